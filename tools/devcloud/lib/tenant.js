@@ -1,0 +1,70 @@
+'use strict';
+// One namespace of devcloud: its documents, objects, backend state, faults and settings.
+// The default namespace answers at the root; others under /ns/<name>/, so tests that run
+// side by side against one server never see each other's data.
+
+const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
+const { DocumentStore } = require('./store');
+const { Firestore } = require('./firestore');
+const { ObjectStore } = require('./objects');
+const { Backend } = require('./backend');
+
+const DEFAULT_SETTINGS = { paymentDelayMs: 1500, signTtlSeconds: 86400 };
+
+class Tenant {
+  constructor({ name, dataDir, stateFile, verifier, projectId, baseUrl, settings }) {
+    this.name = name;
+    this.objectsDir = name ? path.join(dataDir, 'ns', name, 'objects') : path.join(dataDir, 'objects');
+    fs.mkdirSync(this.objectsDir, { recursive: true });
+    this.verifier = verifier;
+    this.baseUrlOf = baseUrl;
+    this.secret = crypto.randomBytes(32);
+    this.initialSettings = { ...DEFAULT_SETTINGS, ...settings };
+    this.settings = { ...this.initialSettings };
+    this.store = new DocumentStore({ file: stateFile });
+    this.firestore = new Firestore(this, { projectId });
+    this.objects = new ObjectStore(this);
+    this.backend = new Backend(this);
+    this.faults = [];
+    this.requests = [];
+  }
+
+  // The URL prefix of this namespace, e.g. http://127.0.0.1:8090/ns/t1.
+  get baseUrl() { return this.baseUrlOf() + (this.name ? `/ns/${this.name}` : ''); }
+
+  logRequest(entry) {
+    this.requests.push(entry);
+    if (this.requests.length > 5000) this.requests.splice(0, this.requests.length - 5000);
+  }
+
+  // The first armed fault for a request, used up by one.
+  takeFault(method, pathname) {
+    const i = this.faults.findIndex((f) => (!f.method || f.method === method)
+      && (f.path.endsWith('*') ? pathname.startsWith(f.path.slice(0, -1)) : pathname === f.path));
+    if (i < 0) return null;
+    const fault = this.faults[i];
+    if (--fault.count <= 0) this.faults.splice(i, 1);
+    return fault;
+  }
+
+  reset() {
+    this.store.clear();
+    this.firestore.transactions.clear();
+    this.objects.reset();
+    this.backend.reset();
+    this.faults = [];
+    this.requests = [];
+    this.settings = { ...this.initialSettings };
+    fs.rmSync(this.objectsDir, { recursive: true, force: true });
+    fs.mkdirSync(this.objectsDir, { recursive: true });
+  }
+
+  close() {
+    this.backend.reset();
+    this.store.saveNow();
+  }
+}
+
+module.exports = { Tenant, DEFAULT_SETTINGS };
