@@ -1,0 +1,31 @@
+#include "toolkit/ui/navigation/page_route.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "toolkit/ui/navigation/navigator.h"
+#include "toolkit/ui/theme/theme_manager.h"
+
+namespace kv {
+
+PageRoute::PageRoute(ScreenBuilder builder, RouteSettings settings)
+    : Route(std::move(settings)), builder_(std::move(builder)) {}
+
+void PageRoute::install(Navigator& navigator) {
+    setParent(&navigator);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    std::unique_ptr<QWidget> screen = builder_ ? builder_(settings()) : nullptr;
+    if (!screen) screen = std::make_unique<QWidget>();
+    setContent(screen.get());
+    layout->addWidget(screen.release());
+    setGeometry(navigator.rect());
+}
+
+void PageRoute::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), currentTheme().color(ColorRole::background));
+}
+
+}  // namespace kv
