@@ -1,5 +1,8 @@
 #include "host/linux/plugin_registrant.h"
 
+#include "platform/firebase/firebase_plugins.h"
+#include "toolkit/engine/plugin_registry.h"
+
 namespace kv::host {
 namespace {
 
@@ -9,21 +12,38 @@ using RegisterFunction = void (*)(KvPluginRegistrar*);
 // so the app's lookups throw MissingPluginException.
 void registerPlaceholder(KvPluginRegistrar*) {}
 
+// The Firebase clients share one core; each registrar offers its interface.
+void registerDocumentDatabase(KvPluginRegistrar*) {
+    kv::PluginRegistry::instance().provide<kv::firebase::Firestore>(
+        kv::firebase::sharedFirestore());
+}
+
+void registerAuthentication(KvPluginRegistrar*) {
+    kv::PluginRegistry::instance().provide<kv::firebase::Authentication>(
+        kv::firebase::sharedAuthentication());
+}
+
+void registerFirebaseCore(KvPluginRegistrar*) {
+    kv::PluginRegistry::instance().provide<kv::firebase::FirebaseCore>(kv::firebase::sharedCore());
+}
+
 struct PluginEntry {
     const char* name;
     RegisterFunction registerPlugin;
 };
 
 // The order is fixed: the document database first, the video output last.
+// clang-format off
 constexpr PluginEntry kPlugins[] = {
-    {"document_database", registerPlaceholder},
+    {"document_database", registerDocumentDatabase},
     {"network_connectivity", registerPlaceholder},
     {"file_selector", registerPlaceholder},
-    {"authentication", registerPlaceholder},
-    {"firebase_core", registerPlaceholder},
+    {"authentication", registerAuthentication},
+    {"firebase_core", registerFirebaseCore},
     {"media_player", registerPlaceholder},
     {"video_output", registerPlaceholder},
 };
+// clang-format on
 
 }  // namespace
 

@@ -174,8 +174,15 @@ TEST_F(Controls, FlowLayoutWrapsRowsAtTheWidth) {
 
 namespace {
 
+// A long wheel gap keeps the test independent of how busy the machine is.
+kv::RefreshAreaStyle slowWheelGap() {
+    kv::RefreshAreaStyle style;
+    style.wheelGestureGapMs = 2000;
+    return style;
+}
+
 struct RefreshFixture {
-    RefreshFixture() {
+    RefreshFixture() : area(slowWheelGap()) {
         auto* list = new QListWidget();
         for (int i = 0; i < 200; ++i) list->addItem(QStringLiteral("Movie %1").arg(i));
         area.setContent(list);
@@ -218,7 +225,7 @@ TEST_F(Controls, TheRefreshAreaRunsItsActionOncePerPull) {
     // The same wheel gesture continuing does not pull again; a new one after a pause does.
     f.wheelUp(4);
     EXPECT_EQ(f.calls, 1);
-    spin(500ms);
+    spin(2300ms);
     f.wheelUp(4);
     EXPECT_EQ(f.calls, 2);
     ASSERT_TRUE(spinUntil([&] { return !f.area.isRefreshing(); }));

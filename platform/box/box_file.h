@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/box/adapter_registry.h"
+#include "platform/box/box_file_system.h"
+#include "platform/box/box_key.h"
+#include "platform/box/frame_batch.h"
+#include "platform/box/frame_writer.h"
+
+namespace kv {
+
+struct BoxPaths {
+    QString box;
+    QString compaction;
+    QString lock;
+    // `folder` without a trailing separator, `name` lower-cased.
+    static BoxPaths forBox(const QString& folder, const QString& name);
+};
+
+struct BoxStats {
+    qint64 liveKeys = 0;
+    qint64 superseded = 0;  // frames in the file that no live key points at any more
+    qint64 fileSize = 0;    // the write position
+};
+
+// One open box: its files, its lock and the full in-memory index. Untyped; Box<T> puts a
+// typed face on it. Not thread-safe: use it from one thread (the UI thread). Every
+// operation runs to its end before it returns, so writes, clears and compactions of a box
+// are done one at a time in call order.
+class BoxFile {
+public:
+    struct Entry {
+        QVariant value;
+        qint64 offset = 0;
+        quint32 length = 0;
+    };
+    // Key order: integers ascending, then texts by UTF-16 code units.
+    using Index = std::map<BoxKey, Entry>;
+
+    // Locks, resolves a leftover compaction file, loads and repairs the box file. Throws
+    // BoxLockedError when another process holds the box, BoxError for anything else; a
+    // failed open releases the lock and leaves the box file as it was.
+    static std::shared_ptr<BoxFile> open(const QString& name, QMetaType elementType,
+                                         const BoxPaths& paths,
+                                         std::shared_ptr<BoxFileSystem> fileSystem,
+                                         std::shared_ptr<AdapterRegistry> registry);
+    ~BoxFile();
+    BoxFile(const BoxFile&) = delete;
+    BoxFile& operator=(const BoxFile&) = delete;
+
+    [[nodiscard]] const QString& name() const { return name_; }
+    [[nodiscard]] QMetaType elementType() const { return elementType_; }
+    [[nodiscard]] bool isOpen() const { return open_; }
+    // Throws "Box has already been closed." once closed.
+    void checkOpen() const;
+
+    [[nodiscard]] const Index& index() const { return index_; }
+    [[nodiscard]] const Entry* find(const BoxKey& key) const;
+    [[nodiscard]] std::shared_ptr<const AdapterTable> adapters() const;
+    [[nodiscard]] BoxStats stats() const;
+
+    // Appends the batch in one write and applies it to the index only once it is in the
+    // file; a failed write changes neither. Then compacts when the rule says so.
+    void write(box::FrameBatch& batch);
+    // One deletion frame per present key, all in one write; absent keys write nothing.
+    void deleteKeys(const QList<BoxKey>& keys);
+    void clear();
+    // Rewrites the live frames into the compaction file and renames it over the box file.
+    // On failure the box file is unchanged and the error is thrown.
+    void compact();
+    // Releases the files and the lock (deleting the lock file). Closing twice is harmless.
+    void close();
+
+    // Called once when the box closes (the store forgets it).
+    void setOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
+
+private:
+    BoxFile(const QString& name, QMetaType elementType, const BoxPaths& paths,
+            std::shared_ptr<BoxFileSystem> fileSystem, std::shared_ptr<AdapterRegistry> registry);
+    void load();
+    void compactIfDue();
+
+    QString name_;
+    QMetaType elementType_;
+    BoxPaths paths_;
+    std::shared_ptr<BoxFileSystem> fs_;
+    std::shared_ptr<AdapterRegistry> registry_;
+    std::unique_ptr<BoxFileLock> lock_;
+    std::unique_ptr<BoxFileHandle> file_;
+    box::FrameWriter writer_;
+    Index index_;
+    qint64 superseded_ = 0;
+    qint64 retryCompactionAt_ = 0;
+    bool open_ = false;
+    std::function<void()> onClosed_;
+};
+
+}  // namespace kv

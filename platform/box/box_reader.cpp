@@ -1,0 +1,211 @@
+#include "platform/box/box_reader.h"
+
+#include <QStringDecoder>
+#include <QtEndian>
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "platform/box/box_format.h"
+
+namespace kv {
+namespace {
+
+bool isAscii(QByteArrayView bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void BoxReader::need(qsizetype size) const {
+    if (size < 0 || remaining() < size)
+        throw BoxError(QStringLiteral("Not enough bytes available."));
+}
+
+quint8 BoxReader::readByte() {
+    need(1);
+    return static_cast<quint8>(data_[position_++]);
+}
+
+quint32 BoxReader::readUint32() {
+    need(4);
+    const quint32 value = qFromLittleEndian<quint32>(data_.data() + position_);
+    position_ += 4;
+    return value;
+}
+
+double BoxReader::readDouble() {
+    need(8);
+    const quint64 bits = qFromLittleEndian<quint64>(data_.data() + position_);
+    position_ += 8;
+    return std::bit_cast<double>(bits);
+}
+
+qint64 BoxReader::readIntegerDouble() {
+    const double value = readDouble();
+    if (std::isnan(value)) return 0;
+    // 2^63 is the first double beyond qint64; clamp before the cast, which would overflow.
+    constexpr double kBound = 9223372036854775808.0;
+    if (value >= kBound) return std::numeric_limits<qint64>::max();
+    if (value < -kBound) return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(value);
+}
+
+QByteArrayView BoxReader::readRaw(qsizetype size) {
+    need(size);
+    const QByteArrayView bytes = data_.sliced(position_, size);
+    position_ += size;
+    return bytes;
+}
+
+QString BoxReader::readUtf8(qsizetype size) {
+    const QByteArrayView bytes = readRaw(size);
+    if (isAscii(bytes)) return QString::fromLatin1(bytes);
+    // Strict: malformed or truncated sequences fail, and a leading BOM is kept as text.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) throw BoxError(QStringLiteral("Invalid UTF-8 text in box data."));
+    return text;
+}
+
+qsizetype BoxReader::readCount(qsizetype minElementSize) {
+    const quint32 count = readUint32();
+    // A count the remaining bytes cannot hold fails here, before any allocation.
+    if (static_cast<quint64>(count) * static_cast<quint64>(minElementSize) >
+        static_cast<quint64>(remaining())) {
+        throw BoxError(QStringLiteral("Not enough bytes available."));
+    }
+    return static_cast<qsizetype>(count);
+}
+
+BoxKey BoxReader::readKey() {
+    const quint8 type = readByte();
+    if (type == box::kIntKey) return BoxKey(readUint32());
+    if (type == box::kTextKey) {
+        const quint8 size = readByte();
+        return BoxKey(readUtf8(size));
+    }
+    throw BoxError(QStringLiteral("Unsupported key type. Frame might be corrupted."));
+}
+
+QVariant BoxReader::readValue() {
+    using box::ValueType;
+    const quint8 typeByte = readByte();
+    switch (static_cast<ValueType>(typeByte)) {
+        case ValueType::Null:
+            return {};
+        case ValueType::Int:
+            return QVariant::fromValue<qint64>(readIntegerDouble());
+        case ValueType::Double:
+            return readDouble();
+        case ValueType::Bool:
+            return readByte() != 0;
+        case ValueType::Text:
+            return readUtf8(readUint32());
+        case ValueType::Bytes:
+            return readRaw(readUint32()).toByteArray();
+        case ValueType::IntList: {
+            const qsizetype count = readCount(8);
+            QList<qint64> list;
+            list.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) list.append(readIntegerDouble());
+            return QVariant::fromValue(list);
+        }
+        case ValueType::DoubleList: {
+            const qsizetype count = readCount(8);
+            QList<double> list;
+            list.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) list.append(readDouble());
+            return QVariant::fromValue(list);
+        }
+        case ValueType::BoolList: {
+            const qsizetype count = readCount(1);
+            QList<bool> list;
+            list.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) list.append(readByte() != 0);
+            return QVariant::fromValue(list);
+        }
+        case ValueType::TextList: {
+            const qsizetype count = readCount(4);
+            QStringList list;
+            list.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) list.append(readUtf8(readUint32()));
+            return list;
+        }
+        case ValueType::List: {
+            const qsizetype count = readCount(1);
+            QVariantList list;
+            list.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) list.append(readValue());
+            return list;
+        }
+        case ValueType::Map: {
+            const qsizetype count = readCount(2);
+            BoxMap map;
+            for (qsizetype i = 0; i < count; ++i) {
+                QVariant key = readValue();
+                map.insert(key, readValue());
+            }
+            return QVariant::fromValue(map);
+        }
+        case ValueType::References: {
+            const qsizetype count = readUint32();
+            BoxReferenceList references;
+            references.boxName = readUtf8(readByte());
+            for (qsizetype i = 0; i < count; ++i) references.keys.append(readKey());
+            return QVariant::fromValue(references);
+        }
+        default:
+            break;
+    }
+    if (const AdapterEntry* entry = adapters_.forTypeByte(typeByte)) {
+        return entry->adapter->readVariant(*this);
+    }
+    throw BoxError(
+        QStringLiteral("Cannot read, unknown typeId: %1. Did you forget to register an adapter?")
+            .arg(typeByte));
+}
+
+RecordFields BoxReader::readRecord() {
+    RecordFields fields;
+    const quint8 count = readByte();
+    for (int i = 0; i < count; ++i) {
+        const quint8 number = readByte();
+        fields.set(number, readValue());
+    }
+    return fields;
+}
+
+const QVariant& RecordFields::value(int number) const {
+    static const QVariant kNull;
+    const int at = slot(number);
+    return at < 0 ? kNull : values_[at];
+}
+
+void RecordFields::set(int number, QVariant value) {
+    if (number < 0 || number > 255) return;
+    if (slots_[number] >= 0) {
+        values_[slots_[number]] = std::move(value);
+        return;
+    }
+    slots_[number] = static_cast<qint16>(values_.size());
+    values_.append(std::move(value));
+}
+
+BoxError RecordFields::missing(int number, QMetaType expected) {
+    return BoxError(QStringLiteral("Box record field %1 is missing or null; expected a %2.")
+                        .arg(number)
+                        .arg(QString::fromLatin1(expected.name())));
+}
+
+BoxError RecordFields::wrongType(int number, const QVariant& found, QMetaType expected) {
+    return BoxError(QStringLiteral("Box record field %1 is a %2; expected a %3.")
+                        .arg(number)
+                        .arg(boxTypeName(found), QString::fromLatin1(expected.name())));
+}
+
+}  // namespace kv

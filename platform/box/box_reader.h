@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QVarLengthArray>
+#include <array>
+#include <optional>
+
+#include "platform/box/adapter_registry.h"
+#include "platform/box/box_key.h"
+#include "platform/box/box_values.h"
+
+namespace kv {
+
+class RecordFields;
+
+// Reads box encodings from a byte range. Every read past the end throws BoxError "Not
+// enough bytes available."; malformed UTF-8, an unsupported key type and an unknown type
+// byte throw their own errors.
+class BoxReader {
+public:
+    BoxReader(QByteArrayView data, const AdapterTable& adapters)
+        : data_(data), adapters_(adapters) {}
+
+    [[nodiscard]] const AdapterTable& adapters() const { return adapters_; }
+    [[nodiscard]] qsizetype position() const { return position_; }
+    [[nodiscard]] qsizetype remaining() const { return data_.size() - position_; }
+
+    // Payload parts, for adapters.
+    [[nodiscard]] quint8 readByte();
+    [[nodiscard]] quint32 readUint32();
+    [[nodiscard]] double readDouble();
+    // A binary64 truncated toward zero (type 1); NaN reads as 0, out-of-range values clamp.
+    [[nodiscard]] qint64 readIntegerDouble();
+    [[nodiscard]] QByteArrayView readRaw(qsizetype size);
+    // `size` bytes of strict UTF-8.
+    [[nodiscard]] QString readUtf8(qsizetype size);
+    void skip(qsizetype size) { (void)readRaw(size); }
+
+    [[nodiscard]] BoxKey readKey();
+    // One typed value: the type byte, then its payload.
+    [[nodiscard]] QVariant readValue();
+    // A record payload (field count, then numbered fields).
+    [[nodiscard]] RecordFields readRecord();
+
+private:
+    void need(qsizetype size) const;
+    [[nodiscard]] qsizetype readCount(qsizetype minElementSize);
+
+    QByteArrayView data_;
+    qsizetype position_ = 0;
+    const AdapterTable& adapters_;
+};
+
+// The fields of one record by number. A field written twice keeps its last value; a
+// missing field reads as null. Accessors throw BoxError on a value of another type.
+class RecordFields {
+public:
+    RecordFields() { slots_.fill(-1); }
+
+    [[nodiscard]] bool has(int number) const { return slot(number) >= 0; }
+    // The stored value; null when the field is missing.
+    [[nodiscard]] const QVariant& value(int number) const;
+    // How many distinct fields were read.
+    [[nodiscard]] int count() const { return static_cast<int>(values_.size()); }
+
+    // A required field: throws when it is missing, null or of another type.
+    template <typename T>
+    [[nodiscard]] T get(int number) const {
+        auto found = optional<T>(number);
+        if (!found) throw missing(number, QMetaType::fromType<T>());
+        return std::move(*found);
+    }
+    // nullopt when missing or null; throws when of another type.
+    template <typename T>
+    [[nodiscard]] std::optional<T> optional(int number) const {
+        const QVariant& v = value(number);
+        if (!v.isValid()) return std::nullopt;
+        auto converted = boxValueAs<T>(v);
+        if (!converted) throw wrongType(number, v, QMetaType::fromType<T>());
+        return converted;
+    }
+    // `fallback` when missing or null; throws when of another type.
+    template <typename T>
+    [[nodiscard]] T getOr(int number, T fallback) const {
+        auto found = optional<T>(number);
+        return found ? std::move(*found) : std::move(fallback);
+    }
+
+    void set(int number, QVariant value);
+
+private:
+    [[nodiscard]] int slot(int number) const {
+        return number >= 0 && number < 256 ? slots_[number] : -1;
+    }
+    static BoxError missing(int number, QMetaType expected);
+    static BoxError wrongType(int number, const QVariant& found, QMetaType expected);
+
+    std::array<qint16, 256> slots_;
+    QVarLengthArray<QVariant, 24> values_;
+};
+
+}  // namespace kv

@@ -1,0 +1,60 @@
+#include "platform/box/frame_batch.h"
+
+#include <QtEndian>
+
+#include "platform/box/crc32.h"
+
+namespace kv::box {
+
+FrameBatch::FrameBatch(std::shared_ptr<const AdapterTable> adapters)
+    : adapters_(std::move(adapters)) {
+    pieces_.emplace_back().reserve(kInitialWriteBuffer);
+}
+
+QByteArray& FrameBatch::currentPiece() {
+    if (pieces_.back().size() >= kWritePieceSize) {
+        before_ += pieces_.back().size();
+        pieces_.emplace_back().reserve(kWritePieceSize + kInitialWriteBuffer);
+    }
+    return pieces_.back();
+}
+
+std::vector<QByteArrayView> FrameBatch::pieces() const {
+    return std::vector<QByteArrayView>(pieces_.begin(), pieces_.end());
+}
+
+void FrameBatch::addDeletion(const BoxKey& key) {
+    QByteArray& piece = currentPiece();
+    const qsizetype start = piece.size();
+    BoxWriter writer(piece, *adapters_);
+    try {
+        beginFrame(writer, key);
+    } catch (...) {
+        piece.truncate(start);
+        throw;
+    }
+    endFrame(piece, start, key, {}, true);
+}
+
+void FrameBatch::beginFrame(BoxWriter& writer, const BoxKey& key) {
+    writer.writeUint32(0);  // the length, filled in by endFrame
+    writer.writeKey(key);
+}
+
+void FrameBatch::endFrame(QByteArray& piece, qsizetype start, const BoxKey& key, QVariant value,
+                          bool deletion) {
+    const quint64 length = static_cast<quint64>(piece.size() - start) + kChecksumSize;
+    if (length > kMaxFrameLength) {
+        piece.truncate(start);
+        throw BoxError(QStringLiteral("The value for key \"%1\" is too large for one frame.")
+                           .arg(key.toString()));
+    }
+    qToLittleEndian(static_cast<quint32>(length), piece.data() + start);
+    char crc[4];
+    qToLittleEndian(crc32(QByteArrayView(piece.constData() + start, length - kChecksumSize)), crc);
+    piece.append(crc, 4);
+    items_.push_back(
+        Item{key, std::move(value), deletion, before_ + start, static_cast<quint32>(length)});
+}
+
+}  // namespace kv::box

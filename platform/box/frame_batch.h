@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariant>
+#include <vector>
+
+#include "platform/box/box_writer.h"
+
+namespace kv::box {
+
+// The frames of one write, encoded back to back (in pieces of about 256 KiB; a frame
+// never spans two pieces). Each add checks the key and encodes the value first, so a key
+// or value the store cannot hold fails before anything reaches the file.
+class FrameBatch {
+public:
+    struct Item {
+        BoxKey key;
+        QVariant value;  // what the index will hold; unused for a deletion
+        bool deletion = false;
+        qint64 offset = 0;  // from the start of the batch
+        quint32 length = 0;
+    };
+
+    explicit FrameBatch(std::shared_ptr<const AdapterTable> adapters);
+
+    template <typename T>
+    void addPut(const BoxKey& key, const T& value) {
+        QByteArray& piece = currentPiece();
+        const qsizetype start = piece.size();
+        BoxWriter writer(piece, *adapters_);
+        try {
+            beginFrame(writer, key);
+            writer.write(value);
+        } catch (...) {
+            piece.truncate(start);
+            throw;
+        }
+        if constexpr (std::same_as<T, QVariant>) {
+            endFrame(piece, start, key, value, false);
+        } else {
+            endFrame(piece, start, key, QVariant::fromValue(value), false);
+        }
+    }
+    void addDeletion(const BoxKey& key);
+    void reserve(qsizetype frames) { items_.reserve(size_t(frames)); }
+
+    [[nodiscard]] bool isEmpty() const { return items_.empty(); }
+    [[nodiscard]] std::vector<QByteArrayView> pieces() const;
+    [[nodiscard]] std::vector<Item>& items() { return items_; }
+
+private:
+    QByteArray& currentPiece();
+    static void beginFrame(BoxWriter& writer, const BoxKey& key);
+    void endFrame(QByteArray& piece, qsizetype start, const BoxKey& key, QVariant value,
+                  bool deletion);
+
+    std::shared_ptr<const AdapterTable> adapters_;
+    std::vector<QByteArray> pieces_;
+    qint64 before_ = 0;  // bytes in the pieces before the last one
+    std::vector<Item> items_;
+};
+
+}  // namespace kv::box

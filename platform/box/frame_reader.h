@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace kv::box {
+
+// A frame whose length and checksum are sound; `body` lies between the length field and
+// the checksum (key, then the value unless it is a deletion frame).
+struct RawFrame {
+    qint64 offset = 0;
+    quint32 length = 0;
+    QByteArrayView body;
+};
+
+// Walks the frames of a box file held in memory. It only judges framing and checksums;
+// the caller decodes the body and decides what to do with a damaged tail.
+class FrameReader {
+public:
+    class Reporter {
+    public:
+        virtual ~Reporter() = default;
+        // The frame at `offset` is unreadable; `bytes` bytes from there on are unusable.
+        virtual void corruption(qint64 offset, qint64 bytes, const QString& reason) = 0;
+    };
+
+    FrameReader(QByteArrayView data, Reporter* reporter) : data_(data), reporter_(reporter) {}
+
+    // The next frame; false at the end of the data or at the first unreadable frame,
+    // which is reported. position() then tells where the readable frames end.
+    [[nodiscard]] bool next(RawFrame& frame);
+    [[nodiscard]] qint64 position() const { return position_; }
+
+private:
+    bool stop(const QString& reason);
+
+    QByteArrayView data_;
+    Reporter* reporter_;
+    qint64 position_ = 0;
+};
+
+}  // namespace kv::box

@@ -1,0 +1,499 @@
+#include "platform/box/box_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/box/compaction.h"
+#include "tests/platform/box/box_test_support.h"
+#include "tests/support/log_capture.h"
+
+using kv::Box;
+using kv::BoxError;
+using kv::BoxKey;
+using kv::BoxStore;
+using kv::test::frame;
+using kv::test::LogCapture;
+using kv::test::readFile;
+using kv::test::textKey;
+using kv::test::textValue;
+using kv::test::writeFile;
+
+namespace {
+
+class BoxStoreTest : public ::testing::Test {
+protected:
+    BoxStoreTest() : store(std::make_shared<kv::test::FaultyFileSystem>(faults)) {
+        EXPECT_TRUE(dir.isValid());
+        store.init(dir.path() + "/boxes/");
+        store.registerAdapter(std::make_shared<kv::test::SampleAdapter>());
+        store.registerAdapter(std::make_shared<kv::test::ShadeAdapter>());
+    }
+
+    QString path(const QString& file) const { return dir.path() + "/boxes/" + file; }
+
+    // Writes `bytes` as the box file of "damaged" (creating the folder).
+    void writeBox(const QByteArray& bytes, const QString& file = "damaged.box") {
+        QDir().mkpath(dir.path() + "/boxes");
+        writeFile(path(file), bytes);
+    }
+
+    static QString errorOf(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const BoxError& e) {
+            return e.message();
+        }
+        return QStringLiteral("no error");
+    }
+
+    // Counts the frames of a box file by their length fields.
+    int frameCount(const QString& file) const {
+        const QByteArray bytes = readFile(path(file));
+        int count = 0;
+        for (qsizetype at = 0; at + 4 <= bytes.size(); ++count) {
+            at += qFromLittleEndian<quint32>(bytes.constData() + at);
+        }
+        return count;
+    }
+
+    QTemporaryDir dir;
+    kv::test::Faults faults;
+    BoxStore store;
+};
+
+QByteArray textFrame(const QByteArray& key, const QByteArray& value) {
+    return frame(textKey(key) + textValue(value));
+}
+
+}  // namespace
+
+// What a box written by the engine holds, byte for byte (CRCs computed independently).
+TEST_F(BoxStoreTest, WritesFramesExactlyAsTheFormatSays) {
+    auto box = store.openUntypedBox("Golden");
+    box.put("id", QStringLiteral("hi"));
+    box.put(7, true);
+    box.deleteKey("id");
+    box.deleteKey("absent");  // writes nothing
+    box.put("n", QVariant());
+    box.put("t", QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC));
+    const QByteArray expected = QByteArray::fromHex(
+        "13000000 0102 6964 04 02000000 6869 d9dd1bc3"
+        "0f000000 00 07000000 03 01 c71650b9"
+        "0c000000 0102 6964 820c5577"
+        "0c000000 0101 6e 00 5d818d70"
+        "15000000 0101 74 12 00b08756febc7842 01 d4b3190f");
+    EXPECT_EQ(readFile(path("golden.box")).toHex(' '), expected.toHex(' '));
+    EXPECT_TRUE(QFileInfo::exists(path("golden.lock")));
+    box.close();
+    EXPECT_FALSE(QFileInfo::exists(path("golden.lock")));
+}
+
+TEST_F(BoxStoreTest, OpenRepairsADamagedTailByTruncation) {
+    const QByteArray a = textFrame("a", "1");
+    const QByteArray b = textFrame("b", "2");
+    const QByteArray c = textFrame("c", "3");
+    QByteArray badCrc = b;
+    badCrc[badCrc.size() - 1] = char(badCrc.back() ^ 0x55);
+    QByteArray shortLength = b;
+    shortLength[0] = 7;
+    QByteArray longLength = b;
+    longLength[0] = char(b.size() + 1);
+    struct Case {
+        const char* name;
+        QByteArray file;
+        qsizetype keptBytes;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {"empty file", {}, 0, {}},
+        {"clean", a + b, a.size() + b.size(), {"a", "b"}},
+        {"1 stray byte", a + b + "\x01", a.size() + b.size(), {"a", "b"}},
+        {"2 stray bytes", a + b + "\x01\x02", a.size() + b.size(), {"a", "b"}},
+        {"3 stray bytes", a + b + "\x01\x02\x03", a.size() + b.size(), {"a", "b"}},
+        {"bad checksum mid-file", a + badCrc + c, a.size(), {"a"}},
+        {"length below 8", a + shortLength + c, a.size(), {"a"}},
+        {"length beyond the file", a + longLength, a.size(), {"a"}},
+        {"partial last frame", a + b.left(b.size() - 1), a.size(), {"a"}},
+        {"spare bytes inside a frame are skipped",
+         a + frame(textKey("b") + textValue("2") + "\7\7"),
+         a.size() + b.size() + 2,
+         {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBox(c.file);
+        LogCapture logs;
+        auto box = store.openUntypedBox("damaged");
+        QStringList keys;
+        for (const BoxKey& key : box.keys()) keys << key.text();
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(readFile(path("damaged.box")).size(), c.keptBytes);
+        const bool repaired = c.keptBytes != c.file.size();
+        EXPECT_EQ(logs.count("Recovering corrupted box."), repaired ? 1 : 0);
+        // Writes go on right after the last good frame.
+        box.put("d", QStringLiteral("4"));
+        box.close();
+        EXPECT_EQ(store.openUntypedBox("damaged").get("d"), QVariant(QStringLiteral("4")));
+        store.closeAll();
+    }
+}
+
+TEST_F(BoxStoreTest, ADecodingErrorInASoundFrameFailsTheOpenAndTouchesNothing) {
+    const QByteArray good = textFrame("a", "1");
+    const struct {
+        const char* name;
+        QByteArray body;
+        QString message;
+    } cases[] = {
+        {"unknown type byte", textKey("b") + QByteArray(1, '\x0d'),
+         "Cannot read, unknown typeId: 13. Did you forget to register an adapter?"},
+        {"unsupported key type", QByteArray("\x02\x00", 2),
+         "Unsupported key type. Frame might be corrupted."},
+        {"payload longer than the frame", textKey("b") + QByteArray::fromHex("04 09000000 61"),
+         "Not enough bytes available."},
+        {"malformed UTF-8", textKey("b") + QByteArray::fromHex("04 01000000 ff"),
+         "Invalid UTF-8 text in box data."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = good + frame(c.body) + textFrame("z", "9");
+        writeBox(file);
+        LogCapture logs;
+        EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("damaged"); }), c.message);
+        EXPECT_EQ(readFile(path("damaged.box")), file);
+        EXPECT_FALSE(logs.contains("Recovering corrupted box."));
+        EXPECT_FALSE(store.isBoxOpen("damaged"));
+        EXPECT_FALSE(QFileInfo::exists(path("damaged.lock")));
+    }
+}
+
+TEST_F(BoxStoreTest, DeletionAndNullFrames) {
+    auto box = store.openUntypedBox("frames");
+    box.put("k", QStringLiteral("v"));
+    const qint64 before = box.stats().fileSize;
+    box.deleteAll({"absent", "other"});
+    EXPECT_EQ(box.stats().fileSize, before);
+
+    box.deleteAll({"k", "k"});  // present once: one deletion frame of length, key, checksum
+    EXPECT_EQ(readFile(path("frames.box")).mid(before), frame(textKey("k")));
+    EXPECT_FALSE(box.contains("k"));
+
+    box.put("n", QVariant());
+    EXPECT_TRUE(box.contains("n"));
+    EXPECT_EQ(box.get("n"), std::optional<QVariant>(QVariant()));
+    EXPECT_EQ(box.get("k"), std::nullopt);
+    box.close();
+    auto again = store.openUntypedBox("frames");
+    EXPECT_TRUE(again.contains("n"));
+    EXPECT_FALSE(again.contains("k"));
+    EXPECT_EQ(again.size(), 1);
+}
+
+TEST_F(BoxStoreTest, KeysBeyondTheFormatAreRefusedBeforeAnythingIsWritten) {
+    auto box = store.openUntypedBox("keys");
+    const QString longest(255, QChar('k'));
+    box.put(longest, 1);
+    box.put(4294967295u, 2);
+    const qint64 size = box.stats().fileSize;
+
+    EXPECT_TRUE(errorOf([&] { box.put(QString(256, QChar('k')), 3); }).contains("255"));
+    EXPECT_TRUE(errorOf([&] { box.put(QString(86, QChar(0x20AC)), 3); }).contains("258"));
+    EXPECT_TRUE(errorOf([&] { box.put(-1, 3); }).contains("out of range"));
+    EXPECT_TRUE(errorOf([&] { box.put(qint64(1) << 32, 3); }).contains("out of range"));
+    // One bad key fails the whole batch.
+    EXPECT_NE(errorOf([&] { box.putAll({{"ok", 4}, {QString(300, 'x'), 5}}); }), "no error");
+    EXPECT_EQ(box.stats().fileSize, size);
+    EXPECT_EQ(box.size(), 2);
+
+    box.close();
+    auto again = store.openUntypedBox("keys");
+    EXPECT_EQ(again.get(longest), QVariant(qint64(1)));
+    EXPECT_EQ(again.get(4294967295u), QVariant(qint64(2)));
+}
+
+TEST_F(BoxStoreTest, SixtyTwoPutsOfOneKeyCompactOnTheLast) {
+    auto box = store.openUntypedBox("counter");
+    for (int i = 1; i <= 61; ++i) box.put("k", i);
+    EXPECT_EQ(box.stats().superseded, 60);
+    EXPECT_EQ(frameCount("counter.box"), 61);
+    box.put("k", 62);
+    EXPECT_EQ(box.stats().superseded, 0);
+    EXPECT_EQ(frameCount("counter.box"), 1);
+    EXPECT_FALSE(QFileInfo::exists(path("counter.boxc")));
+    // Writes after the compaction land after the one remaining frame.
+    box.put("j", 1);
+    box.close();
+    auto again = store.openUntypedBox("counter");
+    EXPECT_EQ(again.get("k"), QVariant(qint64(62)));
+    EXPECT_EQ(again.get("j"), QVariant(qint64(1)));
+}
+
+TEST_F(BoxStoreTest, CompactionRuleWeighsSupersededAgainstLiveKeys) {
+    auto rewrite = [&](const QString& name, int live, int superseded) {
+        auto box = store.openUntypedBox(name);
+        QList<std::pair<BoxKey, QVariant>> all;
+        for (int i = 0; i < live; ++i) all.append({QString::number(i), i});
+        box.putAll(all);
+        for (int i = 0; i < superseded; ++i) box.put(QString::number(i), -i);
+        return box.stats();
+    };
+    const auto small = rewrite("small", 100, 61);  // 0.61 > 0.15
+    EXPECT_EQ(small.superseded, 0);
+    EXPECT_EQ(frameCount("small.box"), 100);
+    const auto large = rewrite("large", 1000, 100);  // 0.10
+    EXPECT_EQ(large.superseded, 100);
+    EXPECT_EQ(frameCount("large.box"), 1100);
+
+    EXPECT_FALSE(kv::box::compactionDue(60, 0));
+    EXPECT_TRUE(kv::box::compactionDue(61, 0));  // no live keys: no division
+    EXPECT_FALSE(kv::box::compactionDue(150, 1000));
+    EXPECT_TRUE(kv::box::compactionDue(151, 1000));
+}
+
+TEST_F(BoxStoreTest, ALeftoverCompactionFileIsDiscardedOrPromoted) {
+    const QByteArray kept = textFrame("kept", "box file");
+    const QByteArray promoted = textFrame("promoted", "compaction file");
+    {
+        writeBox(kept, "mixed.box");
+        writeBox(promoted, "mixed.boxc");
+        LogCapture logs;
+        auto box = store.openUntypedBox("mixed");
+        EXPECT_EQ(box.keys(), QList<BoxKey>{BoxKey("kept")});
+        EXPECT_FALSE(QFileInfo::exists(path("mixed.boxc")));
+        EXPECT_FALSE(logs.contains("Restoring compacted file."));
+    }
+    {
+        writeBox(promoted, "lonely.boxc");
+        LogCapture logs;
+        auto box = store.openUntypedBox("lonely");
+        EXPECT_EQ(box.keys(), QList<BoxKey>{BoxKey("promoted")});
+        EXPECT_EQ(logs.count("Restoring compacted file."), 1);
+        EXPECT_FALSE(QFileInfo::exists(path("lonely.boxc")));
+        EXPECT_EQ(readFile(path("lonely.box")), promoted);
+    }
+}
+
+TEST_F(BoxStoreTest, AFailedWriteIsRolledBackInMemoryAndOnDisk) {
+    auto box = store.openBox<kv::test::Sample>("samples");
+    const kv::test::Sample first{"s", 1, 1.0, {}, std::nullopt, kv::test::Shade::light};
+    box.put("a", first);
+    const QByteArray before = readFile(path("samples.box"));
+
+    kv::test::Sample second = first;
+    second.count = 2;
+    for (qint64 keep : {qint64(0), qint64(9)}) {  // a full disk, a short write
+        SCOPED_TRACE(keep);
+        faults.failWriteAfter = keep;
+        EXPECT_NE(errorOf([&] { box.putAll({{"a", second}, {"b", second}}); }), "no error");
+        faults.failWriteAfter = -1;
+        EXPECT_EQ(box.get("a")->count, 1);
+        EXPECT_FALSE(box.contains("b"));
+        EXPECT_EQ(box.stats().superseded, 0);
+        EXPECT_EQ(readFile(path("samples.box")), before);
+    }
+
+    // When even the cut-back fails, it is retried before the next write and at close, so
+    // the whole first frame of the failed batch never comes back at the next open.
+    faults.failWriteAfter = before.size() + 3;
+    faults.failTruncate = true;
+    EXPECT_NE(errorOf([&] { box.putAll({{"a", second}, {"b", second}}); }), "no error");
+    faults.failWriteAfter = -1;
+    faults.failTruncate = false;
+    box.close();
+    LogCapture logs;
+    auto again = store.openBox<kv::test::Sample>("samples");
+    EXPECT_FALSE(logs.contains("Recovering corrupted box."));
+    EXPECT_EQ(again.keys(), QList<BoxKey>{"a"});
+    EXPECT_EQ(again.get("a")->count, 1);
+
+    faults.failWriteAfter = before.size() + 3;
+    faults.failTruncate = true;
+    EXPECT_NE(errorOf([&] { again.putAll({{"a", second}, {"b", second}}); }), "no error");
+    faults.failWriteAfter = -1;
+    faults.failTruncate = false;
+    again.put("c", first);  // shorter than what the failed write left behind
+    again.close();
+    auto third = store.openBox<kv::test::Sample>("samples");
+    EXPECT_FALSE(logs.contains("Recovering corrupted box."));
+    EXPECT_EQ(third.keys(), (QList<BoxKey>{"a", "c"}));
+    EXPECT_EQ(third.get("a")->count, 1);
+}
+
+TEST_F(BoxStoreTest, ALargeBatchIsOneWriteAndRollsBackWhole) {
+    auto box = store.openUntypedBox("large");
+    QList<std::pair<BoxKey, QVariant>> pairs;
+    for (int i = 0; i < 3000; ++i)
+        pairs.append({QString::number(i), QString(300, QChar('a' + i % 26))});
+    faults.writes = 0;
+    box.putAll(pairs);  // about 930 KB: several encoding pieces, one write
+    EXPECT_EQ(faults.writes, 1);
+    const qint64 size = box.stats().fileSize;
+    EXPECT_GT(size, 3 * kv::box::kWritePieceSize);
+
+    for (auto& pair : pairs) pair.second = QStringLiteral("changed");
+    faults.failWriteAfter = kv::box::kWritePieceSize + 17;  // dies inside the second piece
+    EXPECT_NE(errorOf([&] { box.putAll(pairs); }), "no error");
+    faults.failWriteAfter = -1;
+    EXPECT_EQ(box.stats().fileSize, size);
+    EXPECT_EQ(readFile(path("large.box")).size(), size);
+    box.close();
+    auto again = store.openUntypedBox("large");
+    EXPECT_EQ(again.size(), 3000);
+    EXPECT_EQ(again.get("2999"), QVariant(QString(300, QChar('a' + 2999 % 26))));
+}
+
+TEST_F(BoxStoreTest, AFailedCompactionLeavesTheOldFileValid) {
+    auto box = store.openUntypedBox("fragile");
+    for (int i = 0; i < 10; ++i) box.put("k", i);
+    const QByteArray before = readFile(path("fragile.box"));
+
+    faults.failRename = true;
+    EXPECT_EQ(errorOf([&] { box.compact(); }), "Could not rename: I/O error");
+    faults.failRename = false;
+    faults.failWriteAfter = 100;  // full disk while copying
+    EXPECT_NE(errorOf([&] { box.compact(); }), "no error");
+    faults.failWriteAfter = -1;
+    EXPECT_EQ(readFile(path("fragile.box")), before);
+    EXPECT_FALSE(QFileInfo::exists(path("fragile.boxc")));
+    EXPECT_EQ(box.stats().superseded, 9);
+
+    // A box file cut short behind the store's back: the frames cannot be copied in full.
+    QFile::resize(path("fragile.box"), before.size() - 5);
+    EXPECT_EQ(errorOf([&] { box.compact(); }), "Could not compact box: Unexpected EOF.");
+    EXPECT_FALSE(QFileInfo::exists(path("fragile.boxc")));
+    QFile::resize(path("fragile.box"), 0);
+    writeFile(path("fragile.box"), before);
+
+    // The box goes on working, and a later compaction succeeds.
+    box.put("k", 10);
+    box.compact();
+    EXPECT_EQ(frameCount("fragile.box"), 1);
+    box.close();
+    EXPECT_EQ(store.openUntypedBox("fragile").get("k"), QVariant(qint64(10)));
+}
+
+TEST_F(BoxStoreTest, AnAutomaticCompactionThatFailsDoesNotFailTheWrite) {
+    auto box = store.openUntypedBox("auto");
+    for (int i = 0; i < 61; ++i) box.put("k", i);
+    faults.failRename = true;
+    LogCapture logs;
+    EXPECT_NO_THROW(box.put("k", 61));  // stored; only the compaction failed
+    EXPECT_EQ(logs.count("was not compacted"), 1);
+    EXPECT_EQ(box.stats().superseded, 61);
+    faults.failRename = false;
+    box.close();
+    EXPECT_EQ(store.openUntypedBox("auto").get("k"), QVariant(qint64(61)));
+}
+
+TEST_F(BoxStoreTest, KeysAndValuesComeInKeyOrder) {
+    auto box = store.openUntypedBox("order");
+    box.putAll({{"b", 1}, {10, 2}, {"B", 3}, {2, 4}, {"a", 5}});
+    const QList<BoxKey> expected{2, 10, "B", "a", "b"};
+    EXPECT_EQ(box.keys(), expected);
+    EXPECT_EQ(box.values(),
+              (QList<QVariant>{qint64(4), qint64(2), qint64(3), qint64(5), qint64(1)}));
+    box.close();
+    EXPECT_EQ(store.openUntypedBox("order").keys(), expected);
+}
+
+TEST_F(BoxStoreTest, TypedValuesSurviveAReopen) {
+    auto meta = store.openUntypedBox("_metaBox");
+    meta.put("declared", QStringList{"x", "y"});
+    meta.put("json", QVariantList{QStringLiteral("x"), QStringLiteral("y")});
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::LocalTime);
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(1700000000456, Qt::UTC);
+    meta.put("local", local);
+    meta.put("utc", utc);
+    meta.put("count", 150);
+    meta.put("price", 150.0);
+    meta.close();
+
+    auto again = store.openUntypedBox("_METABOX");
+    EXPECT_EQ(again.get("declared")->metaType(), QMetaType::fromType<QStringList>());
+    EXPECT_EQ(again.get("json")->metaType(), QMetaType::fromType<QVariantList>());
+    EXPECT_EQ(again.getAs<QStringList>("declared"), QStringList({"x", "y"}));
+    EXPECT_EQ(again.getAs<QStringList>("json"), QStringList({"x", "y"}));
+    EXPECT_EQ(again.getAs<QDateTime>("local")->timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(again.getAs<QDateTime>("local"), local);
+    EXPECT_EQ(again.getAs<QDateTime>("utc")->timeSpec(), Qt::UTC);
+    EXPECT_EQ(again.get("count")->metaType(), QMetaType::fromType<qint64>());
+    EXPECT_EQ(again.get("price")->metaType(), QMetaType::fromType<double>());
+    EXPECT_TRUE(errorOf([&] { (void)again.getAs<QString>("count"); }).contains("not a QString"));
+}
+
+TEST_F(BoxStoreTest, OneOpenBoxPerNameSharedByEveryHandle) {
+    auto first = store.openBox<kv::test::Sample>("moviesBox");
+    auto second = store.openBox<kv::test::Sample>("MoviesBox");
+    first.put("m", kv::test::Sample{"m", 1, 2.5, {"g"}, std::nullopt, kv::test::Shade::dim});
+    EXPECT_EQ(second.get("m")->rating, 2.5);
+    EXPECT_TRUE(QFileInfo::exists(path("moviesbox.box")));
+    EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("moviesBox"); }),
+              "The box \"moviesbox\" is already open and of type kv::test::Sample.");
+
+    second.close();
+    EXPECT_EQ(errorOf([&] { (void)first.get("m"); }), "Box has already been closed.");
+    EXPECT_EQ(errorOf([&] { first.put("n", {}); }), "Box has already been closed.");
+    EXPECT_FALSE(QFileInfo::exists(path("moviesbox.lock")));
+    // Closed, the name is free again, for another type too.
+    auto untyped = store.openUntypedBox("moviesbox");
+    EXPECT_EQ(untyped.get("m")->value<kv::test::Sample>().shade, kv::test::Shade::dim);
+}
+
+TEST_F(BoxStoreTest, ClearTruncatesTheFile) {
+    auto box = store.openUntypedBox("cleared");
+    box.putAll({{"a", 1}, {"b", 2}});
+    box.put("a", 3);
+    box.clear();
+    EXPECT_EQ(box.size(), 0);
+    EXPECT_EQ(box.stats().superseded, 0);
+    EXPECT_EQ(readFile(path("cleared.box")).size(), 0);
+    box.put("c", 4);
+    box.close();
+    EXPECT_EQ(store.openUntypedBox("cleared").keys(), QList<BoxKey>{"c"});
+}
+
+TEST_F(BoxStoreTest, OpenNeedsAFolderAndASafeName) {
+    BoxStore bare;
+    EXPECT_TRUE(errorOf([&] { (void)bare.openUntypedBox("a"); }).contains("no folder"));
+    for (const char* name : {"", "a/b", "..", "a\\b"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(errorOf([&] { (void)store.openUntypedBox(name); }).contains("not a valid"));
+    }
+}
+
+TEST_F(BoxStoreTest, TheLockKeepsOutASecondStoreAndASecondProcess) {
+    auto box = store.openUntypedBox("shared");
+    box.put("k", 1);
+
+    BoxStore other;
+    other.init(dir.path() + "/boxes");
+    EXPECT_THROW((void)other.openUntypedBox("shared"), kv::BoxLockedError);
+
+    auto runHelper = [&](const QStringList& extra = {}) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral(BOX_LOCK_HELPER),
+                       QStringList{dir.path() + "/boxes", "shared"} + extra);
+        EXPECT_TRUE(process->waitForStarted(30000));
+        return process;
+    };
+    {
+        auto helper = runHelper();
+        ASSERT_TRUE(helper->waitForFinished(60000));
+        EXPECT_EQ(helper->exitCode(), 3) << helper->readAll().toStdString();
+    }
+    box.close();
+    {
+        auto helper = runHelper({"hold"});
+        ASSERT_TRUE(helper->waitForReadyRead(60000));
+        EXPECT_EQ(helper->readLine().trimmed(), "opened 1");
+        EXPECT_THROW((void)store.openUntypedBox("shared"), kv::BoxLockedError);
+        helper->closeWriteChannel();  // lets it close the box and exit
+        ASSERT_TRUE(helper->waitForFinished(60000));
+        EXPECT_EQ(helper->exitCode(), 0);
+    }
+    EXPECT_EQ(store.openUntypedBox("shared").get("k"), QVariant(qint64(1)));
+}

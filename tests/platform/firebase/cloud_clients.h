@@ -1,0 +1,60 @@
+#pragma once
+
+// Our Firebase clients pointed at the running local cloud (the Authentication emulator and
+// devcloud), with the session kept in a temporary folder and everything outside users/{uid}
+// in a devcloud namespace of the test's own.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "platform/firebase/auth/rest_authentication.h"
+#include "platform/firebase/core/local_firebase_core.h"
+#include "platform/firebase/firestore/rest_firestore.h"
+#include "tests/support/cloud_env.h"
+
+namespace kv::test {
+
+struct HttpResult {
+    int status = 0;
+    QJsonObject json;
+};
+
+// One plain HTTP call (for the emulator's and devcloud's test controls).
+QCoro::Task<HttpResult> httpCall(QByteArray verb, QUrl url, QJsonObject body = {});
+
+class CloudClients {
+public:
+    // Null when the test runs without the cloud fixture.
+    static std::unique_ptr<CloudClients> start(const QString& namespacePrefix);
+
+    CloudEnv env;
+    QUrl base;  // the test's devcloud namespace
+    QTemporaryDir folder;
+    std::shared_ptr<kv::firebase::LocalFirebaseCore> core;
+    std::shared_ptr<kv::firebase::RestAuthentication> auth;
+    std::shared_ptr<kv::firebase::RestFirestore> db;
+
+    kv::firebase::FirebaseOptions options() const;
+    kv::firebase::AuthConfig authConfig() const;
+    // Another run of the program: a new core and clients over the same session folder.
+    struct Restart {
+        std::shared_ptr<kv::firebase::LocalFirebaseCore> core;
+        std::shared_ptr<kv::firebase::RestAuthentication> auth;
+        std::shared_ptr<kv::firebase::RestFirestore> db;
+    };
+    Restart restart() const;
+    // Firestore clients with their own token source, e.g. for a second account.
+    std::shared_ptr<kv::firebase::RestFirestore> firestoreFor(
+        std::shared_ptr<kv::firebase::RestAuthentication> auth,
+        std::shared_ptr<kv::firebase::FirebaseCore> core) const;
+
+    static QString uniqueEmail(const QString& prefix);
+    // devcloud's test controls of the namespace: POST /users/<uid> {"role": "dj"}, ...
+    QCoro::Task<HttpResult> admin(QByteArray verb, QString route, QJsonObject body = {}) const;
+    // The e-mail action codes the emulator has sent.
+    QCoro::Task<QJsonArray> oobCodes() const;
+};
+
+}  // namespace kv::test
