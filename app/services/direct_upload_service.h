@@ -1,0 +1,77 @@
+#pragma once
+
+// Publishes files straight to the object store: a one-time upload URL and token from the
+// backend per file, then the file streamed to that URL with the store's upload headers
+// and progress reports. Also prepares posters and reads video durations. Each upload
+// screen owns its instance; several uploads may run at once.
+//
+// The upload URL and token are credentials: neither is logged or put in an error text.
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/models/ui/upload_progress.h"
+
+namespace kv::firebase {
+class Authentication;
+}
+
+class DirectUploadService {
+public:
+    using ProgressCallback = std::function<void(const UploadProgress&)>;
+
+    struct Options {
+        // The registered plugin when null.
+        std::shared_ptr<kv::firebase::Authentication> auth;
+        // The compiled-in backend route when empty.
+        QUrl tokenUrl;
+        std::chrono::milliseconds probeLimit = std::chrono::seconds(5);
+        static constexpr int kPosterWidth = 1200;
+    };
+
+    DirectUploadService() : DirectUploadService(Options{}) {}
+    explicit DirectUploadService(Options options);
+
+    // Gives the store's reply. Fails with "User not authenticated", the HTTP client's
+    // error, "Failed to get B2 token: <reply>" or "Upload failed: <reply>".
+    QCoro::Task<QJsonObject> uploadFile(QString filePath, ProgressCallback onProgress,
+                                        QString objectKey);
+    // {"uploadUrl", "uploadAuthToken"} for one object.
+    QCoro::Task<QJsonObject> _getUploadToken(QString objectKey);
+    [[nodiscard]] static QString _getContentType(const QString& filePath);
+
+    // A JPEG (quality 85, at most 1,200 px wide, EXIF orientation applied) in a new file
+    // of the temporary folder; the given path when the image cannot be decoded.
+    QCoro::Task<QString> compressPoster(QString imagePath);
+    // {"duration": "MM:SS"}; "00:00" when no duration can be read.
+    QCoro::Task<QVariantMap> getVideoMetadata(QString videoPath);
+
+    // One report for `sent` of `total` bytes `elapsedMs` after the start; none for a
+    // total of 0 or less.
+    [[nodiscard]] static std::optional<UploadProgress> progressReport(qint64 sent, qint64 total,
+                                                                      qint64 elapsedMs);
+    // Minutes (two digits at least), a colon, two digits of seconds: 3725 s gives "62:05".
+    [[nodiscard]] static QString formatDuration(double seconds);
+    // The key as a URI component: unreserved characters and !*'() stay, all else is %XX.
+    [[nodiscard]] static QByteArray encodeObjectKey(const QString& objectKey);
+
+    // Where posters are written (the system's temporary folder unless set).
+    void setTemporaryFolder(QString folder) { temporaryFolder_ = std::move(folder); }
+
+private:
+    kv::firebase::Authentication& auth() const;
+
+    Options options_;
+    QString temporaryFolder_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    // Expires with the service, so a resumed call can tell it is gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+// Reads and writes of the app's own Cloud Firestore documents: the user document, the
+// user's viewing metadata and purchases, and the catalogue documents the upload screens
+// publish. Every owner makes its own instance; all of them use the registered Firestore
+// plugin (a test may hand one in).
+//
+// Documents come back as maps holding "id" (the document id) and every field; a field
+// named "id" wins over the document id.
+//
+// The plain reads never fail: a missing document, an empty collection and a failed read
+// all give null or an empty list. Callers that must not mistake a failure for "nothing
+// there" (a sync stamp that would move on) use the ...OrThrow reads, which pass the
+// Firestore error on. Writes always pass their errors on.
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+#include "app/models/posters/collection.h"
+#include "app/models/posters/episode.h"
+#include "app/models/posters/movie.h"
+#include "app/models/posters/season.h"
+#include "app/models/posters/series.h"
+#include "platform/firebase/firestore/firestore.h"
+
+class FirestoreService {
+public:
+    FirestoreService() = default;
+    explicit FirestoreService(std::shared_ptr<kv::firebase::Firestore> db) : db_(std::move(db)) {}
+
+    // Merges `data` into {collectionPath}/{documentId}, creating it when missing.
+    QCoro::Task<void> setDocument(QString collectionPath, QVariantMap data, QString documentId);
+
+    QCoro::Task<std::optional<QVariantMap>> getDocument(QString uid);
+    QCoro::Task<QList<QVariantMap>> fetchCollection(QString collectionPath);
+    // The documents whose "updatedAt" lies after `since` (sent in UTC).
+    QCoro::Task<QList<QVariantMap>> fetchUpdatedCollection(QString collectionPath, QDateTime since);
+
+    QCoro::Task<std::optional<QVariantMap>> getDocumentOrThrow(QString uid);
+    QCoro::Task<QList<QVariantMap>> fetchCollectionOrThrow(QString collectionPath);
+    QCoro::Task<QList<QVariantMap>> fetchUpdatedCollectionOrThrow(QString collectionPath,
+                                                                  QDateTime since);
+
+    // Each gives the new document's id, or fails with "Failed to upload <kind>: <error>".
+    // A season or episode already added stays when a later counter update fails.
+    QCoro::Task<QString> uploadMovie(Movie movie);
+    QCoro::Task<QString> uploadSeries(Series series);
+    QCoro::Task<QString> uploadSeason(Season season);
+    QCoro::Task<QString> uploadEpisode(Episode episode);
+    QCoro::Task<QString> uploadCollection(Collection collection);
+
+private:
+    kv::firebase::Firestore& db();
+
+    std::shared_ptr<kv::firebase::Firestore> db_;
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+// Signed video URLs from the backend's "/sign/..." routes, kept in memory until shortly
+// before they expire, and the play queue of the last multi-item (season or collection)
+// reply. One instance serves the process (instance()); tests make their own.
+//
+// The cache belongs to the signed-in user: it and the play queue are dropped when the
+// user changes, so the next user never gets URLs the backend issued to the previous one.
+// Neither a URL's query (its signature) nor a token is ever logged.
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "platform/firebase/core/subscription.h"
+
+namespace kv::firebase {
+class Authentication;
+}
+
+struct CachedUrl {
+    QString url;
+    QDateTime expiry;  // local time
+
+    // True from 300 s before the expiry on, so a reused URL has time left to start playing.
+    [[nodiscard]] bool isExpired(const QDateTime& now) const;
+};
+
+class SignService : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr std::chrono::milliseconds kRequestTimeout{20'000};
+    static constexpr qint64 kDefaultExpiresIn = 86'400;
+    // The backend's URLs live this long less than it says, so none runs out mid-film.
+    static constexpr qint64 kLifetimeMargin = 14'400;
+
+    // The process's service over RENDER_API_URL of the ".env" configuration, made on first
+    // use; throws when the configuration was not loaded or lacks the key. It follows the
+    // registered authentication plugin's user, when there is one.
+    static SignService& instance();
+
+    explicit SignService(QString baseUrl, QObject* parent = nullptr);
+
+    QCoro::Task<QString> signMovie(QString movieId, QString idToken, bool forceRefresh = false);
+    QCoro::Task<QString> signSeries(QString seriesId, QString seasonId, QString idToken,
+                                    bool forceRefresh = false);
+    QCoro::Task<QString> signCollection(QString collectionId, QString idToken, bool forceRefresh);
+
+    // The common request behind the three above; the home screen's sign-ahead calls it
+    // with the same bodies, keys and paths.
+    QCoro::Task<QString> _getSignedUrl(QJsonObject body, QString cacheKey, QString path,
+                                       bool forceRefresh, QString idToken);
+
+    // The URL cached for one item of a multi-item reply while it has not expired.
+    [[nodiscard]] std::optional<QString> getCachedUrl(const QString& itemId);
+    // The id after `itemId` in the play queue; nullopt when it is last or absent.
+    [[nodiscard]] std::optional<QString> getNextId(const QString& itemId) const;
+
+    [[nodiscard]] QStringList playQueue() const { return playQueue_; }
+    [[nodiscard]] std::optional<CachedUrl> cachedEntry(const QString& cacheKey) const;
+
+    // Drops every cached URL and the play queue.
+    void clear();
+    // Clears when `uid` differs from the user seen before ("" for nobody signed in).
+    void setSignedInUser(const QString& uid);
+    // The user the cache belongs to; nullopt before the first one is known.
+    [[nodiscard]] std::optional<QString> signedInUser() const { return userUid_; }
+    // Calls setSignedInUser on every sign-in, sign-out and change of user of `auth`.
+    void followAuthentication(kv::firebase::Authentication& auth);
+
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    void setRequestTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+
+private:
+    QDateTime now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
+    QString storeReply(const QByteArray& body, const QJsonObject& request, const QString& cacheKey,
+                       bool remember);
+
+    QString baseUrl_;
+    QNetworkAccessManager network_;
+    QHash<QString, CachedUrl> cache_;
+    QStringList playQueue_;
+    Clock clock_;
+    std::chrono::milliseconds timeout_ = kRequestTimeout;
+    std::optional<QString> userUid_;
+    quint64 generation_ = 0;  // moves on with every clear()
+    kv::firebase::Subscription authWatch_;
+};

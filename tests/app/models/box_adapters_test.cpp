@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+#include "app/models/identity/identity_adapters.h"
+#include "app/models/posters/poster_adapters.h"
+#include "platform/box/box_error.h"
+#include "platform/box/box_reader.h"
+#include "platform/box/box_writer.h"
+#include "tests/app/support/box_fixture.h"
+#include "tests/app/support/sample_records.h"
+
+namespace {
+
+using namespace kv::test;
+
+// Round trips keep every stored field; the map forms compare them all at once (QDateTime
+// equality compares instants, so the zone flags are checked on their own).
+template <typename T>
+void expectSameMap(const T& written, const T& read) {
+    EXPECT_EQ(written.toMap(), read.toMap());
+}
+
+class RecordBoxTest : public BoxFixture {
+protected:
+    template <typename T>
+    T roundTrip(const QString& box, const QString& key, const T& value) {
+        store().openBox<T>(box).put(key, value);
+        reopen();
+        const std::optional<T> read = store().openBox<T>(box).get(key);
+        EXPECT_TRUE(read.has_value());
+        return read.value_or(T{});
+    }
+};
+
+TEST_F(RecordBoxTest, CatalogueRecordsRoundTrip) {
+    Movie movie = sampleMovie();
+    movie.b2FileId = "never stored";
+    const Movie readMovie = roundTrip<Movie>("moviesBox", "m1", movie);
+    movie.b2FileId.reset();
+    expectSameMap(movie, readMovie);
+    EXPECT_EQ(readMovie.createdAt.timeSpec(), Qt::UTC);
+    EXPECT_EQ(readMovie.updatedAt->timeSpec(), Qt::LocalTime);
+    EXPECT_FALSE(readMovie.isDirty);
+
+    const Series series = sampleSeries();
+    expectSameMap(series, roundTrip<Series>("seriesBox", "s1", series));
+
+    const Collection collection = sampleCollection();
+    const Collection readCollection = roundTrip<Collection>("collectionsBox", "c1", collection);
+    expectSameMap(collection, readCollection);
+    ASSERT_EQ(readCollection.movies.size(), 2);
+    EXPECT_EQ(readCollection.movies[1].fileSize, "300 MB");
+
+    const Season season = sampleSeason("sea1", "s1", 2);
+    const Season readSeason = roundTrip<Season>("seasons", "sea1", season);
+    expectSameMap(season, readSeason);
+    EXPECT_EQ(readSeason.updatedAt, season.updatedAt);
+
+    Episode episode = sampleEpisode("e1", "s1", "sea1", 3);
+    episode.updatedAt.reset();
+    const Episode readEpisode = roundTrip<Episode>("episodes", "e1", episode);
+    expectSameMap(episode, readEpisode);
+    EXPECT_FALSE(readEpisode.updatedAt.has_value());
+
+    BasePosterModel base = sampleMovie("b1");
+    expectSameMap(base, roundTrip<BasePosterModel>("baseBox", "b1", base));
+}
+
+TEST_F(RecordBoxTest, UserRecordsRoundTripWithTheirDirtyFlag) {
+    const Users user = sampleUser().copyWith(true);
+    const Users readUser = roundTrip<Users>("userBox", "currentUser", user);
+    expectSameMap(user, readUser);
+    EXPECT_EQ(readUser.uid, "u1");
+    EXPECT_TRUE(readUser.isDirty);
+
+    const MediaMetadata metadata = sampleMetadata().copyWith();
+    const MediaMetadata readMetadata =
+        roundTrip<MediaMetadata>("userMediaMetadataBox", metadata.id, metadata);
+    expectSameMap(metadata, readMetadata);
+    EXPECT_EQ(readMetadata.id, metadata.id);
+    EXPECT_TRUE(readMetadata.isDirty);
+
+    const Purchases clean = samplePurchase();
+    const Purchases readPurchase = roundTrip<Purchases>("userPurchasesBox", "c1", clean);
+    expectSameMap(clean, readPurchase);
+    EXPECT_EQ(readPurchase.purchaseStatus, PurchaseStatus::complete);
+    EXPECT_FALSE(readPurchase.isDirty);
+}
+
+// The first bytes of each payload: type byte (type id + 32), field count, first field.
+TEST_F(RecordBoxTest, PayloadHeads) {
+    struct Head {
+        const char* box;
+        std::function<void()> put;
+        int typeByte, count, firstField;
+    };
+    const Head heads[] = {
+        {"b", [&] { store().openBox<BasePosterModel>("b").put("k", sampleMovie()); }, 32, 18, 0},
+        {"m", [&] { store().openBox<Movie>("m").put("k", sampleMovie()); }, 33, 23, 18},
+        {"s", [&] { store().openBox<Series>("s").put("k", sampleSeries()); }, 34, 21, 18},
+        {"c", [&] { store().openBox<Collection>("c").put("k", sampleCollection()); }, 35, 22, 18},
+        {"sea", [&] { store().openBox<Season>("sea").put("k", sampleSeason("a", "b", 1)); }, 36, 10,
+         0},
+        {"e", [&] { store().openBox<Episode>("e").put("k", sampleEpisode("a", "b", "c", 1)); }, 37,
+         12, 0},
+        {"cm",
+         [&] { store().openBox<CollectionMovie>("cm").put("k", sampleCollection().movies[0]); }, 38,
+         8, 0},
+        {"u", [&] { store().openBox<Users>("u").put("k", sampleUser()); }, 52, 14, 0},
+        {"mm", [&] { store().openBox<MediaMetadata>("mm").put("k", sampleMetadata()); }, 54, 11, 0},
+        {"p", [&] { store().openBox<Purchases>("p").put("k", samplePurchase()); }, 56, 9, 0},
+        {"en", [&] { store().openUntypedBox("en").put("k", QVariant::fromValue(UserRole::owner)); },
+         19 + 32, 3, -1},
+    };
+    for (const Head& head : heads) {
+        SCOPED_TRACE(head.box);
+        head.put();
+        const QByteArray value = firstFrameValue(head.box);
+        ASSERT_GE(value.size(), 2);
+        EXPECT_EQ(quint8(value[0]), head.typeByte);
+        EXPECT_EQ(quint8(value[1]), head.count);  // for the enumeration: its index byte
+        if (head.firstField >= 0) {
+            EXPECT_EQ(quint8(value[2]), head.firstField);
+        }
+    }
+}
+
+// Builds the expected bytes of a payload by hand, from the format's rules.
+class Bytes {
+public:
+    Bytes& u8(int byte) {
+        data_.append(char(byte));
+        return *this;
+    }
+    Bytes& text(const char* utf8) {
+        u8(4);
+        u32(quint32(qstrlen(utf8)));
+        data_.append(utf8);
+        return *this;
+    }
+    Bytes& integer(double value) { return u8(1).f64(value); }
+    Bytes& enumeration(int typeId, int index) { return u8(typeId + 32).u8(index); }
+    Bytes& dateTime(const QDateTime& when) {
+        return u8(18).f64(double(when.toMSecsSinceEpoch())).u8(when.timeSpec() == Qt::UTC);
+    }
+    [[nodiscard]] const QByteArray& data() const { return data_; }
+
+private:
+    Bytes& u32(quint32 value) {
+        char raw[4];
+        qToLittleEndian(value, raw);
+        data_.append(raw, 4);
+        return *this;
+    }
+    Bytes& f64(double value) {
+        char raw[8];
+        qToLittleEndian(value, raw);
+        data_.append(raw, 8);
+        return *this;
+    }
+    QByteArray data_;
+};
+
+TEST_F(RecordBoxTest, SeasonPayloadBytes) {
+    Season season = sampleSeason("sea1", "s1", 2);
+    season.updatedAt.reset();
+    store().openBox<Season>("seasons").put("sea1", season);
+    const QByteArray expected = Bytes()
+                                    .u8(36)
+                                    .u8(10)
+                                    .u8(0)
+                                    .text("sea1")
+                                    .u8(1)
+                                    .integer(2)
+                                    .u8(2)
+                                    .integer(8)
+                                    .u8(3)
+                                    .integer(50)
+                                    .u8(4)
+                                    .integer(3)
+                                    .u8(5)
+                                    .text("s1")
+                                    .u8(6)
+                                    .text("Show s1")
+                                    .u8(7)
+                                    .enumeration(32, 1)
+                                    .u8(8)
+                                    .dateTime(*season.createdAt)
+                                    .u8(9)
+                                    .u8(0)
+                                    .data();
+    EXPECT_EQ(firstFrameValue("seasons").toHex(' '), expected.toHex(' '));
+
+    // The dirty flag rides in one extra field after the last numbered one.
+    store().openBox<Purchases>("p").put("c1", samplePurchase().copyWith(true));
+    const QByteArray purchase = firstFrameValue("p");
+    EXPECT_EQ(purchase.right(3).toHex(), Bytes().u8(8).u8(3).u8(1).data().toHex());
+}
+
+// Stored records the app's own writers never produce: older files, other writers.
+class StoredFieldsTest : public BoxFixture {
+protected:
+    using Fields = std::function<void(kv::RecordWriter&)>;
+    void storeRaw(const QString& box, const QString& key, int typeId, const Fields& fields) {
+        appendRawFrame(box, key, [&](kv::BoxWriter& writer) {
+            writer.writeByte(quint8(typeId + 32));
+            kv::RecordWriter record(writer);
+            fields(record);
+        });
+    }
+    static void seriesFields(kv::RecordWriter& r, bool withSeasonsCount) {
+        r.field(18, QString("dj")).field(19, QString("p"));
+        if (withSeasonsCount) r.field(20, qint64(4));
+        r.field(0, QString("s1"))
+            .field(1, PosterCategory::series)
+            .field(2, QString("t"))
+            .field(3, PosterStatus::Public)
+            .field(4, QString())
+            .field(5, ContentRating::pg)
+            .field(6, VideoQuality::hd_720p)
+            .field(7, QString())
+            .field(8, QStringList{})
+            .field(9, qint64(0))
+            .field(10, qint64(0))
+            .field(11, qint64(0))
+            .field(12, qint64(0))
+            .field(13, 0.0)
+            .field(14, false)
+            .field(15, false)
+            .field(16, QDateTime::currentDateTime())
+            .field(17, nullptr);
+    }
+};
+
+TEST_F(StoredFieldsTest, UnknownFieldsAreSkippedAndMissingRequiredOnesFail) {
+    storeRaw("seriesBox", "s1", SeriesAdapter::kTypeId, [](kv::RecordWriter& r) {
+        seriesFields(r, true);
+        r.field(30, QString("from a newer writer"));
+    });
+    reopen();
+    const std::optional<Series> series = store().openBox<Series>("seriesBox").get("s1");
+    ASSERT_TRUE(series.has_value());
+    EXPECT_EQ(series->seasonsCount, 4);
+    EXPECT_EQ(series->contentRating, ContentRating::pg);
+
+    storeRaw("brokenSeries", "s1", SeriesAdapter::kTypeId,
+             [](kv::RecordWriter& r) { seriesFields(r, false); });
+    reopen();
+    EXPECT_THROW((void)store().openBox<Series>("brokenSeries"), kv::BoxError);
+}
+
+TEST_F(StoredFieldsTest, RatingMustBeADouble) {
+    storeRaw("intRating", "b", BasePosterModelAdapter::kTypeId, [](kv::RecordWriter& r) {
+        seriesFields(r, true);
+        r.field(13, qint64(4));  // a later duplicate wins
+    });
+    reopen();
+    EXPECT_THROW((void)store().openBox<BasePosterModel>("intRating"), kv::BoxError);
+}
+
+TEST_F(StoredFieldsTest, UnknownEnumerationBytesAndOlderUserRecords) {
+    appendRawFrame("enums", "q", [](kv::BoxWriter& w) {
+        w.writeByte(34 + 32);
+        w.writeByte(12);
+    });
+    appendRawFrame("enums", "s", [](kv::BoxWriter& w) {
+        w.writeByte(23 + 32);
+        w.writeByte(9);
+    });
+    appendRawFrame("enums", "p", [](kv::BoxWriter& w) {
+        w.writeByte(32 + 32);
+        w.writeByte(6);
+    });
+    // A user record written before the dirty flag was stored, without its premium expiry.
+    storeRaw("userBox", "currentUser", UsersAdapter::kTypeId, [](kv::RecordWriter& r) {
+        r.field(0, QString("u1"))
+            .field(1, QString("a@b.co"))
+            .field(2, QString())
+            .field(3, QString("Ann"))
+            .field(4, false)
+            .field(6, UserRole::admin)
+            .field(7, nullptr)
+            .field(8, false)
+            .field(9, true)
+            .field(10, QDateTime::currentDateTime())
+            .field(11, nullptr)
+            .field(12, nullptr);
+    });
+    storeRaw("noCreatedAt", "currentUser", UsersAdapter::kTypeId, [](kv::RecordWriter& r) {
+        r.field(0, QString("u1"))
+            .field(1, QString("a@b.co"))
+            .field(2, QString())
+            .field(3, QString("Ann"))
+            .field(4, false)
+            .field(6, UserRole::admin)
+            .field(8, false)
+            .field(9, true);
+    });
+    reopen();
+    kv::Box<QVariant> enums = store().openUntypedBox("enums");
+    EXPECT_EQ(enums.getAs<VideoQuality>("q"), VideoQuality::low_144p);
+    EXPECT_EQ(enums.getAs<PurchaseStatus>("s"), PurchaseStatus::pending);
+    EXPECT_EQ(enums.getAs<PosterStatus>("p"), PosterStatus::Public);
+
+    const std::optional<Users> user = store().openBox<Users>("userBox").get("currentUser");
+    ASSERT_TRUE(user.has_value());
+    EXPECT_FALSE(user->premiumExpiry.has_value());
+    EXPECT_FALSE(user->isDirty);
+    EXPECT_EQ(user->role, UserRole::admin);
+    EXPECT_THROW((void)store().openBox<Users>("noCreatedAt"), kv::BoxError);
+}
+
+}  // namespace
