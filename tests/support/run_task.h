@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
 #include <chrono>
 #include <exception>
@@ -61,6 +62,24 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
     }
     if (state->error) std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<T>) return std::move(*state->value);
+}
+
+// What `task` fails with: `describe` applied to its exception of type E, or "no error".
+template <typename E, typename T, typename Describe>
+QString failureOf(QCoro::Task<T> task, Describe describe) {
+    try {
+        runTask(std::move(task));
+    } catch (const E& e) {
+        return describe(e);
+    }
+    return QStringLiteral("no error");
+}
+
+// The text of the exception `task` fails with, or "no error".
+template <typename T>
+QString errorOf(QCoro::Task<T> task) {
+    return failureOf<std::exception>(
+        std::move(task), [](const std::exception& e) { return QString::fromUtf8(e.what()); });
 }
 
 // Runs the event loop for `duration`.

@@ -19,19 +19,10 @@
 #include "tests/support/run_task.h"
 
 using kv::test::CloudClients;
+using kv::test::errorOf;
 using kv::test::runTask;
 
 namespace {
-
-template <typename T>
-QString errorOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("no error");
-}
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     QFile file(dir.filePath(name));

@@ -12,19 +12,10 @@
 
 using kv::firebase::DocumentSnapshot;
 using kv::test::CloudClients;
+using kv::test::errorOf;
 using kv::test::runTask;
 
 namespace {
-
-template <typename T>
-QString errorOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("no error");
-}
 
 PurchaseItemSummary summary(MediaItemType type, bool subscription = false) {
     PurchaseItemSummary s;

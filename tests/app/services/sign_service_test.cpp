@@ -15,6 +15,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
+using kv::test::errorOf;
 using kv::test::HttpExchange;
 using kv::test::HttpReply;
 using kv::test::LoopbackHttp;
@@ -28,15 +29,6 @@ const QString kUrl2 = QStringLiteral("http://cdn.test/v/b.mp4?exp=1&sig=SECRET2"
 
 HttpReply json(QJsonObject body, int status = 200) {
     return {status, QJsonDocument(body).toJson(QJsonDocument::Compact)};
-}
-
-QString errorOf(QCoro::Task<QString> task) {
-    try {
-        runTask(std::move(task));
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("no error");
 }
 
 class SignServiceTest : public ::testing::Test {

@@ -11,11 +11,13 @@
 #include "platform/firebase/auth/auth_errors.h"
 #include "platform/firebase/auth/rest_authentication.h"
 #include "platform/firebase/core/local_firebase_core.h"
+#include "tests/platform/firebase/firebase_failure.h"
 #include "tests/platform/firebase/loopback_http.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
 using namespace kv::firebase;
+using kv::test::codeOf;
 using kv::test::HttpExchange;
 using kv::test::HttpReply;
 using kv::test::runTask;
@@ -128,16 +130,6 @@ protected:
         cores.push_back(core);
         core->initializeAppNow(kOptions, kDefaultAppName);
         return makeAuth(core, server.base());
-    }
-
-    template <typename Task>
-    QString codeOf(Task task) {
-        try {
-            runTask(std::move(task));
-        } catch (const FirebaseException& e) {
-            return e.code();
-        }
-        return QStringLiteral("no error");
     }
 
     QTemporaryDir folder;

@@ -8,26 +8,18 @@
 #include <QFile>
 
 #include "platform/firebase/field_value.h"
+#include "tests/platform/firebase/firebase_failure.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
 using namespace kv::firebase;
 using kv::test::CloudClients;
+using kv::test::codeOf;
 using kv::test::runTask;
 
 namespace {
 
 const QString kPassword = QStringLiteral("cloud-pass-1");
-
-template <typename Task>
-QString codeOf(Task task) {
-    try {
-        runTask(std::move(task));
-    } catch (const FirebaseException& e) {
-        return e.code();
-    }
-    return QStringLiteral("no error");
-}
 
 class FirebaseCloud : public ::testing::Test {
 protected:

@@ -8,11 +8,13 @@
 #include "platform/firebase/core/local_firebase_core.h"
 #include "platform/firebase/field_value.h"
 #include "platform/firebase/firestore/rest_firestore.h"
+#include "tests/platform/firebase/firebase_failure.h"
 #include "tests/platform/firebase/loopback_http.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
 using namespace kv::firebase;
+using kv::test::codeOf;
 using kv::test::HttpExchange;
 using kv::test::HttpReply;
 using kv::test::runTask;
@@ -67,15 +69,6 @@ protected:
         config.pollInterval = std::chrono::milliseconds(50);
         return std::make_shared<RestFirestore>(
             core, config, []() -> QCoro::Task<QString> { co_return QString::fromUtf8(kToken); });
-    }
-
-    QString codeOf(QCoro::Task<void> task) {
-        try {
-            runTask(std::move(task));
-        } catch (const FirebaseException& e) {
-            return e.code();
-        }
-        return QStringLiteral("no error");
     }
 
     kv::test::LoopbackHttp server;
