@@ -1,0 +1,176 @@
+#pragma once
+
+// The generic catalogue holder: reads its box, runs the filter-and-sort pass on a worker
+// and answers the read operations over the current (filtered and sorted) list.
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QtConcurrent>
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include "app/models/ui/upload_card_model.h"
+#include "app/providers/posters/content_provider_base.h"
+#include "app/services/box_service.h"
+#include "app/utils/filter_utils.h"
+#include "app/utils/string_casing.h"
+#include "platform/log/log.h"
+
+template <typename T>
+class BaseContentProvider : public ContentProviderBase {
+public:
+    // Starts one pass's worker; tests replace it to hold a pass open.
+    using WorkerRunner = std::function<QFuture<QList<T>>(FilterParams<T>)>;
+
+    BaseContentProvider(QString boxName, kv::BoxStore& store, QObject* parent)
+        : ContentProviderBase(std::move(boxName), parent), boxes_(store) {}
+
+    [[nodiscard]] const QList<T>& items() const { return items_; }
+
+    void setWorkerRunner(WorkerRunner runner) { runner_ = std::move(runner); }
+
+    QCoro::Task<> applyFiltersAndSort() override {
+        QPointer<ContentProviderBase> self(this);
+        if (loading_) {
+            rerunRequested_ = true;
+            co_await qCoro(this, &ContentProviderBase::passesSettled);
+            co_return;
+        }
+        loading_ = true;
+        notify();
+        do {
+            rerunRequested_ = false;
+            const bool finished = co_await runOnePass();
+            if (!self) co_return;
+            if (!finished) break;
+            if (rerunRequested_) notify();  // show the intermediate list while the rerun runs
+        } while (rerunRequested_ && !disposed_);
+        loading_ = false;
+        rerunRequested_ = false;
+        notify();
+        emit passesSettled();
+    }
+
+    // The first item of the current list with this id.
+    [[nodiscard]] std::optional<T> findById(const QString& id) const {
+        for (const T& item : items_) {
+            if (item.id == id) return item;
+        }
+        return std::nullopt;
+    }
+
+    // Titles only; an empty query finds nothing.
+    [[nodiscard]] QList<T> search(const QString& query) const {
+        if (query.isEmpty()) return {};
+        const QString needle = query.toLower();
+        return filtered([&](const T& item) { return item.title.toLower().contains(needle); });
+    }
+
+    [[nodiscard]] QList<T> findPopular() const {
+        return filtered([](const T& item) { return item.isPopular; });
+    }
+
+    // Up to 5 other items sharing a genre with `title` (exact comparison).
+    [[nodiscard]] QList<T> getSimilar(const T& title) const {
+        QList<T> out;
+        for (const T& item : items_) {
+            if (out.size() >= 5) break;
+            if (item.id == title.id) continue;
+            const bool shares =
+                std::any_of(item.genres.cbegin(), item.genres.cend(),
+                            [&](const QString& genre) { return title.genres.contains(genre); });
+            if (shares) out.append(item);
+        }
+        return out;
+    }
+
+    [[nodiscard]] QStringList genres() const {
+        QStringList out;
+        for (const T& item : items_) appendDistinct(out, item.genres);
+        return out;
+    }
+
+    [[nodiscard]] QStringList qualities() const {
+        QStringList out;
+        for (const T& item : items_) appendDistinct(out, {displayLabel(item.quality)});
+        return out;
+    }
+
+    [[nodiscard]] QHash<QString, T> allMap() const {
+        QHash<QString, T> out;
+        out.reserve(items_.size());
+        for (const T& item : items_) out.insert(item.id, item);
+        return out;
+    }
+
+    [[nodiscard]] QList<UploadCardModel> uploadCards() const {
+        QList<UploadCardModel> out;
+        for (qsizetype i = 0; i < std::min<qsizetype>(5, items_.size()); ++i) {
+            const T& item = items_[i];
+            out.append(UploadCardModel{item.id, imageOf(item), toTitleCase(item.title),
+                                       item.category, item.status, item.views, item.likes,
+                                       item.purchases, item.createdAt, item.genres});
+        }
+        return out;
+    }
+
+protected:
+    virtual QString imageOf(const T& item) const = 0;
+
+    static void appendDistinct(QStringList& out, const QStringList& texts) {
+        for (const QString& text : texts) {
+            if (!out.contains(text)) out.append(text);
+        }
+    }
+
+    template <typename Keep>
+    QList<T> filtered(Keep keep) const {
+        QList<T> out;
+        for (const T& item : items_) {
+            if (keep(item)) out.append(item);
+        }
+        return out;
+    }
+
+    BoxService boxes_;
+    QList<T> items_;
+
+private:
+    // One read-filter-sort; false when the holder went away meanwhile.
+    QCoro::Task<bool> runOnePass() {
+        QPointer<ContentProviderBase> self(this);
+        const QString box = boxName_;
+        try {
+            QList<T> all = co_await boxes_.getAll<T>(box);
+            if (!self) co_return false;
+            kv::log(QString::fromUtf8("🔍 [%1] Read %2 records").arg(box).arg(all.size()));
+            if (all.isEmpty()) {
+                items_.clear();
+                co_return true;
+            }
+            FilterParams<T> params{std::move(all), searchText_, filters_,
+                                   sortType_.value_or(CatalogueSortType::latest), sortOrder_};
+            QList<T> result = co_await runner_(std::move(params));
+            if (!self) co_return false;
+            items_ = std::move(result);
+            kv::log(QString::fromUtf8("✅ [%1] Filtered to %2 items").arg(box).arg(items_.size()));
+        } catch (const std::exception& error) {
+            if (!self) co_return false;
+            kv::log(QString::fromUtf8("❌ Error in applyFiltersAndSort for %1: %2")
+                        .arg(box, QString::fromUtf8(error.what())));
+        }
+        co_return true;
+    }
+
+    WorkerRunner runner_ = [](FilterParams<T> params) {
+        return QtConcurrent::run(
+            [params = std::move(params)]() { return performUniversalFilter(params); });
+    };
+};

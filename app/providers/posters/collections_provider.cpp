@@ -1,0 +1,36 @@
+#include "app/providers/posters/collections_provider.h"
+
+#include <QPointer>
+
+CollectionsProvider::CollectionsProvider(kv::BoxStore& store, FirestoreService firestore,
+                                         QObject* parent)
+    : BaseContentProvider<Collection>(QString::fromLatin1(BoxService::kCollectionsBox), store,
+                                      parent),
+      firestore_(std::move(firestore)) {}
+
+std::optional<CollectionMovie> CollectionsProvider::getCollectionMovie(
+    const QString& collectionId, const QString& movieId) const {
+    const std::optional<Collection> collection = findById(collectionId);
+    if (!collection) return std::nullopt;
+    for (const CollectionMovie& movie : collection->movies) {
+        if (movie.movieId == movieId) return movie;
+    }
+    return std::nullopt;
+}
+
+QStringList CollectionsProvider::djArtists() const {
+    QStringList out;
+    for (const Collection& collection : items_) appendDistinct(out, collection.djNames);
+    return out;
+}
+
+QCoro::Task<> CollectionsProvider::uploadCollection(Collection collection) {
+    QPointer<ContentProviderBase> self(this);
+    (void)co_await firestore_.uploadCollection(collection);
+    if (!self) co_return;
+    QList<Collection> written;
+    written.append(collection);
+    co_await boxes_.saveAll<Collection>(boxName_, written,
+                                        [](const Collection& item) { return item.id; });
+    co_await applyFiltersAndSort();
+}

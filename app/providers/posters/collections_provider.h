@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include "app/models/context/load_context.h"
+#include "app/models/posters/collection.h"
+#include "app/providers/posters/base_content_provider.h"
+#include "app/services/firestore_service.h"
+
+// The collections catalogue ("collectionsBox").
+class CollectionsProvider : public BaseContentProvider<Collection> {
+public:
+    explicit CollectionsProvider(kv::BoxStore& store = kv::BoxStore::instance(),
+                                 FirestoreService firestore = FirestoreService(),
+                                 QObject* parent = nullptr);
+
+    [[nodiscard]] std::optional<Collection> getCollectionById(const QString& id) const {
+        return findById(id);
+    }
+    // The movie `movieId` of collection `collectionId` in the current list, or nullopt.
+    [[nodiscard]] std::optional<CollectionMovie> getCollectionMovie(const QString& collectionId,
+                                                                    const QString& movieId) const;
+    [[nodiscard]] QList<Collection> getSimilarCollections(const Collection& collection) const {
+        return getSimilar(collection);
+    }
+    [[nodiscard]] QStringList djArtists() const;
+    [[nodiscard]] QHash<QString, Collection> allCollectionMap() const { return allMap(); }
+
+    QCoro::Task<> loadMovies(const LoadContext& /*unused*/) { return loadFromCache(); }
+
+    // Publishes the collection, then writes it into the box and runs a pass; errors pass on.
+    QCoro::Task<> uploadCollection(Collection collection);
+
+protected:
+    QString imageOf(const Collection& collection) const override {
+        return collection.posterUrls.isEmpty() ? QString() : collection.posterUrls.first();
+    }
+
+private:
+    FirestoreService firestore_;
+};

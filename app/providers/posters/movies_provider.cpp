@@ -1,0 +1,36 @@
+#include "app/providers/posters/movies_provider.h"
+
+#include <QPointer>
+
+MoviesProvider::MoviesProvider(kv::BoxStore& store, FirestoreService firestore, QObject* parent)
+    : BaseContentProvider<Movie>(QString::fromLatin1(BoxService::kMoviesBox), store, parent),
+      firestore_(std::move(firestore)) {}
+
+QList<Movie> MoviesProvider::findTrending() const {
+    return filtered([](const Movie& movie) { return movie.isTrending; });
+}
+
+QStringList MoviesProvider::djArtists() const {
+    QStringList out;
+    for (const Movie& movie : items_) appendDistinct(out, {movie.djName});
+    return out;
+}
+
+QCoro::Task<> MoviesProvider::uploadMovie(Movie movie) {
+    QPointer<ContentProviderBase> self(this);
+    try {
+        (void)co_await firestore_.uploadMovie(movie);
+        if (!self) co_return;
+        QList<Movie> written;
+        written.append(movie);
+        co_await boxes_.saveAll<Movie>(boxName_, written,
+                                       [](const Movie& item) { return item.id; });
+        co_await applyFiltersAndSort();
+        if (!self) co_return;
+        kv::log(QString::fromUtf8("✅ Movie uploaded: %1").arg(movie.title));
+    } catch (const std::exception& error) {
+        kv::log(
+            QString::fromUtf8("❌ Provider upload error: %1").arg(QString::fromUtf8(error.what())));
+        throw;
+    }
+}

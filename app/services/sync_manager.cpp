@@ -1,0 +1,521 @@
+#include "app/services/sync_manager.h"
+
+#include <simdjson.h>
+
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QDateTime>
+#include <QFile>
+#include <QMetaObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+#include <array>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/models/map_view/map_view.h"
+#include "app/models/posters/episode.h"
+#include "app/models/posters/season.h"
+#include "app/services/gzip_reader.h"
+#include "platform/config/deployment.h"
+#include "platform/log/log.h"
+
+namespace {
+
+struct SectionSpec {
+    const char* section;
+    const char* file;
+    const char* versionKey;  // in the manifest and in "_metaBox"
+    const char* box;
+};
+
+constexpr std::array<SectionSpec, 3> kSections{{
+    {"movies", "movies.json.gz", "movies_version", BoxService::kMoviesBox},
+    {"series", "series.json.gz", "series_version", BoxService::kSeriesBox},
+    {"collections", "collections.json.gz", "collections_version", BoxService::kCollectionsBox},
+}};
+
+constexpr std::array<const char*, 4> kMetadataLists{"genres", "artists", "trendingIds",
+                                                    "popularIds"};
+
+[[noreturn]] void fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+QString textOf(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// simdjson validates UTF-8 strictly, so malformed input fails here.
+simdjson::dom::element parseJson(simdjson::dom::parser& parser,
+                                 const simdjson::padded_string& text) {
+    simdjson::dom::element root;
+    if (const auto error = parser.parse(text).get(root))
+        fail(QStringLiteral("JSON: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
+    return root;
+}
+
+simdjson::padded_string padded(const QByteArray& bytes) {
+    return simdjson::padded_string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+QVariant toVariant(const simdjson::dom::element& value) {
+    using simdjson::dom::element_type;
+    switch (value.type()) {
+        case element_type::INT64:
+            return QVariant::fromValue(qint64(value.get_int64().value_unsafe()));
+        case element_type::UINT64:
+            return QVariant::fromValue(quint64(value.get_uint64().value_unsafe()));
+        case element_type::DOUBLE:
+            return QVariant::fromValue(value.get_double().value_unsafe());
+        case element_type::STRING:
+            return textOf(value.get_string().value_unsafe());
+        case element_type::BOOL:
+            return QVariant::fromValue(value.get_bool().value_unsafe());
+        case element_type::NULL_VALUE:
+            return QVariant::fromValue(nullptr);
+        case element_type::ARRAY: {
+            QVariantList list;
+            const simdjson::dom::array array = value.get_array().value_unsafe();
+            for (const auto item : array) list.append(toVariant(item));
+            return list;
+        }
+        case element_type::OBJECT: {
+            QVariantMap map;
+            const simdjson::dom::object object = value.get_object().value_unsafe();
+            for (const auto field : object) map.insert(textOf(field.key), toVariant(field.value));
+            return map;
+        }
+    }
+    return {};
+}
+
+// An integer as it is; anything else through its text, 0 when that is no decimal integer
+// (so 5.0 and "v5" count as 0).
+qint64 versionValue(const simdjson::dom::element& value) {
+    using simdjson::dom::element_type;
+    if (value.type() == element_type::INT64) return value.get_int64().value_unsafe();
+    QString text;
+    if (value.type() == element_type::STRING) {
+        text = textOf(value.get_string().value_unsafe());
+    } else {
+        text = QString::fromStdString(simdjson::minify(value));
+    }
+    bool ok = false;
+    const qint64 parsed = text.trimmed().toLongLong(&ok, 10);
+    return ok ? parsed : 0;
+}
+
+bool isPresent(const simdjson::dom::object& object, std::string_view key,
+               simdjson::dom::element& out) {
+    return !object.at_key(key).get(out) && !out.is_null();
+}
+
+qint64 remoteVersion(const simdjson::dom::object& manifest, const SectionSpec& sectionInfo) {
+    simdjson::dom::element value;
+    if (isPresent(manifest, sectionInfo.versionKey, value)) return versionValue(value);
+    simdjson::dom::object section;
+    if (!manifest.at_key(sectionInfo.section).get(section) && isPresent(section, "version", value))
+        return versionValue(value);
+    return 0;
+}
+
+QString kindOf(const simdjson::dom::element& value) {
+    return ValueView::fromJson(value).describeKind();
+}
+
+template <typename Record>
+QList<Record> readRecords(const simdjson::dom::array& items) {
+    QList<Record> out;
+    out.reserve(static_cast<qsizetype>(items.size()));
+    qsizetype index = 0;
+    for (const auto item : items) {
+        simdjson::dom::object object;
+        if (item.get(object)) fail(QStringLiteral("item %1 is not an object").arg(index));
+        std::string_view id;
+        if (object["id"].get(id)) fail(QStringLiteral("item %1 has no text id").arg(index));
+        out.append(Record::fromFirestore(MapView::fromJson(object), textOf(id)));
+        ++index;
+    }
+    return out;
+}
+
+void checkUnsafe(const QString& seriesId) {
+    if (!SyncManager::isSafeFileComponent(seriesId))
+        fail(QStringLiteral("Unsafe series id \"%1\"").arg(seriesId));
+}
+
+struct SectionOutcome {
+    SectionRecords records;
+    QString error;
+};
+
+SectionOutcome runSectionWorker(const QVariantMap& message) {
+    SectionOutcome out;
+    try {
+        out.records = SyncManager::_processSectionJson(message);
+    } catch (const std::exception& e) {
+        out.error = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
+}  // namespace
+
+SyncManager::SyncManager(kv::BoxStore& store, QUrl publicBucketUrl, QObject* parent)
+    : QObject(parent), boxService_(store) {
+    network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QString base = publicBucketUrl.toString();
+    while (base.endsWith(u'/')) base.chop(1);
+    libraryUrl_ = QUrl(base + QStringLiteral("/file/korvane-public/library"));
+}
+
+SyncManager& SyncManager::instance() {
+    static SyncManager* manager = [] {
+        const QByteArray override = qgetenv("KORVANE_PUBLIC_BUCKET_URL");
+        const QUrl host(override.isEmpty() ? QString::fromUtf8(kv::deployment::kPublicBucketUrl)
+                                           : QString::fromUtf8(override));
+        // Lives for the process, like the store it writes to.
+        return new SyncManager(kv::BoxStore::instance(), host);
+    }();
+    return *manager;
+}
+
+bool SyncManager::isSafeFileComponent(const QString& id) {
+    return !id.isEmpty() && !id.contains(u'/') && !id.contains(u'\\') &&
+           !id.contains(QStringLiteral("..")) && !id.contains(QChar(u'\0'));
+}
+
+void SyncManager::announce(const QString& section) {
+    // Queued: listeners hear it from the event loop, never inside the sync's own call.
+    QMetaObject::invokeMethod(
+        this, [this, section] { emit onSyncComplete(section); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> SyncManager::performLibrarySync(LibraryMetadataReceiver& metadata,
+                                              std::optional<QString> forceSection) {
+    if (pending_) {
+        kv::log(QStringLiteral(
+            "⚠️ SyncManager: Sync already in progress, returning active task..."));
+        const QFuture<void> running = *pending_;
+        co_await running;
+        co_return;
+    }
+    // A task has one awaiter; joiners wait on this future instead.
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    pending_ = promise->future();
+    QPointer<SyncManager> self(this);
+    co_await performSyncInternal(metadata, std::move(forceSection));
+    if (self) self->pending_.reset();
+    promise->finish();
+}
+
+QCoro::Task<> SyncManager::performSyncInternal(LibraryMetadataReceiver& metadata,
+                                               std::optional<QString> forceSection) {
+    QPointer<SyncManager> self(this);
+    std::exception_ptr error;
+    try {
+        kv::log(QStringLiteral("🔄 SyncManager: Checking for library updates..."));
+        const QString manifestUrl = libraryUrl_.toString() + QStringLiteral("/version.json");
+        kv::log(QStringLiteral("🔄 SyncManager: Fetching version.json from %1...").arg(manifestUrl));
+        const QByteArray body =
+            co_await download(QStringLiteral("version.json"), QStringLiteral("version.json"));
+        if (!self) co_return;
+
+        simdjson::dom::parser parser;
+        const simdjson::padded_string text = padded(body);
+        simdjson::dom::element root;
+        simdjson::dom::object manifest;
+        if (parser.parse(text).get(root) || root.get(manifest))
+            fail(QStringLiteral("Invalid version.json data received: %1")
+                     .arg(QString::fromUtf8(body.left(200))));
+        kv::log(QStringLiteral("✅ SyncManager: version.json fetched successfully."));
+
+        // The metadata of every section is taken, even in a forced run.
+        for (const SectionSpec& sectionInfo : kSections) {
+            simdjson::dom::object section;
+            if (manifest.at_key(sectionInfo.section).get(section)) continue;
+            std::array<QVariant, 4> stored;
+            std::array<std::optional<QStringList>, 4> lists;
+            for (size_t i = 0; i < kMetadataLists.size(); ++i) {
+                simdjson::dom::element value;
+                if (section.at_key(kMetadataLists[i]).get(value) || value.is_null()) {
+                    stored[i] = QVariant::fromValue(nullptr);
+                    continue;
+                }
+                if (!value.is_array())
+                    fail(QStringLiteral("%1.%2 is %3, not a list")
+                             .arg(QLatin1StringView(sectionInfo.section),
+                                  QLatin1StringView(kMetadataLists[i]), kindOf(value)));
+                const QVariantList items = toVariant(value).toList();
+                QStringList texts;
+                for (const QVariant& item : items) texts.append(item.toString());
+                stored[i] = items;
+                lists[i] = texts;
+            }
+            metadata.updateMetadata(QString::fromLatin1(sectionInfo.section), lists[0], lists[1],
+                                    lists[2], lists[3]);
+            for (size_t i = 0; i < kMetadataLists.size(); ++i) {
+                co_await boxService_.put<QVariant>(
+                    QString::fromLatin1(BoxService::kMetaBox),
+                    QStringLiteral("%1_%2").arg(QLatin1StringView(sectionInfo.section),
+                                                QLatin1StringView(kMetadataLists[i])),
+                    stored[i]);
+                if (!self) co_return;
+            }
+        }
+
+        for (const SectionSpec& sectionInfo : kSections) {
+            const QString section = QString::fromLatin1(sectionInfo.section);
+            if (forceSection && *forceSection != section) continue;
+            const qint64 remote = remoteVersion(manifest, sectionInfo);
+            const QString versionKey = QString::fromLatin1(sectionInfo.versionKey);
+            const std::optional<QVariant> storedLocal = co_await boxService_.get<QVariant>(
+                QString::fromLatin1(BoxService::kMetaBox), versionKey);
+            if (!self) co_return;
+            const qint64 local = storedLocal ? storedLocal->toLongLong() : 0;
+            kv::log(QStringLiteral("🔍 SyncManager [%1]: Remote=%2, Local=%3")
+                        .arg(section)
+                        .arg(remote)
+                        .arg(local));
+            if (remote <= local && !forceSection) {
+                kv::log(QStringLiteral("✅ Section [%1] is up to date.").arg(section));
+                announce(section);
+                continue;
+            }
+            kv::log(QStringLiteral("🆕 New section version [%1]: %2 > %3")
+                        .arg(section)
+                        .arg(remote)
+                        .arg(local));
+            co_await downloadAndProcessSection(section, QString::fromLatin1(sectionInfo.file),
+                                               remote, versionKey);
+            if (!self) co_return;
+            announce(section);
+        }
+
+        announce(QStringLiteral("all"));
+        co_await boxService_.setLastSync(QStringLiteral("library"));
+        if (!self) co_return;
+        kv::log(QStringLiteral("✅ SyncManager: Global library sync complete."));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        kv::log(QStringLiteral("❌ SyncManager Library Sync Error: %1").arg(errorText(error)));
+}
+
+QCoro::Task<> SyncManager::downloadAndProcessSection(QString section, QString fileName,
+                                                     qint64 remote, QString versionKey) {
+    QPointer<SyncManager> self(this);
+    std::exception_ptr error;
+    try {
+        kv::log(QStringLiteral("📥 Downloading %1 library (Gzip)...").arg(section));
+        kv::log(QStringLiteral("🌐 Section [%1]: Downloading file to %2...")
+                    .arg(section, tempDir_.filePath(fileName)));
+        QByteArray compressed = co_await download(fileName, fileName);
+        if (!self) co_return;
+        kv::log(QStringLiteral("🔓 Section [%1]: Decompressing Gzip file...").arg(section));
+
+        // Inflating and parsing run on the worker too, so a large section never holds up
+        // the UI thread; the worker owns its copy of the bytes.
+        // Built by inserts: brace lists of temporaries inside a coroutine trip GCC 12.
+        QVariantMap message;
+        message.insert(QStringLiteral("section"), section);
+        message.insert(QStringLiteral("data"), std::move(compressed));
+        message.insert(QStringLiteral("boxPath"), QString());
+        QFuture<SectionOutcome> work = QtConcurrent::run(&runSectionWorker, message);
+        message.clear();
+        const SectionOutcome outcome = co_await work;
+        if (!self) co_return;
+        if (!outcome.error.isEmpty()) fail(outcome.error);
+        const SectionRecords& records = outcome.records;
+        kv::log(QStringLiteral("✅ Section [%1]: Decompressed successfully (%2 items).")
+                    .arg(section)
+                    .arg(records.count));
+        kv::log(QStringLiteral("⚙️ Section [%1]: %2 items parsed on the background worker, "
+                               "persisting...")
+                    .arg(section)
+                    .arg(records.count));
+
+        if (section == u"movies") {
+            co_await boxService_.syncAll<Movie>(QString::fromLatin1(BoxService::kMoviesBox),
+                                                records.movies,
+                                                [](const Movie& item) { return item.id; });
+        } else if (section == u"series") {
+            co_await boxService_.syncAll<Series>(QString::fromLatin1(BoxService::kSeriesBox),
+                                                 records.series,
+                                                 [](const Series& item) { return item.id; });
+        } else {
+            co_await boxService_.syncAll<Collection>(
+                QString::fromLatin1(BoxService::kCollectionsBox), records.collections,
+                [](const Collection& item) { return item.id; });
+        }
+        if (!self) co_return;
+        co_await boxService_.put<qint64>(QString::fromLatin1(BoxService::kMetaBox), versionKey,
+                                         remote);
+        kv::log(QStringLiteral("✅ Section [%1] sync complete. New Version: %2")
+                    .arg(section)
+                    .arg(remote));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        kv::log(
+            QStringLiteral("❌ Section [%1] Processing Error: %2").arg(section, errorText(error)));
+        std::rethrow_exception(error);
+    }
+}
+
+SectionRecords SyncManager::_processSectionJson(const QVariantMap& message) {
+    // Records are plain values and the adapters are registered by the store's owner, so
+    // the worker needs no store of its own.
+    const QString section = message.value(QStringLiteral("section")).toString();
+    const QByteArray json = gunzip(message.value(QStringLiteral("data")).toByteArray());
+    simdjson::dom::parser parser;
+    const simdjson::padded_string text = padded(json);
+    const simdjson::dom::element root = parseJson(parser, text);
+    simdjson::dom::array items;
+    // Anything but an array is a broken file, never an empty section.
+    if (root.get(items))
+        fail(QStringLiteral("Section %1 is %2, not a JSON array").arg(section, kindOf(root)));
+    kv::log(
+        QStringLiteral("🧵 Worker [%1]: processing %2 items...").arg(section).arg(items.size()));
+
+    SectionRecords out;
+    out.count = static_cast<qsizetype>(items.size());
+    if (section == u"movies") {
+        out.movies = readRecords<Movie>(items);
+    } else if (section == u"series") {
+        out.series = readRecords<Series>(items);
+    } else if (section == u"collections") {
+        out.collections = readRecords<Collection>(items);
+    }
+    return out;
+}
+
+QCoro::Task<QByteArray> SyncManager::download(QString path, QString fileName) {
+    QNetworkRequest request(QUrl(libraryUrl_.toString() + u'/' + path));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        network_.get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    co_await reply.get();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0) fail(QStringLiteral("%1: %2").arg(path, reply->errorString()));
+    if (status < 200 || status >= 300) fail(QStringLiteral("HTTP %1 for %2").arg(status).arg(path));
+    QByteArray body = reply->readAll();
+    if (!tempDir_.isValid()) fail(QStringLiteral("No private temporary folder"));
+    QFile file(tempDir_.filePath(fileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size())
+        fail(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+    co_return body;
+}
+
+QCoro::Task<> SyncManager::fetchSeasonEpisodes(QString seriesId) {
+    QPointer<SyncManager> self(this);
+    const QString stampKey = QStringLiteral("seasons_sync_%1").arg(seriesId);
+    std::exception_ptr error;
+    try {
+        kv::log(QStringLiteral("📥 SyncManager: Fetching seasons for series %1...").arg(seriesId));
+        checkUnsafe(seriesId);
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(seriesId));
+        const QByteArray compressed =
+            co_await download(QStringLiteral("seasons/%1.json.gz").arg(encoded),
+                              QStringLiteral("%1_seasons.json.gz").arg(seriesId));
+        if (!self) co_return;
+
+        const QByteArray json = gunzip(compressed);
+        simdjson::dom::parser parser;
+        const simdjson::padded_string text = padded(json);
+        const simdjson::dom::element root = parseJson(parser, text);
+        const QString invalid = QStringLiteral("Invalid seasons data for series %1").arg(seriesId);
+        simdjson::dom::object object;
+        simdjson::dom::array seasonItems;
+        if (root.get(object) || object["seasons"].get(seasonItems)) fail(invalid);
+
+        // Everything is read before anything is deleted, so a bad file keeps the old cache.
+        QList<Season> seasons;
+        QList<Episode> episodes;
+        for (const auto item : seasonItems) {
+            QVariantMap seasonMap = toVariant(item).toMap();
+            if (!item.is_object() ||
+                seasonMap.value(QStringLiteral("id")).typeId() != QMetaType::QString)
+                fail(invalid);
+            seasonMap.insert(QStringLiteral("seriesId"), seriesId);
+            const Season season =
+                Season::fromFirestore(MapView::fromVariantMap(seasonMap),
+                                      seasonMap.value(QStringLiteral("id")).toString());
+            seasons.append(season);
+            const QVariant episodeList = seasonMap.value(QStringLiteral("episodes"));
+            if (!episodeList.isValid() || episodeList.typeId() == QMetaType::Nullptr) continue;
+            if (episodeList.typeId() != QMetaType::QVariantList) fail(invalid);
+            for (const QVariant& episodeValue : episodeList.toList()) {
+                QVariantMap episodeMap = episodeValue.toMap();
+                if (episodeValue.typeId() != QMetaType::QVariantMap ||
+                    episodeMap.value(QStringLiteral("id")).typeId() != QMetaType::QString)
+                    fail(invalid);
+                episodeMap.insert(QStringLiteral("seriesId"), seriesId);
+                episodeMap.insert(QStringLiteral("seasonId"), season.id);
+                episodes.append(
+                    Episode::fromFirestore(MapView::fromVariantMap(episodeMap),
+                                           episodeMap.value(QStringLiteral("id")).toString()));
+            }
+        }
+
+        co_await boxService_.deleteSeriesSeasons(seriesId);
+        co_await boxService_.deleteSeriesEpisodes(seriesId);
+        co_await boxService_.cacheMultipleSeasons(seasons);
+        co_await boxService_.cacheMultipleEpisodes(episodes);
+        const QList<Season> cached = co_await boxService_.getSeriesSeasons(seriesId);
+        if (!self) co_return;
+        kv::log(QStringLiteral("📦 SyncManager: Box now holds %1 seasons for %2")
+                    .arg(cached.size())
+                    .arg(seriesId));
+        co_await boxService_.put<QString>(QString::fromLatin1(BoxService::kMetaBox), stampKey,
+                                          BoxService::formatStamp(QDateTime::currentDateTime()));
+        kv::log(QStringLiteral("✅ SyncManager: Successfully synced %1 seasons and %2 episodes "
+                               "for %3")
+                    .arg(seasons.size())
+                    .arg(episodes.size())
+                    .arg(seriesId));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) co_return;
+    kv::log(QStringLiteral("❌ SyncManager: Failed to fetch seasons for %1: %2")
+                .arg(seriesId, errorText(error)));
+    // A failed fetch must not leave a stamp that claims the cache is fresh.
+    if (self) {
+        try {
+            co_await boxService_.deleteKey<QVariant>(QString::fromLatin1(BoxService::kMetaBox),
+                                                     stampKey);
+        } catch (...) {
+        }
+    }
+    std::rethrow_exception(error);
+}
+
+QCoro::Task<> SyncManager::clearAllLibraryCache() {
+    kv::log(QStringLiteral("🧹 SyncManager: Clearing all library cache..."));
+    co_await boxService_.clearLibraryMetadata();
+    co_await boxService_.clearBox<Movie>(QString::fromLatin1(BoxService::kMoviesBox));
+    co_await boxService_.clearBox<Series>(QString::fromLatin1(BoxService::kSeriesBox));
+    co_await boxService_.clearBox<Collection>(QString::fromLatin1(BoxService::kCollectionsBox));
+    kv::log(QStringLiteral("✅ SyncManager: Library cache cleared."));
+}

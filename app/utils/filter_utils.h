@@ -1,0 +1,85 @@
+#pragma once
+
+// The filter keys, sort keys and the pure filter-and-sort pass of the catalogue holders.
+// The pass runs on a worker thread over copies of immutable records, so it touches no
+// shared state and may be called from any thread.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <utility>
+
+#include "app/models/posters/collection.h"
+#include "app/models/posters/movie.h"
+#include "app/models/posters/series.h"
+
+// One key set serves all three kinds; the per-kind names are aliases so that the sheets
+// and chips are written once.
+enum class CatalogueFilterType {
+    isTrending,
+    isPopular,
+    status,
+    genre,
+    djName,
+    contentRating,
+    quality,
+    premium,
+    price,
+};
+using MovieFilterType = CatalogueFilterType;
+using SeriesFilterType = CatalogueFilterType;
+using CollectionsFilterType = CatalogueFilterType;
+
+enum class CatalogueSortType { latest, price, rating, newest, popular, alphabetical };
+using MovieSortType = CatalogueSortType;
+using SeriesSortType = CatalogueSortType;
+using CollectionsSortType = CatalogueSortType;
+
+enum class SortOrder { asc, desc };
+
+[[nodiscard]] QString filterKeyName(CatalogueFilterType key);
+[[nodiscard]] QString sortKeyName(CatalogueSortType key);
+
+// Filter entries in insertion order; assigning an existing key keeps its place. A value is
+// a null QVariant, a bool, a text, a number, a poster enum, or a list of those.
+class FilterMap {
+public:
+    using Entry = std::pair<CatalogueFilterType, QVariant>;
+
+    FilterMap() = default;
+    FilterMap(std::initializer_list<Entry> entries);
+
+    void insert(CatalogueFilterType key, const QVariant& value);
+    bool remove(CatalogueFilterType key);
+    void clear() { entries_.clear(); }
+    [[nodiscard]] bool contains(CatalogueFilterType key) const;
+    [[nodiscard]] QVariant value(CatalogueFilterType key) const;
+    [[nodiscard]] bool isEmpty() const { return entries_.isEmpty(); }
+    [[nodiscard]] qsizetype size() const { return entries_.size(); }
+    [[nodiscard]] QList<CatalogueFilterType> keys() const;
+    [[nodiscard]] const QList<Entry>& entries() const { return entries_; }
+    bool operator==(const FilterMap& other) const = default;
+
+private:
+    QList<Entry> entries_;
+};
+
+// One pass's input, copied to the worker.
+template <typename T>
+struct FilterParams {
+    QList<T> items;
+    QString searchText;  // lower-cased
+    FilterMap filters;
+    CatalogueSortType sortType = CatalogueSortType::latest;
+    SortOrder sortOrder = SortOrder::desc;
+};
+
+// The lower-cased texts a filter value stands for; empty when it sets no condition (null,
+// false, an empty list). A list holding false still yields "false".
+[[nodiscard]] QStringList filterValueTexts(const QVariant& value);
+
+// The records that meet the search and every filter entry, sorted by the key and order.
+[[nodiscard]] QList<Movie> performUniversalFilter(const FilterParams<Movie>& params);
+[[nodiscard]] QList<Series> performUniversalFilter(const FilterParams<Series>& params);
+[[nodiscard]] QList<Collection> performUniversalFilter(const FilterParams<Collection>& params);

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <QPromise>
+#include <memory>
+
+#include "app/providers/posters/collections_provider.h"
+#include "app/providers/posters/movies_provider.h"
+#include "app/providers/posters/series_provider.h"
+#include "app/services/box_service.h"
+#include "platform/firebase/core/local_firebase_core.h"
+#include "platform/firebase/firestore/rest_firestore.h"
+#include "tests/app/support/box_fixture.h"
+#include "tests/app/support/sample_records.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/run_task.h"
+
+namespace {
+
+using F = CatalogueFilterType;
+using kv::test::runTask;
+using kv::test::spinUntil;
+
+template <typename T>
+QStringList idsOf(const QList<T>& items) {
+    QStringList out;
+    for (const T& item : items) out.append(item.id);
+    return out;
+}
+
+Movie movieAt(const QString& id, const QString& title, int day, const QStringList& genres,
+              qint64 price = 0) {
+    Movie m = kv::test::sampleMovie(id);
+    m.title = title;
+    m.createdAt = QDateTime(QDate(2024, 1, day), QTime(0, 0), Qt::UTC);
+    m.genres = genres;
+    m.price = price;
+    m.djName = QStringLiteral("DJ ") + title;
+    return m;
+}
+
+class CatalogueProviders : public kv::test::BoxFixture {
+protected:
+    void putMovies(const QList<Movie>& movies) {
+        BoxService boxes(store());
+        runTask(boxes.saveAll<Movie>(BoxService::kMoviesBox, movies,
+                                     [](const Movie& m) { return m.id; }));
+    }
+    void seedMovies() {
+        putMovies({movieAt("m1", "Night Raid", 1, {"Action"}, 50),
+                   movieAt("m2", "Morning", 3, {"Drama"}, 0),
+                   movieAt("m3", "nightfall", 2, {"Action", "Drama"}, 0)});
+    }
+};
+
+TEST_F(CatalogueProviders, PassesNotifyAtBothEdgesAndFilterTheBox) {
+    seedMovies();
+    MoviesProvider movies(store());
+    QList<bool> loadingSeen;
+    QObject::connect(&movies, &ContentProviderBase::changed,
+                     [&] { loadingSeen.append(movies.isLoading()); });
+    kv::test::LogCapture logs;
+    runTask(movies.loadFromCache());
+    EXPECT_EQ(loadingSeen, (QList<bool>{true, false}));
+    EXPECT_EQ(idsOf(movies.items()), (QStringList{"m2", "m3", "m1"}));  // newest first
+    EXPECT_EQ(idsOf(movies.findNewReleases()), (QStringList{"m2", "m3", "m1"}));
+    EXPECT_TRUE(logs.contains("📦 Loading moviesBox from cache..."));
+    EXPECT_TRUE(logs.contains("✅ [moviesBox] Filtered to 3 items"));
+
+    movies.setSort(CatalogueSortType::price);  // order stays desc
+    ASSERT_TRUE(spinUntil([&] { return !movies.isLoading(); }));
+    EXPECT_EQ(movies.items().first().id, "m1");
+    EXPECT_EQ(movies.sortOrder(), SortOrder::desc);
+}
+
+TEST_F(CatalogueProviders, RemoveFilterAndClearAllFilters) {
+    seedMovies();
+    MoviesProvider movies(store());
+    runTask(movies.loadFromCache());
+    const auto settle = [&] { ASSERT_TRUE(spinUntil([&] { return !movies.isLoading(); })); };
+
+    movies.setSort(CatalogueSortType::alphabetical, SortOrder::asc);
+    movies.setFilters({{F::genre, QStringList{"drama", "action"}}, {F::premium, true}});
+    settle();
+    EXPECT_EQ(idsOf(movies.items()), QStringList{"m1"});
+    // A title the filters exclude is not found by id.
+    EXPECT_FALSE(movies.getMovieById("m2").has_value());
+    EXPECT_TRUE(movies.getMovieById("m1").has_value());
+
+    movies.removeFilter(F::premium, true);  // single value: the key goes
+    settle();
+    EXPECT_EQ(movies.filters().keys(), QList<F>{F::genre});
+    EXPECT_EQ(idsOf(movies.items()), (QStringList{"m2", "m1", "m3"}));
+
+    movies.removeFilter(F::genre, QStringLiteral("action"));
+    settle();
+    EXPECT_EQ(movies.filters().value(F::genre).toStringList(), QStringList{"drama"});
+    movies.removeFilter(F::genre, QStringLiteral("drama"));  // last value: the key goes
+    settle();
+    EXPECT_TRUE(movies.filters().isEmpty());
+
+    movies.setFilters({{F::isPopular, true}});
+    movies.setSearchText("NIGHT");
+    settle();
+    EXPECT_EQ(movies.searchText(), "night");
+    movies.clearAllFilters();
+    settle();
+    EXPECT_TRUE(movies.filters().isEmpty());
+    EXPECT_TRUE(movies.searchText().isEmpty());
+    EXPECT_EQ(movies.sortType(), CatalogueSortType::alphabetical);
+    EXPECT_EQ(idsOf(movies.items()), (QStringList{"m2", "m1", "m3"}));
+}
+
+// Fast typing: the text typed while a pass is held open is applied by one trailing pass.
+TEST_F(CatalogueProviders, PassRequestedDuringAPassRunsAfterIt) {
+    seedMovies();
+    MoviesProvider movies(store());
+    auto held = std::make_shared<QPromise<QList<Movie>>>();
+    int workerRuns = 0;
+    movies.setWorkerRunner([&, held](FilterParams<Movie> params) {
+        ++workerRuns;
+        if (workerRuns == 1) {
+            held->start();
+            return held->future();
+        }
+        return QtConcurrent::run([params] { return performUniversalFilter(params); });
+    });
+
+    movies.setSearchText("n");
+    ASSERT_TRUE(spinUntil([&] { return workerRuns == 1; }));
+    for (const char* text : {"ni", "nig", "nigh", "night", "nightf"}) movies.setSearchText(text);
+    EXPECT_TRUE(movies.isLoading());
+    held->addResult(QList<Movie>{});
+    held->finish();
+    ASSERT_TRUE(spinUntil([&] { return !movies.isLoading(); }));
+    EXPECT_EQ(workerRuns, 2);
+    EXPECT_EQ(idsOf(movies.items()), QStringList{"m3"});
+    // Titles only, over the current list.
+    EXPECT_EQ(idsOf(movies.search("FALL")), QStringList{"m3"});
+    EXPECT_TRUE(movies.search("DJ").isEmpty());
+}
+
+TEST_F(CatalogueProviders, SyncEventsReloadTheHoldersTheyConcern) {
+    seedMovies();
+    BoxService boxes(store());
+    runTask(boxes.put<Series>(BoxService::kSeriesBox, "s1", kv::test::sampleSeries("s1")));
+    runTask(
+        boxes.put<Collection>(BoxService::kCollectionsBox, "c1", kv::test::sampleCollection("c1")));
+    MoviesProvider movies(store());
+    SeriesProvider series(store());
+    CollectionsProvider collections(store());
+    const auto deliver = [&](const QString& section) {
+        for (ContentProviderBase* holder :
+             std::initializer_list<ContentProviderBase*>{&movies, &series, &collections})
+            holder->onSyncComplete(section);
+        kv::test::spin(std::chrono::milliseconds(50));
+        ASSERT_TRUE(spinUntil([&] {
+            return !movies.isLoading() && !series.isLoading() && !collections.isLoading();
+        }));
+    };
+    kv::test::LogCapture logs;
+
+    deliver("seasons");
+    EXPECT_TRUE(movies.items().isEmpty() && series.items().isEmpty() &&
+                collections.items().isEmpty());
+    deliver("movies");
+    EXPECT_EQ(movies.items().size(), 3);
+    EXPECT_TRUE(series.items().isEmpty() && collections.items().isEmpty());
+    EXPECT_TRUE(logs.contains("🔔 moviesBox: Sync complete for [movies], refreshing..."));
+    deliver("all");
+    EXPECT_EQ(series.items().size(), 1);
+    EXPECT_EQ(collections.items().size(), 1);
+
+    // After disposal: no reload and no notification.
+    runTask(boxes.put<Series>(BoxService::kSeriesBox, "s2", kv::test::sampleSeries("s2")));
+    int notified = 0;
+    QObject::connect(&series, &ContentProviderBase::changed, [&] { ++notified; });
+    series.dispose();
+    deliver("series");
+    EXPECT_EQ(series.items().size(), 1);
+    EXPECT_EQ(notified, 0);
+}
+
+// Any signal carrying a section name can drive the holders; objectNameChanged stands in
+// for the library sync's completion signal.
+TEST_F(CatalogueProviders, SubscribedStreamReloadsUntilDisposed) {
+    seedMovies();
+    QObject stream;
+    MoviesProvider movies(store());
+    movies.subscribeToSync(&stream, &QObject::objectNameChanged);
+    stream.setObjectName("movies");
+    ASSERT_TRUE(spinUntil([&] { return movies.items().size() == 3 && !movies.isLoading(); }));
+
+    putMovies({movieAt("m4", "Extra", 4, {})});
+    movies.dispose();
+    stream.setObjectName("all");
+    kv::test::spin(std::chrono::milliseconds(100));
+    EXPECT_EQ(movies.items().size(), 3);
+}
+
+TEST_F(CatalogueProviders, CollectionLookUpsAndDerivedLists) {
+    Collection first = kv::test::sampleCollection("c1");
+    first.djNames = {"Alpha", "Beta"};
+    first.posterUrls = {};
+    Collection second = kv::test::sampleCollection("c2");
+    second.djNames = {"Beta", "Gamma"};
+    second.genres = first.genres;
+    BoxService boxes(store());
+    runTask(boxes.put<Collection>(BoxService::kCollectionsBox, "c1", first));
+    runTask(boxes.put<Collection>(BoxService::kCollectionsBox, "c2", second));
+    CollectionsProvider collections(store());
+    runTask(collections.loadFromCache());
+
+    ASSERT_FALSE(first.movies.isEmpty());
+    const QString movieId = first.movies.first().movieId;
+    EXPECT_TRUE(collections.getCollectionMovie("c1", movieId).has_value());
+    EXPECT_FALSE(collections.getCollectionMovie("c1", "no-such-movie").has_value());
+    EXPECT_FALSE(collections.getCollectionMovie("nope", movieId).has_value());
+    QStringList djs = collections.djArtists();
+    djs.sort();
+    EXPECT_EQ(djs, (QStringList{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(idsOf(collections.getSimilarCollections(first)), QStringList{"c2"});
+    const QList<UploadCardModel> cards = collections.uploadCards();
+    ASSERT_EQ(cards.size(), 2);
+    for (const UploadCardModel& card : cards) {
+        if (card.id == "c1") {
+            EXPECT_EQ(card.imageUrl, "");
+        }
+    }
+}
+
+TEST_F(CatalogueProviders, AFailedPassKeepsThePreviousList) {
+    seedMovies();
+    MoviesProvider movies(store());
+    runTask(movies.loadFromCache());
+    movies.setWorkerRunner([](FilterParams<Movie>) -> QFuture<QList<Movie>> {
+        return QtConcurrent::run([]() -> QList<Movie> { throw std::runtime_error("boom"); });
+    });
+    kv::test::LogCapture logs;
+    runTask(movies.applyFiltersAndSort());
+    EXPECT_EQ(movies.items().size(), 3);
+    EXPECT_FALSE(movies.isLoading());
+    EXPECT_TRUE(logs.contains("❌ Error in applyFiltersAndSort for moviesBox:"));
+}
+
+TEST_F(CatalogueProviders, SeasonsAreFetchedOnlyWhenTheStampIsStale) {
+    BoxService boxes(store());
+    Series fresh = kv::test::sampleSeries("fresh");
+    fresh.updatedAt = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+    Series stale = kv::test::sampleSeries("stale");
+    stale.updatedAt = fresh.updatedAt;
+    runTask(boxes.put<Series>(BoxService::kSeriesBox, "fresh", fresh));
+    runTask(boxes.put<Series>(BoxService::kSeriesBox, "stale", stale));
+    const QString meta = QString::fromLatin1(BoxService::kMetaBox);
+    runTask(boxes.put<QString>(meta, "seasons_sync_fresh",
+                               BoxService::formatStamp(QDateTime(QDate(2024, 7, 1), QTime()))));
+    runTask(boxes.put<QString>(meta, "seasons_sync_stale",
+                               BoxService::formatStamp(QDateTime(QDate(2024, 5, 1), QTime()))));
+    runTask(boxes.cacheMultipleSeasons(
+        {kv::test::sampleSeason("f2", "fresh", 2), kv::test::sampleSeason("f1", "fresh", 1)}));
+
+    SeriesProvider series(store());
+    runTask(series.loadFromCache());
+    QStringList fetched;
+    series.setSeasonFetcher([&](QString id) -> QCoro::Task<> {
+        fetched.append(id);
+        BoxService writer(store());
+        QList<Season> seasons;
+        seasons.append(kv::test::sampleSeason(QString::fromLatin1("s1"), id, 1));
+        co_await writer.cacheMultipleSeasons(seasons);
+    });
+
+    QStringList seasonIds;
+    for (const Season& season : runTask(series.getSeasons("fresh"))) seasonIds.append(season.id);
+    EXPECT_EQ(seasonIds, (QStringList{"f1", "f2"}));
+    EXPECT_TRUE(fetched.isEmpty());
+    EXPECT_EQ(runTask(series.getSeasons("stale")).size(), 1);
+    EXPECT_EQ(fetched, QStringList{"stale"});
+    EXPECT_TRUE(runTask(series.getSeasons("absent")).isEmpty());
+    EXPECT_EQ(fetched.size(), 1);
+    EXPECT_EQ(SeriesProvider::getEpisodeMapKey("a", "b"), "a_b");
+}
+
+// Nothing listens on port 1, so the catalogue write fails before the box is touched.
+TEST_F(CatalogueProviders, AFailedUploadLeavesTheBoxUntouched) {
+    using namespace kv::firebase;
+    auto core = std::make_shared<LocalFirebaseCore>();
+    core->initializeAppNow(FirebaseOptions{"key", "app", "sender", "demo", {}, {}, {}},
+                           kDefaultAppName);
+    FirestoreService down(
+        std::make_shared<RestFirestore>(core, FirestoreConfig{"http://127.0.0.1:1"}));
+    MoviesProvider movies(store(), down);
+    CollectionsProvider collections(store(), down);
+    kv::test::LogCapture logs;
+
+    EXPECT_FALSE(kv::test::errorOf(movies.uploadMovie(kv::test::sampleMovie("new"))).isEmpty());
+    EXPECT_TRUE(logs.contains("❌ Provider upload error:"));
+    EXPECT_FALSE(kv::test::errorOf(collections.uploadCollection(kv::test::sampleCollection("c9")))
+                     .isEmpty());
+    BoxService boxes(store());
+    EXPECT_TRUE(runTask(boxes.getAll<Movie>(BoxService::kMoviesBox)).isEmpty());
+    EXPECT_TRUE(runTask(boxes.getAll<Collection>(BoxService::kCollectionsBox)).isEmpty());
+}
+
+}  // namespace

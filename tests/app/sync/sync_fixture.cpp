@@ -1,0 +1,115 @@
+#include "tests/app/sync/sync_fixture.h"
+
+#include <zlib.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+#include "tests/support/cloud_env.h"
+#include "tests/support/run_task.h"
+
+namespace kv::test {
+
+QByteArray gzip(const QByteArray& bytes) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, bytes.size())) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+void SyncFixture::SetUp() {
+    const std::optional<CloudEnv> env = cloudEnv();
+    ASSERT_TRUE(env) << "KORVANE_CLOUD_ENV does not name a running cloud";
+    const QString name = uniqueNamespace(QStringLiteral("sync"));
+    base = env->namespaceUrl(name);
+    // devcloud keeps a namespace's objects under its state folder, beside the env file.
+    libraryDir = QFileInfo(qEnvironmentVariable("KORVANE_CLOUD_ENV")).absolutePath() + "/data/ns/" +
+                 name + "/objects/korvane-public/library";
+    makeManager();
+}
+
+void SyncFixture::makeManager() {
+    manager = std::make_unique<SyncManager>(store(), base);
+    QObject::connect(manager.get(), &SyncManager::onSyncComplete,
+                     [this](const QString& section) { events.append(section); });
+}
+
+QJsonValue SyncFixture::admin(const QByteArray& method, const QString& route,
+                              const QJsonObject& body) {
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(CloudEnv::adminUrl(base).toString() + route));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network.sendCustomRequest(
+        request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray answer = reply->readAll();
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError) << answer.toStdString();
+    reply->deleteLater();
+    const QJsonDocument doc = QJsonDocument::fromJson(answer);
+    return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue();
+}
+
+void SyncFixture::seed(int movies, int series, int collections) {
+    const QJsonObject catalogue{
+        {"movies", movies}, {"series", series}, {"collections", collections}};
+    (void)admin("POST", "/reset");
+    (void)admin("POST", "/seed", {{"catalogue", catalogue}});
+    clearRequests();
+    ASSERT_TRUE(QFileInfo(libraryDir + "/version.json").isFile()) << libraryDir.toStdString();
+}
+
+void SyncFixture::writeLibraryFile(const QString& path, const QByteArray& bytes) {
+    QFileInfo(libraryDir + '/' + path).dir().mkpath(QStringLiteral("."));
+    QSaveFile file(libraryDir + '/' + path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    ASSERT_TRUE(file.commit());
+}
+
+QJsonObject SyncFixture::manifest() const {
+    QFile file(libraryDir + "/version.json");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void SyncFixture::writeManifest(const QJsonObject& manifest) {
+    writeLibraryFile(QStringLiteral("version.json"), QJsonDocument(manifest).toJson());
+}
+
+int SyncFixture::requestCount(const QString& prefix) {
+    const QString path = QStringLiteral("/file/korvane-public/library/") + prefix;
+    const QJsonValue answer =
+        admin("GET", "/requests?path=" + QString::fromLatin1(QUrl::toPercentEncoding(path)));
+    int count = 0;
+    for (const QJsonValue& entry : answer[QStringLiteral("requests")].toArray())
+        if (entry[QStringLiteral("method")].toString() == u"GET") ++count;
+    return count;
+}
+
+void SyncFixture::clearRequests() {
+    (void)admin("DELETE", "/requests");
+}
+
+void SyncFixture::sync(std::optional<QString> force) {
+    runTask(manager->performLibrarySync(receiver, std::move(force)));
+    spin(std::chrono::milliseconds(50));  // queued events
+}
+
+}  // namespace kv::test
