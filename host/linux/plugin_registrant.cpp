@@ -1,5 +1,6 @@
 #include "host/linux/plugin_registrant.h"
 
+#include "platform/connectivity/connectivity_monitor.h"
 #include "platform/firebase/firebase_plugins.h"
 #include "toolkit/engine/plugin_registry.h"
 
@@ -16,6 +17,11 @@ void registerPlaceholder(KvPluginRegistrar*) {}
 void registerDocumentDatabase(KvPluginRegistrar*) {
     kv::PluginRegistry::instance().provide<kv::firebase::Firestore>(
         kv::firebase::sharedFirestore());
+}
+
+void registerNetworkConnectivity(KvPluginRegistrar*) {
+    kv::PluginRegistry::instance().provide<kv::ConnectivityMonitor>(
+        kv::sharedConnectivityMonitor());
 }
 
 void registerAuthentication(KvPluginRegistrar*) {
@@ -36,7 +42,7 @@ struct PluginEntry {
 // clang-format off
 constexpr PluginEntry kPlugins[] = {
     {"document_database", registerDocumentDatabase},
-    {"network_connectivity", registerPlaceholder},
+    {"network_connectivity", registerNetworkConnectivity},
     {"file_selector", registerPlaceholder},
     {"authentication", registerAuthentication},
     {"firebase_core", registerFirebaseCore},
