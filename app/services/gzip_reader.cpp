@@ -2,27 +2,47 @@
 
 #include <zlib.h>
 
+#include <QtEndian>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
-QByteArray gunzip(const QByteArray& compressed) {
+namespace {
+
+// The trailer states the (last) member's size modulo 2^32: only a hint, bounded by the
+// best ratio deflate reaches, so a forged trailer cannot ask for a huge buffer.
+qsizetype expectedSize(const QByteArray& compressed) {
+    if (compressed.size() < 18) return 0;
+    const auto* trailer = reinterpret_cast<const uchar*>(compressed.constEnd()) - 4;
+    const qint64 stated = qFromLittleEndian<quint32>(trailer);
+    return static_cast<qsizetype>(std::min<qint64>(stated, qint64(compressed.size()) * 1032));
+}
+
+}  // namespace
+
+QByteArray gunzip(const QByteArray& compressed, qsizetype spare) {
     z_stream stream{};
     // 16 + MAX_WBITS: a gzip header and trailer, not raw zlib.
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
         throw std::runtime_error("gzip: cannot start the decoder");
     QByteArray out;
-    out.reserve(compressed.size() * 4);
+    // Sized from the trailer, the usual single member inflates without a copy.
+    out.reserve(std::max(expectedSize(compressed), compressed.size() * 4) + spare);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
     stream.avail_in = static_cast<uInt>(compressed.size());
     int status = Z_OK;
     constexpr qsizetype kChunk = 1 << 18;
+    constexpr qsizetype kMaxChunk = 1 << 30;  // avail_out is 32 bits
     while (true) {
         const qsizetype used = out.size();
-        out.resize(used + kChunk);
+        // Fill the room already reserved before growing the buffer.
+        const qsizetype room = out.capacity() - used - spare;
+        const qsizetype chunk = std::min(room > 0 ? room : kChunk, kMaxChunk);
+        out.resize(used + chunk);
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-        stream.avail_out = static_cast<uInt>(kChunk);
+        stream.avail_out = static_cast<uInt>(chunk);
         status = inflate(&stream, Z_NO_FLUSH);
-        out.resize(used + kChunk - static_cast<qsizetype>(stream.avail_out));
+        out.resize(used + chunk - static_cast<qsizetype>(stream.avail_out));
         if (status == Z_STREAM_END) {
             if (stream.avail_in == 0) break;
             inflateReset(&stream);  // another member follows

@@ -4,14 +4,18 @@
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QPromise>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -155,6 +159,85 @@ QList<Record> readRecords(const simdjson::dom::array& items) {
     return out;
 }
 
+template <typename Record>
+QStringList idsOf(const QList<Record>& records) {
+    QStringList ids;
+    ids.reserve(records.size());
+    for (const Record& record : records) ids.append(record.id);
+    return ids;
+}
+
+// What version.json says about one section.
+struct SectionManifest {
+    bool present = false;            // the manifest has an object for the section
+    QString error;                   // a metadata entry that is no list
+    std::array<QVariant, 4> stored;  // for "_metaBox"; null when absent
+    std::array<std::optional<QStringList>, 4> lists;
+    qint64 remote = 0;
+};
+
+struct Manifest {
+    QString error;  // not a JSON object
+    std::array<SectionManifest, 3> sections;
+};
+
+Manifest readManifest(const QByteArray& body) {
+    Manifest out;
+    simdjson::dom::parser parser;
+    const simdjson::padded_string text = padded(body);
+    simdjson::dom::element root;
+    simdjson::dom::object manifest;
+    if (parser.parse(text).get(root) || root.get(manifest)) {
+        out.error = QStringLiteral("Invalid version.json data received: %1")
+                        .arg(QString::fromUtf8(body.left(200)));
+        return out;
+    }
+    for (size_t s = 0; s < kSections.size(); ++s) {
+        const SectionSpec& sectionInfo = kSections[s];
+        SectionManifest& entry = out.sections[s];
+        entry.remote = remoteVersion(manifest, sectionInfo);
+        simdjson::dom::object section;
+        if (manifest.at_key(sectionInfo.section).get(section)) continue;
+        entry.present = true;
+        for (size_t i = 0; i < kMetadataLists.size(); ++i) {
+            simdjson::dom::element value;
+            if (section.at_key(kMetadataLists[i]).get(value) || value.is_null()) {
+                entry.stored[i] = QVariant::fromValue(nullptr);
+                continue;
+            }
+            if (!value.is_array()) {
+                entry.error = QStringLiteral("%1.%2 is %3, not a list")
+                                  .arg(QLatin1StringView(sectionInfo.section),
+                                       QLatin1StringView(kMetadataLists[i]), kindOf(value));
+                break;
+            }
+            const QVariantList items = toVariant(value).toList();
+            QStringList texts;
+            texts.reserve(items.size());
+            for (const QVariant& item : items) texts.append(item.toString());
+            entry.stored[i] = items;
+            entry.lists[i] = texts;
+        }
+    }
+    return out;
+}
+
+// Drops `value` on a pool thread: freeing tens of thousands of records (their box copies
+// share the texts, so only the containers and counts go) still takes a frame or two.
+template <typename T>
+void releaseOnWorker(T&& value) {
+    (void)QtConcurrent::run(
+        [held = std::forward<T>(value)]() mutable { T gone = std::move(held); });
+}
+
+// Writes a downloaded file; gives the failure's text, empty on success.
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString());
+    return QString();
+}
+
 void checkUnsafe(const QString& seriesId) {
     if (!SyncManager::isSafeFileComponent(seriesId))
         fail(QStringLiteral("Unsafe series id \"%1\"").arg(seriesId));
@@ -165,10 +248,53 @@ struct SectionOutcome {
     QString error;
 };
 
-SectionOutcome runSectionWorker(const QVariantMap& message) {
+// The section worker with a parser the caller may keep: a sync parses its sections one
+// after the other, and a parser that has grown to the first keeps its memory for the rest.
+SectionRecords processSection(const QVariantMap& message, simdjson::dom::parser& parser) {
+    // Records are plain values and the adapters are registered by the store's owner, so
+    // the worker needs no store of its own.
+    const QString section = message.value(QStringLiteral("section")).toString();
+    // Inflated with simdjson's padding to spare, so tens of megabytes are parsed in place.
+    const QByteArray json =
+        gunzip(message.value(QStringLiteral("data")).toByteArray(), simdjson::SIMDJSON_PADDING);
+    simdjson::dom::element root;
+    std::optional<simdjson::padded_string> copy;
+    if (json.capacity() - json.size() >= qsizetype(simdjson::SIMDJSON_PADDING)) {
+        simdjson::dom::element parsed;
+        if (const auto error =
+                parser.parse(json.constData(), size_t(json.size()), false).get(parsed))
+            fail(QStringLiteral("JSON: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
+        root = parsed;
+    } else {
+        copy.emplace(padded(json));
+        root = parseJson(parser, *copy);
+    }
+    simdjson::dom::array items;
+    // Anything but an array is a broken file, never an empty section.
+    if (root.get(items))
+        fail(QStringLiteral("Section %1 is %2, not a JSON array").arg(section, kindOf(root)));
+    kv::log(
+        QStringLiteral("🧵 Worker [%1]: processing %2 items...").arg(section).arg(items.size()));
+
+    SectionRecords out;
+    out.count = static_cast<qsizetype>(items.size());
+    if (section == u"movies") {
+        out.movies = readRecords<Movie>(items);
+    } else if (section == u"series") {
+        out.series = readRecords<Series>(items);
+    } else if (section == u"collections") {
+        out.collections = readRecords<Collection>(items);
+    }
+    out.ids = idsOf(out.movies) + idsOf(out.series) + idsOf(out.collections);
+    out.idSet = QSet<QString>(out.ids.cbegin(), out.ids.cend());
+    return out;
+}
+
+SectionOutcome runSectionWorker(const QVariantMap& message,
+                                std::shared_ptr<simdjson::dom::parser> parser) {
     SectionOutcome out;
     try {
-        out.records = SyncManager::_processSectionJson(message);
+        out.records = processSection(message, *parser);
     } catch (const std::exception& e) {
         out.error = QString::fromUtf8(e.what());
     }
@@ -238,53 +364,41 @@ QCoro::Task<> SyncManager::performSyncInternal(LibraryMetadataReceiver& metadata
             co_await download(QStringLiteral("version.json"), QStringLiteral("version.json"));
         if (!self) co_return;
 
-        simdjson::dom::parser parser;
-        const simdjson::padded_string text = padded(body);
-        simdjson::dom::element root;
-        simdjson::dom::object manifest;
-        if (parser.parse(text).get(root) || root.get(manifest))
-            fail(QStringLiteral("Invalid version.json data received: %1")
-                     .arg(QString::fromUtf8(body.left(200))));
+        // Read on the worker: the manifest's id lists run to thousands of entries.
+        QFuture<Manifest> reading = QtConcurrent::run(&readManifest, body);
+        const Manifest manifest = co_await reading;
+        if (!self) co_return;
+        if (!manifest.error.isEmpty()) fail(manifest.error);
         kv::log(QStringLiteral("✅ SyncManager: version.json fetched successfully."));
 
+        // One parser for the run's sections; its memory goes with the run.
+        const auto parser = std::make_shared<simdjson::dom::parser>();
+
         // The metadata of every section is taken, even in a forced run.
-        for (const SectionSpec& sectionInfo : kSections) {
-            simdjson::dom::object section;
-            if (manifest.at_key(sectionInfo.section).get(section)) continue;
-            std::array<QVariant, 4> stored;
-            std::array<std::optional<QStringList>, 4> lists;
-            for (size_t i = 0; i < kMetadataLists.size(); ++i) {
-                simdjson::dom::element value;
-                if (section.at_key(kMetadataLists[i]).get(value) || value.is_null()) {
-                    stored[i] = QVariant::fromValue(nullptr);
-                    continue;
-                }
-                if (!value.is_array())
-                    fail(QStringLiteral("%1.%2 is %3, not a list")
-                             .arg(QLatin1StringView(sectionInfo.section),
-                                  QLatin1StringView(kMetadataLists[i]), kindOf(value)));
-                const QVariantList items = toVariant(value).toList();
-                QStringList texts;
-                for (const QVariant& item : items) texts.append(item.toString());
-                stored[i] = items;
-                lists[i] = texts;
-            }
-            metadata.updateMetadata(QString::fromLatin1(sectionInfo.section), lists[0], lists[1],
-                                    lists[2], lists[3]);
+        for (size_t s = 0; s < kSections.size(); ++s) {
+            const SectionManifest& section = manifest.sections[s];
+            if (!section.present) continue;
+            if (!section.error.isEmpty()) fail(section.error);
+            const QString name = QString::fromLatin1(kSections[s].section);
+            metadata.updateMetadata(name, section.lists[0], section.lists[1], section.lists[2],
+                                    section.lists[3]);
             for (size_t i = 0; i < kMetadataLists.size(); ++i) {
                 co_await boxService_.put<QVariant>(
                     QString::fromLatin1(BoxService::kMetaBox),
-                    QStringLiteral("%1_%2").arg(QLatin1StringView(sectionInfo.section),
-                                                QLatin1StringView(kMetadataLists[i])),
-                    stored[i]);
+                    QStringLiteral("%1_%2").arg(name, QLatin1StringView(kMetadataLists[i])),
+                    section.stored[i]);
+                if (!self) co_return;
+                // Each list may hold thousands of ids: the loop gets a turn after each.
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
                 if (!self) co_return;
             }
         }
 
-        for (const SectionSpec& sectionInfo : kSections) {
+        for (size_t s = 0; s < kSections.size(); ++s) {
+            const SectionSpec& sectionInfo = kSections[s];
             const QString section = QString::fromLatin1(sectionInfo.section);
             if (forceSection && *forceSection != section) continue;
-            const qint64 remote = remoteVersion(manifest, sectionInfo);
+            const qint64 remote = manifest.sections[s].remote;
             const QString versionKey = QString::fromLatin1(sectionInfo.versionKey);
             const std::optional<QVariant> storedLocal = co_await boxService_.get<QVariant>(
                 QString::fromLatin1(BoxService::kMetaBox), versionKey);
@@ -304,7 +418,7 @@ QCoro::Task<> SyncManager::performSyncInternal(LibraryMetadataReceiver& metadata
                         .arg(remote)
                         .arg(local));
             co_await downloadAndProcessSection(section, QString::fromLatin1(sectionInfo.file),
-                                               remote, versionKey);
+                                               remote, versionKey, parser);
             if (!self) co_return;
             announce(section);
         }
@@ -320,8 +434,9 @@ QCoro::Task<> SyncManager::performSyncInternal(LibraryMetadataReceiver& metadata
         kv::log(QStringLiteral("❌ SyncManager Library Sync Error: %1").arg(errorText(error)));
 }
 
-QCoro::Task<> SyncManager::downloadAndProcessSection(QString section, QString fileName,
-                                                     qint64 remote, QString versionKey) {
+QCoro::Task<> SyncManager::downloadAndProcessSection(
+    QString section, QString fileName, qint64 remote, QString versionKey,
+    std::shared_ptr<simdjson::dom::parser> parser) {
     QPointer<SyncManager> self(this);
     std::exception_ptr error;
     try {
@@ -339,9 +454,9 @@ QCoro::Task<> SyncManager::downloadAndProcessSection(QString section, QString fi
         message.insert(QStringLiteral("section"), section);
         message.insert(QStringLiteral("data"), std::move(compressed));
         message.insert(QStringLiteral("boxPath"), QString());
-        QFuture<SectionOutcome> work = QtConcurrent::run(&runSectionWorker, message);
+        QFuture<SectionOutcome> work = QtConcurrent::run(&runSectionWorker, message, parser);
         message.clear();
-        const SectionOutcome outcome = co_await work;
+        SectionOutcome outcome = co_await work;
         if (!self) co_return;
         if (!outcome.error.isEmpty()) fail(outcome.error);
         const SectionRecords& records = outcome.records;
@@ -354,17 +469,14 @@ QCoro::Task<> SyncManager::downloadAndProcessSection(QString section, QString fi
                     .arg(records.count));
 
         if (section == u"movies") {
-            co_await boxService_.syncAll<Movie>(QString::fromLatin1(BoxService::kMoviesBox),
-                                                records.movies,
-                                                [](const Movie& item) { return item.id; });
+            co_await replaceSection<Movie>(QString::fromLatin1(BoxService::kMoviesBox),
+                                           records.movies, records.ids, records.idSet);
         } else if (section == u"series") {
-            co_await boxService_.syncAll<Series>(QString::fromLatin1(BoxService::kSeriesBox),
-                                                 records.series,
-                                                 [](const Series& item) { return item.id; });
+            co_await replaceSection<Series>(QString::fromLatin1(BoxService::kSeriesBox),
+                                            records.series, records.ids, records.idSet);
         } else {
-            co_await boxService_.syncAll<Collection>(
-                QString::fromLatin1(BoxService::kCollectionsBox), records.collections,
-                [](const Collection& item) { return item.id; });
+            co_await replaceSection<Collection>(QString::fromLatin1(BoxService::kCollectionsBox),
+                                                records.collections, records.ids, records.idSet);
         }
         if (!self) co_return;
         co_await boxService_.put<qint64>(QString::fromLatin1(BoxService::kMetaBox), versionKey,
@@ -372,6 +484,8 @@ QCoro::Task<> SyncManager::downloadAndProcessSection(QString section, QString fi
         kv::log(QStringLiteral("✅ Section [%1] sync complete. New Version: %2")
                     .arg(section)
                     .arg(remote));
+        work = QFuture<SectionOutcome>();  // its result shares the records
+        releaseOnWorker(std::move(outcome));
     } catch (...) {
         error = std::current_exception();
     }
@@ -382,31 +496,71 @@ QCoro::Task<> SyncManager::downloadAndProcessSection(QString section, QString fi
     }
 }
 
-SectionRecords SyncManager::_processSectionJson(const QVariantMap& message) {
-    // Records are plain values and the adapters are registered by the store's owner, so
-    // the worker needs no store of its own.
-    const QString section = message.value(QStringLiteral("section")).toString();
-    const QByteArray json = gunzip(message.value(QStringLiteral("data")).toByteArray());
-    simdjson::dom::parser parser;
-    const simdjson::padded_string text = padded(json);
-    const simdjson::dom::element root = parseJson(parser, text);
-    simdjson::dom::array items;
-    // Anything but an array is a broken file, never an empty section.
-    if (root.get(items))
-        fail(QStringLiteral("Section %1 is %2, not a JSON array").arg(section, kindOf(root)));
-    kv::log(
-        QStringLiteral("🧵 Worker [%1]: processing %2 items...").arg(section).arg(items.size()));
+QCoro::Task<bool> SyncManager::yieldToEventLoop(quint64 epoch) {
+    QPointer<SyncManager> self(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self) co_return false;
+    // A half-written section must not be stored as current under its new version.
+    if (cacheEpoch_ != epoch) fail(QStringLiteral("The library cache was cleared during the sync"));
+    co_return true;
+}
 
-    SectionRecords out;
-    out.count = static_cast<qsizetype>(items.size());
-    if (section == u"movies") {
-        out.movies = readRecords<Movie>(items);
-    } else if (section == u"series") {
-        out.series = readRecords<Series>(items);
-    } else if (section == u"collections") {
-        out.collections = readRecords<Collection>(items);
+template <typename T>
+QCoro::Task<> SyncManager::replaceSection(QString boxName, QList<T> items, QStringList ids,
+                                          QSet<QString> idSet) {
+    // Slices of a few milliseconds keep the event loop responsive while tens of thousands
+    // of records are written. Their size follows the time the last one took, growing
+    // slowly and capped, since one slice can cost far more when it meets fresh memory.
+    constexpr qint64 kSliceNs = 2'000'000;
+    constexpr qsizetype kFirstSlice = 32;
+    constexpr qsizetype kMaxSlice = 512;
+    const quint64 epoch = cacheEpoch_;
+    kv::Box<T> box = co_await boxService_.openTypedBox<T>(boxName);
+
+    // First the records the section no longer holds (a series with its seasons and episodes).
+    QList<kv::BoxKey> stale;
+    const QList<kv::BoxKey> keys = box.keys();
+    for (const kv::BoxKey& key : keys)
+        if (!idSet.contains(key.toString())) stale.append(key);
+    if constexpr (std::is_same_v<T, Series>) {
+        QElapsedTimer slice;
+        slice.start();
+        for (const kv::BoxKey& key : stale) {
+            co_await boxService_.deleteCompleteSeriesData(key.toString());
+            if (slice.nsecsElapsed() < kSliceNs) continue;
+            const bool alive = co_await yieldToEventLoop(epoch);
+            if (!alive) co_return;
+            slice.restart();
+        }
+    } else if (!stale.isEmpty()) {
+        box.deleteAll(stale);
     }
-    return out;
+
+    qsizetype next = 0;
+    qsizetype sliceItems = kFirstSlice;
+    while (next < items.size()) {
+        if (next > 0) {
+            const bool alive = co_await yieldToEventLoop(epoch);
+            if (!alive) co_return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const qsizetype end = std::min(items.size(), next + sliceItems);
+        QList<std::pair<kv::BoxKey, T>> batch;
+        batch.reserve(end - next);
+        for (qsizetype i = next; i < end; ++i) batch.append({kv::BoxKey(ids.at(i)), items.at(i)});
+        box.putAll(batch);
+        const qint64 spent = std::max<qint64>(clock.nsecsElapsed(), 1);
+        sliceItems = static_cast<qsizetype>(
+            std::clamp<qint64>(qint64(sliceItems) * kSliceNs / spent, 16,
+                               std::min(qint64(sliceItems) * 2, qint64(kMaxSlice))));
+        next = end;
+    }
+}
+
+SectionRecords SyncManager::_processSectionJson(const QVariantMap& message) {
+    simdjson::dom::parser parser;
+    return processSection(message, parser);
 }
 
 QCoro::Task<QByteArray> SyncManager::download(QString path, QString fileName) {
@@ -415,15 +569,30 @@ QCoro::Task<QByteArray> SyncManager::download(QString path, QString fileName) {
                          QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         network_.get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    // Taken as it arrives: one read of megabytes at the end would hold up the event loop.
+    QByteArray body;
+    QNetworkReply* const raw = reply.get();
+    const QMetaObject::Connection reading =
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &body] {
+            if (body.isEmpty()) {
+                constexpr qint64 kMaxReserve = qint64(64) << 20;  // the header is only a hint
+                const qint64 length =
+                    raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                if (length > 0) body.reserve(static_cast<qsizetype>(std::min(length, kMaxReserve)));
+            }
+            body.append(raw->readAll());
+        });
     co_await reply.get();
+    QObject::disconnect(reading);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0) fail(QStringLiteral("%1: %2").arg(path, reply->errorString()));
     if (status < 200 || status >= 300) fail(QStringLiteral("HTTP %1 for %2").arg(status).arg(path));
-    QByteArray body = reply->readAll();
+    body.append(reply->readAll());
     if (!tempDir_.isValid()) fail(QStringLiteral("No private temporary folder"));
-    QFile file(tempDir_.filePath(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size())
-        fail(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+    // On the worker: a disk busy with write-back must not hold up the event loop.
+    QFuture<QString> writing = QtConcurrent::run(&writeFile, tempDir_.filePath(fileName), body);
+    const QString written = co_await writing;
+    if (!written.isEmpty()) fail(written);
     co_return body;
 }
 
@@ -512,6 +681,7 @@ QCoro::Task<> SyncManager::fetchSeasonEpisodes(QString seriesId) {
 }
 
 QCoro::Task<> SyncManager::clearAllLibraryCache() {
+    ++cacheEpoch_;  // a section being written now fails instead of finishing
     kv::log(QStringLiteral("🧹 SyncManager: Clearing all library cache..."));
     co_await boxService_.clearLibraryMetadata();
     co_await boxService_.clearBox<Movie>(QString::fromLatin1(BoxService::kMoviesBox));

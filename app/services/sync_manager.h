@@ -1,25 +1,42 @@
 #pragma once
 
 // Mirrors the public library's sections into their boxes, fetches a series' seasons on
-// demand, announces finished sections and empties the catalogue cache at logout. One
-// instance serves the process (instance()); tests build their own over a private store.
+// demand, announces finished sections and empties the catalogue cache at logout. It also
+// re-syncs what a push message names and uploads the user's dirty records in one batch
+// (sync_manager_tiers.cpp). One instance serves the process (instance()); tests build
+// their own over a private store.
 
 #include <QCoroTask>
 #include <QFuture>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
+#include "app/models/identity/media_metadata.h"
+#include "app/models/identity/purchases.h"
 #include "app/models/posters/collection.h"
 #include "app/models/posters/movie.h"
 #include "app/models/posters/series.h"
 #include "app/services/box_service.h"
+#include "app/services/firestore_service.h"
 #include "app/services/library_metadata_receiver.h"
+#include "app/services/sync_targets.h"
+#include "platform/firebase/core/subscription.h"
+#include "platform/firebase/messaging/push_messaging.h"
+
+namespace simdjson::dom {
+class parser;
+}
 
 // What the section worker gives back: the records of one section, by kind.
 struct SectionRecords {
@@ -27,6 +44,8 @@ struct SectionRecords {
     QList<Movie> movies;
     QList<Series> series;
     QList<Collection> collections;
+    QStringList ids;      // of the records, in file order
+    QSet<QString> idSet;  // the same, for the box write's look-ups
 };
 
 class SyncManager : public QObject {
@@ -56,6 +75,32 @@ public:
     // Whether a series id from library data may name a file (no separators, "..", NUL).
     [[nodiscard]] static bool isSafeFileComponent(const QString& id);
 
+    // Push-triggered re-sync. The holders must live as long as the process: the listeners
+    // keep references to them and are never removed. Fails (MissingPluginException) before
+    // attaching anything where the platform has no push messaging, as on the desktop.
+    QCoro::Task<> initTier0(LibraryMetadataReceiver& metadata, DeltaSyncTarget& media,
+                            DeltaSyncTarget& purchases, UserSyncTarget& user);
+    // Runs the re-sync the message's "type" names; a message for another user is ignored.
+    QCoro::Task<> handleTier0(kv::firebase::RemoteMessage message,
+                              LibraryMetadataReceiver& metadata, DeltaSyncTarget& media,
+                              DeltaSyncTarget& purchases, UserSyncTarget& user);
+
+    // The batch upload needs a background-task scheduler, which this platform lacks: logs so.
+    void initTier2();
+    // Uploads every dirty viewing-metadata and purchase record and marks it clean. Never
+    // fails: a record that fails is logged and stays dirty.
+    QCoro::Task<> performTier2Sync();
+    // The box's values whose dirty flag is set, in key order; empty for types without one.
+    template <typename T>
+    QCoro::Task<QList<T>> _getDirtyItems(QString boxName);
+    // The uid of the user cached in "userBox", nullopt when none is cached or the cached
+    // record belongs to someone other than the signed-in user.
+    QCoro::Task<std::optional<QString>> _getCurrentUid();
+
+    // The signed-in user of Firebase Authentication by default; tests set their own.
+    using SignedInUid = std::function<std::optional<QString>()>;
+    void setSignedInUid(SignedInUid lookup) { signedInUid_ = std::move(lookup); }
+
 signals:
     void onSyncComplete(QString section);
 
@@ -63,15 +108,50 @@ private:
     QCoro::Task<> performSyncInternal(LibraryMetadataReceiver& metadata,
                                       std::optional<QString> forceSection);
     QCoro::Task<> downloadAndProcessSection(QString section, QString fileName, qint64 remote,
-                                            QString versionKey);
+                                            QString versionKey,
+                                            std::shared_ptr<simdjson::dom::parser> parser);
     // GETs `path` below the library folder into `fileName` in the private folder and
     // returns the bytes.
     QCoro::Task<QByteArray> download(QString path, QString fileName);
     void announce(const QString& section);
+    // Makes box `boxName` hold exactly `items`, in slices with the event loop running in
+    // between; fails when the library cache is cleared meanwhile.
+    template <typename T>
+    QCoro::Task<> replaceSection(QString boxName, QList<T> items, QStringList ids,
+                                 QSet<QString> idSet);
+    // Gives the event loop a turn; false when the manager is gone.
+    QCoro::Task<bool> yieldToEventLoop(quint64 epoch);
+
+    [[nodiscard]] std::optional<QString> signedInUid() const;
+    template <typename T>
+    QCoro::Task<> uploadDirty(QString boxName, QString collection, QString failureText);
 
     QNetworkAccessManager network_;
     BoxService boxService_;
     QUrl libraryUrl_;
     QTemporaryDir tempDir_;
     std::optional<QFuture<void>> pending_;
+    quint64 cacheEpoch_ = 0;  // moves on with every clearAllLibraryCache
+    FirestoreService firestore_;
+    SignedInUid signedInUid_;
+    std::vector<kv::firebase::Subscription> tier0Listeners_;
 };
+
+template <typename T>
+QCoro::Task<QList<T>> SyncManager::_getDirtyItems(QString boxName) {
+    if constexpr (std::is_same_v<T, MediaMetadata> || std::is_same_v<T, Purchases>) {
+        QList<T> items = co_await boxService_.getAll<T>(std::move(boxName));
+        items.removeIf([](const T& item) { return !item.isDirty; });
+        co_return items;
+    } else {
+        co_return QList<T>();
+    }
+}
+
+// A background task's handler: gets the task's name and input data, answers success.
+using BackgroundTaskHandler = std::function<QCoro::Task<bool>(QString taskName, QVariantMap input)>;
+
+// The background-task entry point: hands `executeTask` (a scheduler's registration call)
+// the one handler, which prepares the process and runs the batch upload. Nothing on this
+// platform calls it.
+void callbackDispatcher(const std::function<void(BackgroundTaskHandler)>& executeTask);

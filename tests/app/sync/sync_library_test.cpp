@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 
 #include "app/services/gzip_reader.h"
+#include "platform/async/async.h"
+#include "platform/log/log.h"
 #include "tests/app/sync/sync_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
@@ -227,6 +229,31 @@ TEST_F(LibrarySync, ClearAllLibraryCacheEmptiesTheCatalogue) {
     sync();
     EXPECT_EQ(requestCount("movies.json.gz"), 1);
     EXPECT_EQ(boxSize<Movie>(BoxService::kMoviesBox), 2);
+}
+
+TEST_F(LibrarySync, AClearDuringTheBoxWriteFailsTheSection) {
+    seed(400, 1, 1);  // enough movies for the write to take several turns of the loop
+    // Queued as the write begins, so the clear lands between two of its slices.
+    const int sink = kv::addLogSink([this](const QString& line) {
+        if (!line.startsWith(QStringLiteral("⚙️ Section [movies]"))) return;
+        QMetaObject::invokeMethod(
+            manager.get(),
+            [this] { kv::detach(QStringLiteral("clear"), manager->clearAllLibraryCache()); },
+            Qt::QueuedConnection);
+    });
+    kv::test::LogCapture logs;
+    sync();
+    kv::removeLogSink(sink);
+    EXPECT_TRUE(logs.contains(QStringLiteral(
+        "❌ Section [movies] Processing Error: The library cache was cleared during the sync")));
+    EXPECT_FALSE(meta("movies_version"));
+    EXPECT_FALSE(events.contains(QStringLiteral("all")));
+    EXPECT_LT(boxSize<Movie>(BoxService::kMoviesBox), 400);
+
+    // Nothing claims the half-written section is current: the next sync fills it.
+    sync();
+    EXPECT_EQ(boxSize<Movie>(BoxService::kMoviesBox), 400);
+    EXPECT_TRUE(meta("movies_version"));
 }
 
 class SeasonFetch : public LibrarySync {
