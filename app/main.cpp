@@ -1,5 +1,7 @@
-#include "app/core/placeholder_root.h"
-#include "toolkit/engine/run_app.h"
+#include "app/core/startup.h"
+#include "platform/async/async.h"
 
-// The engine runs this once on the UI thread with the program's arguments.
-extern "C" void korvane_main(int, const char* const*) { kv::runApp(makePlaceholderRoot()); }
+// The engine runs this once on the UI thread; the host's arguments are not read.
+extern "C" void korvane_main(int, const char* const*) {
+    kv::detach(QStringLiteral("main"), korvane::main());
+}

@@ -308,7 +308,7 @@ SyncManager::SyncManager(kv::BoxStore& store, QUrl publicBucketUrl, QObject* par
     network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QString base = publicBucketUrl.toString();
     while (base.endsWith(u'/')) base.chop(1);
-    libraryUrl_ = QUrl(base + QStringLiteral("/file/korvane-public/library"));
+    libraryUrl_ = QUrl(base + QStringLiteral("/library"));
 }
 
 SyncManager& SyncManager::instance() {

@@ -52,8 +52,8 @@ class SyncManager : public QObject {
     Q_OBJECT
 
 public:
-    // `publicBucketUrl` is the object store's download host; the library folder is below
-    // it at "/file/korvane-public/library".
+    // `publicBucketUrl` is the public bucket's base URL (".../file/korvane-public", the
+    // deployment value); the library folder is "library" below it.
     explicit SyncManager(kv::BoxStore& store, QUrl publicBucketUrl, QObject* parent = nullptr);
 
     static SyncManager& instance();

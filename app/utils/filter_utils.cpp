@@ -2,6 +2,10 @@
 
 #include <QMetaType>
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "app/models/enum_parser.h"
@@ -31,121 +35,290 @@ bool isList(const QVariant& value) {
            value.metaType() == QMetaType::fromType<QStringList>();
 }
 
-QStringList djNamesOf(const Movie& movie) {
-    return {movie.djName};
-}
-QStringList djNamesOf(const Series& series) {
-    return {series.djName};
-}
-QStringList djNamesOf(const Collection& collection) {
-    return collection.djNames;
-}
+// A pass runs over tens of thousands of records per keystroke. Their texts are matched
+// through a FilterTextIndex: every title, genre and DJ name lower-cased once and packed
+// into one buffer, read in order (chasing one heap block per field costs most of a pass).
+// ASCII is lower-cased by hand; anything else goes through QString::toLower(), so the
+// answers are those of toLower() on every field.
 
-bool anyContains(const QStringList& texts, const QString& part) {
-    return std::any_of(texts.cbegin(), texts.cend(),
-                       [&](const QString& text) { return text.toLower().contains(part); });
-}
+constexpr qsizetype kShortText = 256;
 
-bool matchesSearch(const BasePosterModel& item, const QStringList& djNames, const QString& text) {
-    return item.title.toLower().contains(text) || anyContains(item.genres, text) ||
-           anyContains(djNames, text);
-}
-
-bool matchesEntry(const BasePosterModel& item, const QStringList& djNames, CatalogueFilterType key,
-                  const QStringList& values) {
-    const auto flagText = [](bool flag) {
-        return flag ? QStringLiteral("true") : QStringLiteral("false");
-    };
-    switch (key) {
-        case CatalogueFilterType::isTrending:
-            return values.contains(flagText(item.isTrending));
-        case CatalogueFilterType::isPopular:
-            return values.contains(flagText(item.isPopular));
-        case CatalogueFilterType::premium:
-            return item.price >= 1;
-        case CatalogueFilterType::price:
-            return std::any_of(values.cbegin(), values.cend(), [&](const QString& value) {
-                return value == QLatin1StringView("free") ? item.price == 0 : item.price >= 1;
-            });
-        case CatalogueFilterType::status:
-            return values.contains(QString(enumName(item.status)).toLower());
-        case CatalogueFilterType::contentRating:
-            return values.contains(QString(enumName(item.contentRating)).toLower());
-        case CatalogueFilterType::quality:
-            return values.contains(displayLabel(item.quality).toLower());
-        case CatalogueFilterType::genre:
-            return std::any_of(item.genres.cbegin(), item.genres.cend(), [&](const QString& genre) {
-                return values.contains(genre.toLower());
-            });
-        case CatalogueFilterType::djName:
-            return std::any_of(values.cbegin(), values.cend(),
-                               [&](const QString& value) { return anyContains(djNames, value); });
+// Lower-cases ASCII `text` into `out` (at least text.size() long); false when the text
+// holds anything outside ASCII. One branch-free loop that the compiler vectorises.
+bool lowerAscii(QStringView text, char16_t* out) {
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.data());
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = in[i];
+        seen |= c;
+        out[i] = char16_t(c + ((char16_t(c - u'A') < 26) ? 32 : 0));
     }
-    return true;
+    return seen < 0x80;
 }
 
-// Sorts through a key computed once per record, so that costly keys (lower-cased titles)
-// are not rebuilt on every comparison.
+// Whether `text` contains `part`; both are short, so a first-character scan beats a
+// search algorithm's set-up.
+bool containsText(std::u16string_view text, std::u16string_view part) {
+    if (part.empty()) return true;
+    if (part.size() > text.size()) return false;
+    const char16_t first = part.front();
+    const size_t rest = (part.size() - 1) * sizeof(char16_t);
+    for (size_t i = 0; i + part.size() <= text.size(); ++i) {
+        if (text[i] == first && std::memcmp(text.data() + i + 1, part.data() + 1, rest) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::u16string_view viewOf(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.constData()), size_t(text.size())};
+}
+
+}  // namespace
+
+// Each record's fields are its title, its genres, then its DJ names, each as toLower()
+// gives it; records and fields lie back to back.
+struct FilterTextIndex {
+    struct Field {
+        quint32 offset;
+        quint32 length;
+    };
+    std::vector<char16_t> text;
+    std::vector<Field> fields;
+    std::vector<quint32> firstField;  // per record, plus one past the last
+    std::vector<quint32> genreCount;  // per record
+
+    [[nodiscard]] size_t records() const { return genreCount.size(); }
+    [[nodiscard]] std::u16string_view field(size_t i) const {
+        return {text.data() + fields[i].offset, fields[i].length};
+    }
+
+    void add(const QString& value) {
+        const size_t at = text.size();
+        text.resize(at + size_t(value.size()));
+        if (value.size() > kShortText || !lowerAscii(value, text.data() + at)) {
+            const QString lowered = value.toLower();
+            text.resize(at);
+            text.insert(text.end(), lowered.utf16(), lowered.utf16() + lowered.size());
+        }
+        fields.push_back({quint32(at), quint32(text.size() - at)});
+    }
+
+    template <typename T>
+    static std::shared_ptr<const FilterTextIndex> build(const QList<T>& items) {
+        auto index = std::make_shared<FilterTextIndex>();
+        index->firstField.reserve(size_t(items.size()) + 1);
+        index->genreCount.reserve(size_t(items.size()));
+        for (const T& item : items) {
+            index->firstField.push_back(quint32(index->fields.size()));
+            index->genreCount.push_back(quint32(item.genres.size()));
+            index->add(item.title);
+            for (const QString& genre : item.genres) index->add(genre);
+            if constexpr (std::is_same_v<T, Collection>) {
+                for (const QString& dj : item.djNames) index->add(dj);
+            } else {
+                index->add(item.djName);
+            }
+        }
+        index->firstField.push_back(quint32(index->fields.size()));
+        return index;
+    }
+};
+
+namespace {
+
+// The lower-cased fields of one record of an index.
+struct RecordText {
+    const FilterTextIndex& index;
+    size_t first;
+    size_t genresEnd;
+    size_t end;
+
+    RecordText(const FilterTextIndex& in, size_t record)
+        : index(in),
+          first(in.firstField[record]),
+          genresEnd(first + 1 + in.genreCount[record]),
+          end(in.firstField[record + 1]) {}
+
+    // The title, a genre or a DJ name contains `part`.
+    [[nodiscard]] bool anyContains(std::u16string_view part) const {
+        for (size_t f = first; f < end; ++f) {
+            if (containsText(index.field(f), part)) return true;
+        }
+        return false;
+    }
+    [[nodiscard]] bool anyGenreEquals(std::u16string_view value) const {
+        for (size_t f = first + 1; f < genresEnd; ++f) {
+            if (index.field(f) == value) return true;
+        }
+        return false;
+    }
+    [[nodiscard]] bool anyDjContains(std::u16string_view part) const {
+        for (size_t f = genresEnd; f < end; ++f) {
+            if (containsText(index.field(f), part)) return true;
+        }
+        return false;
+    }
+};
+
+// Which values of an enumeration a filter's texts allow, worked out once per pass.
+template <typename E, typename Text>
+std::vector<bool> allowedValues(const QStringList& values, Text textOf) {
+    std::vector<bool> allowed;
+    for (E value : enumValues<E>()) allowed.push_back(values.contains(textOf(value)));
+    return allowed;
+}
+
+template <typename E>
+bool isAllowed(const std::vector<bool>& allowed, E value) {
+    const auto index = static_cast<size_t>(enumIndex(value));
+    return index < allowed.size() && allowed[index];
+}
+
+// One filter entry that sets a condition, with what it accepts worked out beforehand.
+struct Condition {
+    CatalogueFilterType key;
+    QStringList values;  // lower-cased
+    bool wantsTrue = false;
+    bool wantsFalse = false;
+    bool wantsFree = false;
+    bool wantsPaid = false;
+    std::vector<bool> allowed;  // status, content rating or quality, by enumeration index
+
+    Condition(CatalogueFilterType k, QStringList v) : key(k), values(std::move(v)) {
+        wantsTrue = values.contains(QStringLiteral("true"));
+        wantsFalse = values.contains(QStringLiteral("false"));
+        wantsFree = values.contains(QStringLiteral("free"));
+        wantsPaid = std::any_of(values.cbegin(), values.cend(),
+                                [](const QString& value) { return value != u"free"; });
+        switch (key) {
+            case CatalogueFilterType::status:
+                allowed = allowedValues<PosterStatus>(
+                    values, [](PosterStatus s) { return QString(enumName(s)).toLower(); });
+                break;
+            case CatalogueFilterType::contentRating:
+                allowed = allowedValues<ContentRating>(
+                    values, [](ContentRating r) { return QString(enumName(r)).toLower(); });
+                break;
+            case CatalogueFilterType::quality:
+                allowed = allowedValues<VideoQuality>(
+                    values, [](VideoQuality q) { return displayLabel(q).toLower(); });
+                break;
+            default:
+                break;
+        }
+    }
+
+    template <typename T>
+    bool accepts(const T& item, const RecordText& text) const {
+        switch (key) {
+            case CatalogueFilterType::isTrending:
+                return item.isTrending ? wantsTrue : wantsFalse;
+            case CatalogueFilterType::isPopular:
+                return item.isPopular ? wantsTrue : wantsFalse;
+            case CatalogueFilterType::premium:
+                return item.price >= 1;
+            case CatalogueFilterType::price:
+                return item.price == 0 ? wantsFree : (item.price >= 1 && wantsPaid);
+            case CatalogueFilterType::status:
+                return isAllowed(allowed, item.status);
+            case CatalogueFilterType::contentRating:
+                return isAllowed(allowed, item.contentRating);
+            case CatalogueFilterType::quality:
+                return isAllowed(allowed, item.quality);
+            case CatalogueFilterType::genre:
+                return std::any_of(values.cbegin(), values.cend(), [&](const QString& value) {
+                    return text.anyGenreEquals(viewOf(value));
+                });
+            case CatalogueFilterType::djName:
+                return std::any_of(values.cbegin(), values.cend(), [&](const QString& value) {
+                    return text.anyDjContains(viewOf(value));
+                });
+        }
+        return true;
+    }
+};
+
+// An instant as a number, so that comparisons need no time-zone work; an invalid time
+// comes first, as QDateTime orders it.
+qint64 instantOf(const QDateTime& when) {
+    return when.isValid() ? when.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+// Orders the kept positions through a key computed once per record (`keyOf` takes the
+// record's position; converting a time inside the comparison would redo it on every
+// comparison), then copies the records out once.
 template <typename T, typename Key, typename KeyOf>
-QList<T> sortedBy(const QList<T>& items, SortOrder order, KeyOf keyOf) {
+QList<T> sortedBy(const QList<T>& items, const std::vector<qsizetype>& kept, SortOrder order,
+                  KeyOf keyOf) {
     std::vector<std::pair<Key, qsizetype>> keyed;
-    keyed.reserve(static_cast<std::size_t>(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i) keyed.emplace_back(keyOf(items[i]), i);
+    keyed.reserve(kept.size());
+    for (const qsizetype i : kept) keyed.emplace_back(keyOf(i), i);
     if (order == SortOrder::asc) {
-        std::sort(keyed.begin(), keyed.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     } else {
-        std::sort(keyed.begin(), keyed.end(),
-                  [](const auto& a, const auto& b) { return b.first < a.first; });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return b.first < a.first; });
     }
     QList<T> out;
-    out.reserve(items.size());
+    out.reserve(static_cast<qsizetype>(keyed.size()));
     for (const auto& entry : keyed) out.append(items[entry.second]);
     return out;
 }
 
 template <typename T>
 QList<T> filterAndSort(const FilterParams<T>& params) {
-    struct Condition {
-        CatalogueFilterType key;
-        QStringList values;
-    };
     std::vector<Condition> conditions;
     for (const auto& [key, value] : params.filters.entries()) {
         QStringList values = filterValueTexts(value);
-        if (!values.isEmpty()) conditions.push_back({key, std::move(values)});
+        if (!values.isEmpty()) conditions.emplace_back(key, std::move(values));
     }
 
-    QList<T> kept;
-    kept.reserve(params.items.size());
-    for (const T& item : params.items) {
-        const QStringList djNames = djNamesOf(item);
-        if (!params.searchText.isEmpty() && !matchesSearch(item, djNames, params.searchText))
-            continue;
+    // A caller's index counts only when it was built for a list of this length.
+    std::shared_ptr<const FilterTextIndex> index = params.index;
+    if (!index || index->records() != size_t(params.items.size()))
+        index = FilterTextIndex::build(params.items);
+    const std::u16string_view search = viewOf(params.searchText);
+
+    std::vector<qsizetype> kept;
+    kept.reserve(static_cast<size_t>(params.items.size()));
+    for (qsizetype i = 0; i < params.items.size(); ++i) {
+        const T& item = params.items[i];
+        const RecordText text(*index, size_t(i));
+        if (!search.empty() && !text.anyContains(search)) continue;
         const bool meetsAll =
-            std::all_of(conditions.cbegin(), conditions.cend(), [&](const Condition& condition) {
-                return matchesEntry(item, djNames, condition.key, condition.values);
-            });
-        if (meetsAll) kept.append(item);
+            std::all_of(conditions.cbegin(), conditions.cend(),
+                        [&](const Condition& condition) { return condition.accepts(item, text); });
+        if (meetsAll) kept.push_back(i);
     }
 
+    const QList<T>& items = params.items;
     const SortOrder order = params.sortOrder;
     switch (params.sortType) {
         case CatalogueSortType::latest:
         case CatalogueSortType::newest:
-            return sortedBy<T, QDateTime>(kept, order, [](const T& t) { return t.createdAt; });
+            return sortedBy<T, qint64>(items, kept, order,
+                                       [&](qsizetype i) { return instantOf(items[i].createdAt); });
         case CatalogueSortType::price:
-            return sortedBy<T, qint64>(kept, order, [](const T& t) { return t.price; });
+            return sortedBy<T, qint64>(items, kept, order,
+                                       [&](qsizetype i) { return items[i].price; });
         case CatalogueSortType::rating:
-            return sortedBy<T, double>(kept, order, [](const T& t) { return t.rating; });
+            return sortedBy<T, double>(items, kept, order,
+                                       [&](qsizetype i) { return items[i].rating; });
         case CatalogueSortType::popular:
-            return sortedBy<T, qint64>(
-                kept, order, [](const T& t) { return t.views + 3 * t.likes + 10 * t.purchases; });
+            return sortedBy<T, qint64>(items, kept, order, [&](qsizetype i) {
+                const T& t = items[i];
+                return t.views + 3 * t.likes + 10 * t.purchases;
+            });
         case CatalogueSortType::alphabetical:
-            // QString's operator< compares UTF-16 code units, never the locale.
-            return sortedBy<T, QString>(kept, order, [](const T& t) { return t.title.toLower(); });
+            // The index holds every title's toLower(); its views compare UTF-16 code units,
+            // as QString's operator< does, never the locale.
+            return sortedBy<T, std::u16string_view>(items, kept, order, [&](qsizetype i) {
+                return index->field(index->firstField[size_t(i)]);
+            });
     }
-    return kept;
+    return {};
 }
 
 }  // namespace
@@ -248,4 +421,14 @@ QList<Series> performUniversalFilter(const FilterParams<Series>& params) {
 }
 QList<Collection> performUniversalFilter(const FilterParams<Collection>& params) {
     return filterAndSort(params);
+}
+
+std::shared_ptr<const FilterTextIndex> buildFilterTextIndex(const QList<Movie>& items) {
+    return FilterTextIndex::build(items);
+}
+std::shared_ptr<const FilterTextIndex> buildFilterTextIndex(const QList<Series>& items) {
+    return FilterTextIndex::build(items);
+}
+std::shared_ptr<const FilterTextIndex> buildFilterTextIndex(const QList<Collection>& items) {
+    return FilterTextIndex::build(items);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <utility>
 
 #include "app/models/posters/collection.h"
@@ -65,6 +66,19 @@ private:
     QList<Entry> entries_;
 };
 
+// The lower-cased titles, genres and DJ names of one list of records, packed into one
+// buffer, so that a pass reads them in order instead of chasing a heap block per field
+// (at tens of thousands of records that chase is most of a pass). Built on a worker once
+// per list and shared read-only; defined in filter_utils.cpp.
+struct FilterTextIndex;
+
+[[nodiscard]] std::shared_ptr<const FilterTextIndex> buildFilterTextIndex(
+    const QList<Movie>& items);
+[[nodiscard]] std::shared_ptr<const FilterTextIndex> buildFilterTextIndex(
+    const QList<Series>& items);
+[[nodiscard]] std::shared_ptr<const FilterTextIndex> buildFilterTextIndex(
+    const QList<Collection>& items);
+
 // One pass's input, copied to the worker.
 template <typename T>
 struct FilterParams {
@@ -73,6 +87,8 @@ struct FilterParams {
     FilterMap filters;
     CatalogueSortType sortType = CatalogueSortType::latest;
     SortOrder sortOrder = SortOrder::desc;
+    // The index of exactly `items`, when the caller keeps one; else the pass builds its own.
+    std::shared_ptr<const FilterTextIndex> index{};
 };
 
 // The lower-cased texts a filter value stands for; empty when it sets no condition (null,

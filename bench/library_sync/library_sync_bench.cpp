@@ -301,7 +301,7 @@ SyncRun measureSync(const QUrl& host) {
     kv::BoxStore store;
     store.init(folder.path());
     AppInit::registerAdapters(store);
-    SyncManager manager(store, host);
+    SyncManager manager(store, QUrl(host.toString() + QStringLiteral("/file/korvane-public")));
     NoMetadata metadata;
 
     QElapsedTimer clock;

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    // The package version the app reports (the splash shows it, the update check compares it).
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
     kv::host::HostWindow window(QStringLiteral("data"), std::move(arguments));
     if (!window.create(QStringLiteral("Korvane"), QPoint(10, 10), QSize(1280, 720))) return 1;
     app.exec();

@@ -52,10 +52,15 @@ void BoxWriter::writeKey(const BoxKey& key) {
         writeUint32(static_cast<quint32>(key.toInt()));
         return;
     }
-    const QByteArray utf8 = key.text().toUtf8();
-    writeByte(box::kTextKey);
-    writeByte(static_cast<quint8>(utf8.size()));
-    out_.append(utf8);
+    // Encoded in place: a checked key is valid UTF-16 of at most 255 UTF-8 bytes.
+    const QString& text = key.text();
+    const qsizetype at = out_.size();
+    out_.resize(at + 2 + encoder_.requiredSpace(text.size()));
+    char* const payload = out_.data() + at + 2;
+    const qsizetype size = encoder_.appendToBuffer(payload, text) - payload;
+    out_[at] = static_cast<char>(box::kTextKey);
+    out_[at + 1] = static_cast<char>(static_cast<quint8>(size));
+    out_.resize(at + 2 + size);
 }
 
 void BoxWriter::write(bool value) {

@@ -115,6 +115,9 @@ std::optional<QDateTime> dateTime(const MapView& map, std::string_view key) {
         case ValueKind::Timestamp:
             return value.toTimestamp().toLocalTime();
         case ValueKind::Text:
+            if (const std::optional<std::string_view> utf8 = value.jsonText()) {
+                return parseIsoDateTime(*utf8);
+            }
             return parseIsoDateTime(value.toText());
         case ValueKind::Int:
             // An integer's decimal form can still be a compact date (20240501).
@@ -122,6 +125,11 @@ std::optional<QDateTime> dateTime(const MapView& map, std::string_view key) {
         default:
             return std::nullopt;
     }
+}
+
+QDateTime dateTimeOrNow(const MapView& map, std::string_view key) {
+    if (std::optional<QDateTime> parsed = dateTime(map, key)) return std::move(*parsed);
+    return QDateTime::currentDateTime();
 }
 
 std::optional<QString> optionalText(const MapView& map, std::string_view key) {

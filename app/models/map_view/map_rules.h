@@ -32,6 +32,9 @@ namespace mapread {
 // A timestamp (as local time) or an ISO-8601 text; nullopt when missing, null or not a date.
 // Never fails.
 [[nodiscard]] std::optional<QDateTime> dateTime(const MapView& map, std::string_view key);
+// dateTime(), or the current local time when it gives none (read only then: it costs a
+// time-zone look-up).
+[[nodiscard]] QDateTime dateTimeOrNow(const MapView& map, std::string_view key);
 // Text or absent.
 [[nodiscard]] std::optional<QString> optionalText(const MapView& map, std::string_view key);
 

@@ -238,6 +238,13 @@ bool ValueView::textEquals(QLatin1StringView text) const {
     return own == std::string_view(text.data(), static_cast<size_t>(text.size()));
 }
 
+std::optional<std::string_view> ValueView::jsonText() const {
+    if (source_ != Source::Json) return std::nullopt;
+    std::string_view text;
+    if (loadJson<dom::element>(json_).get(text) != simdjson::SUCCESS) return std::nullopt;
+    return text;
+}
+
 const QVariant* ValueView::variant() const {
     return source_ == Source::Variant ? &variant_ : nullptr;
 }

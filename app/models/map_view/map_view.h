@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace simdjson::dom {
@@ -60,6 +61,9 @@ public:
 
     // For a Text value: whether it equals `text` exactly, without building a QString.
     [[nodiscard]] bool textEquals(QLatin1StringView text) const;
+    // For a Text value read from JSON: its UTF-8 bytes, valid while the document lives;
+    // nullopt for any other value or source.
+    [[nodiscard]] std::optional<std::string_view> jsonText() const;
 
     // The QVariant behind a view over a QVariant, else null (a caller that knows a
     // registered type of its own looks here).

@@ -26,7 +26,7 @@ BasePosterModel BasePosterModel::fromFirestore(const MapView& map, const QString
     model.rating = mapread::rating(map, "rating");
     model.isPopular = mapread::flag(map, "isPopular");
     model.isTrending = mapread::flag(map, "isTrending");
-    model.createdAt = mapread::dateTime(map, "createdAt").value_or(QDateTime::currentDateTime());
+    model.createdAt = mapread::dateTimeOrNow(map, "createdAt");
     model.updatedAt = mapread::dateTime(map, "updatedAt");
     model.isDirty = mapread::flag(map, "isDirty");
     return model;

@@ -17,8 +17,7 @@ Episode Episode::fromFirestore(const MapView& map, const QString& id) {
         episode.duration = mapread::text(map, "duration");
         episode.status =
             EnumParser::parse(map.value("status"), enumValues<PosterStatus>(), PosterStatus::draft);
-        episode.createdAt =
-            mapread::dateTime(map, "createdAt").value_or(QDateTime::currentDateTime());
+        episode.createdAt = mapread::dateTimeOrNow(map, "createdAt");
         episode.updatedAt = mapread::dateTime(map, "updatedAt");
         return episode;
     });

@@ -15,8 +15,7 @@ Season Season::fromFirestore(const MapView& map, const QString& id) {
         season.seriesTitle = mapread::text(map, "seriesTitle");
         season.status =
             EnumParser::parse(map.value("status"), enumValues<PosterStatus>(), PosterStatus::draft);
-        season.createdAt =
-            mapread::dateTime(map, "createdAt").value_or(QDateTime::currentDateTime());
+        season.createdAt = mapread::dateTimeOrNow(map, "createdAt");
         season.updatedAt = mapread::dateTime(map, "updatedAt");
         return season;
     });

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/models/ui/upload_card_model.h"
 #include "app/providers/posters/content_provider_base.h"
@@ -36,7 +38,8 @@ public:
 
     void setWorkerRunner(WorkerRunner runner) { runner_ = std::move(runner); }
 
-    QCoro::Task<> applyFiltersAndSort() override {
+protected:
+    QCoro::Task<> runPasses() override {
         QPointer<ContentProviderBase> self(this);
         if (loading_) {
             rerunRequested_ = true;
@@ -58,6 +61,7 @@ public:
         emit passesSettled();
     }
 
+public:
     // The first item of the current list with this id.
     [[nodiscard]] std::optional<T> findById(const QString& id) const {
         for (const T& item : items_) {
@@ -143,23 +147,59 @@ protected:
     QList<T> items_;
 
 private:
+    // Freeing tens of thousands of records takes milliseconds, so a list this holder was
+    // the last owner of is dropped on a pool thread; the records are immutable and their
+    // reference counts atomic.
+    static void releaseOffThread(QList<T> list) {
+        if (list.isEmpty() || !list.isDetached()) return;
+        (void)QtConcurrent::run([list = std::move(list)]() mutable { list = QList<T>(); });
+    }
+
+    static std::shared_ptr<const FilterTextIndex> indexOf(QList<T> items) {
+        return buildFilterTextIndex(items);
+    }
+
+    static bool sameStats(const kv::BoxStats& a, const kv::BoxStats& b) {
+        return a.liveKeys == b.liveKeys && a.superseded == b.superseded && a.fileSize == b.fileSize;
+    }
+
     // One read-filter-sort; false when the holder went away meanwhile.
     QCoro::Task<bool> runOnePass() {
         QPointer<ContentProviderBase> self(this);
         const QString box = boxName_;
         try {
-            QList<T> all = co_await boxes_.getAll<T>(box);
+            // Every write moves the box's write position, so unchanged statistics mean the
+            // records read last are still current.
+            const kv::Box<T> opened = co_await boxes_.openTypedBox<T>(box);
             if (!self) co_return false;
-            kv::log(QString::fromUtf8("🔍 [%1] Read %2 records").arg(box).arg(all.size()));
-            if (all.isEmpty()) {
-                items_.clear();
+            const kv::BoxStats stats = opened.stats();
+            if (boxChanged_ || !sameStats(stats, snapshotStats_)) {
+                QList<T> all = co_await boxes_.getAll<T>(box);
+                if (!self) co_return false;
+                boxChanged_ = false;  // a change announced from here on is read next pass
+                QFuture<std::shared_ptr<const FilterTextIndex>> indexing =
+                    QtConcurrent::run(&BaseContentProvider::indexOf, all);
+                std::shared_ptr<const FilterTextIndex> index = co_await indexing;
+                if (!self) co_return false;
+                releaseOffThread(std::exchange(snapshot_, std::move(all)));
+                snapshotIndex_ = std::move(index);
+                snapshotStats_ = stats;
+            }
+            kv::log(QString::fromUtf8("🔍 [%1] Read %2 records").arg(box).arg(snapshot_.size()));
+            if (snapshot_.isEmpty()) {
+                releaseOffThread(std::exchange(items_, QList<T>()));
                 co_return true;
             }
-            FilterParams<T> params{std::move(all), searchText_, filters_,
-                                   sortType_.value_or(CatalogueSortType::latest), sortOrder_};
+            FilterParams<T> params;
+            params.items = snapshot_;
+            params.searchText = searchText_;
+            params.filters = filters_;
+            params.sortType = sortType_.value_or(CatalogueSortType::latest);
+            params.sortOrder = sortOrder_;
+            params.index = snapshotIndex_;
             QList<T> result = co_await runner_(std::move(params));
             if (!self) co_return false;
-            items_ = std::move(result);
+            releaseOffThread(std::exchange(items_, std::move(result)));
             kv::log(QString::fromUtf8("✅ [%1] Filtered to %2 items").arg(box).arg(items_.size()));
         } catch (const std::exception& error) {
             if (!self) co_return false;
@@ -169,6 +209,9 @@ private:
         co_return true;
     }
 
+    QList<T> snapshot_;  // the box's records as the last read gave them
+    std::shared_ptr<const FilterTextIndex> snapshotIndex_;
+    kv::BoxStats snapshotStats_;
     WorkerRunner runner_ = [](FilterParams<T> params) {
         return QtConcurrent::run(
             [params = std::move(params)]() { return performUniversalFilter(params); });

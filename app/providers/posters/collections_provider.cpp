@@ -6,7 +6,9 @@ CollectionsProvider::CollectionsProvider(kv::BoxStore& store, FirestoreService f
                                          QObject* parent)
     : BaseContentProvider<Collection>(QString::fromLatin1(BoxService::kCollectionsBox), store,
                                       parent),
-      firestore_(std::move(firestore)) {}
+      firestore_(std::move(firestore)) {
+    followProcessSync(store);
+}
 
 std::optional<CollectionMovie> CollectionsProvider::getCollectionMovie(
     const QString& collectionId, const QString& movieId) const {

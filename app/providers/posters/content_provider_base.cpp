@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <exception>
 
+#include "app/services/sync_manager.h"
 #include "platform/async/async.h"
+#include "platform/box/box_store.h"
 #include "platform/log/log.h"
 
 ContentProviderBase::ContentProviderBase(QString boxName, QObject* parent)
@@ -63,6 +65,14 @@ QCoro::Task<> ContentProviderBase::loadFromCache() {
     }
 }
 
+void ContentProviderBase::followLibrarySync(SyncManager& sync) {
+    subscribeToSync(&sync, &SyncManager::onSyncComplete);
+}
+
+void ContentProviderBase::followProcessSync(const kv::BoxStore& store) {
+    if (&store == &kv::BoxStore::instance()) followLibrarySync(SyncManager::instance());
+}
+
 void ContentProviderBase::dispose() {
     disposed_ = true;
     QObject::disconnect(syncConnection_);
@@ -83,5 +93,5 @@ void ContentProviderBase::notify() {
 }
 
 void ContentProviderBase::startPass() {
-    kv::detach(QStringLiteral("%1 filter pass").arg(boxName_), applyFiltersAndSort());
+    kv::detach(QStringLiteral("%1 filter pass").arg(boxName_), runPasses());
 }

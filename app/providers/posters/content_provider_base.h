@@ -12,6 +12,11 @@
 
 #include "app/utils/filter_utils.h"
 
+class SyncManager;
+namespace kv {
+class BoxStore;
+}
+
 class ContentProviderBase : public QObject {
     Q_OBJECT
 
@@ -38,10 +43,13 @@ public:
     // entry when it is a single value.
     void removeFilter(CatalogueFilterType key, const QVariant& value);
 
-    // One filter-and-sort pass. A call made while a pass runs is not lost: one more pass
-    // runs after the current one with the settings as they are then, and the call returns
-    // when that has finished.
-    virtual QCoro::Task<> applyFiltersAndSort() = 0;
+    // One filter-and-sort pass over the box as it is now. A call made while a pass runs is
+    // not lost: one more pass runs after the current one with the settings as they are
+    // then, and the call returns when that has finished.
+    QCoro::Task<> applyFiltersAndSort() {
+        boxChanged_ = true;
+        return runPasses();
+    }
     // Runs a pass; never fails.
     QCoro::Task<> loadFromCache();
 
@@ -53,6 +61,10 @@ public:
         syncConnection_ = connect(source, signal, this, &ContentProviderBase::onSyncComplete,
                                   Qt::QueuedConnection);
     }
+
+    // Reloads on the section events of `sync` from now on; the series holder also fetches
+    // its seasons through it. `sync` should outlive the holder.
+    virtual void followLibrarySync(SyncManager& sync);
 
     // Stops reacting to sync events and stops notifying listeners.
     void dispose();
@@ -67,12 +79,22 @@ Q_SIGNALS:
     void passesSettled();
 
 protected:
+    // A holder over the process's box store follows the process's library sync, so the
+    // app's scope only has to construct it; over any other store (tests) its owner wires it.
+    // Call from the most derived constructor, so that its followLibrarySync is the one run.
+    void followProcessSync(const kv::BoxStore& store);
+
     void notify();
+    // A pass for changed settings: the records read last are reused unless the box has
+    // changed since (keystrokes must not decode the whole box on the UI thread).
     void startPass();
+    // Runs passes until no rerun is pending.
+    virtual QCoro::Task<> runPasses() = 0;
 
     QString boxName_;
     bool loading_ = false;
     bool rerunRequested_ = false;
+    bool boxChanged_ = true;  // the next pass reads the box again
     QString searchText_;
     FilterMap filters_;
     std::optional<CatalogueSortType> sortType_;

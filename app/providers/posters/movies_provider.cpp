@@ -4,7 +4,9 @@
 
 MoviesProvider::MoviesProvider(kv::BoxStore& store, FirestoreService firestore, QObject* parent)
     : BaseContentProvider<Movie>(QString::fromLatin1(BoxService::kMoviesBox), store, parent),
-      firestore_(std::move(firestore)) {}
+      firestore_(std::move(firestore)) {
+    followProcessSync(store);
+}
 
 QList<Movie> MoviesProvider::findTrending() const {
     return filtered([](const Movie& movie) { return movie.isTrending; });

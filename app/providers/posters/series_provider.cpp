@@ -3,10 +3,31 @@
 #include <QPointer>
 #include <stdexcept>
 
+#include "app/services/sync_manager.h"
 #include "platform/log/log.h"
 
+namespace {
+
+// A free coroutine, so that its frame owns copies of what it needs and no lambda's
+// captures have to outlive the call.
+QCoro::Task<> fetchThrough(QPointer<SyncManager> sync, QString seriesId) {
+    if (!sync) throw std::runtime_error("The library sync has been destroyed");
+    co_await sync->fetchSeasonEpisodes(std::move(seriesId));
+}
+
+}  // namespace
+
 SeriesProvider::SeriesProvider(kv::BoxStore& store, QObject* parent)
-    : BaseContentProvider<Series>(QString::fromLatin1(BoxService::kSeriesBox), store, parent) {}
+    : BaseContentProvider<Series>(QString::fromLatin1(BoxService::kSeriesBox), store, parent) {
+    followProcessSync(store);
+}
+
+void SeriesProvider::followLibrarySync(SyncManager& sync) {
+    ContentProviderBase::followLibrarySync(sync);
+    setSeasonFetcher([manager = QPointer<SyncManager>(&sync)](QString seriesId) {
+        return fetchThrough(manager, std::move(seriesId));
+    });
+}
 
 QStringList SeriesProvider::djArtists() const {
     QStringList out;

@@ -28,9 +28,11 @@ public:
     QCoro::Task<> refreshSeries() { return loadFromCache(); }
 
     // Downloads a series' seasons and episodes into the boxes and renews its stamp; the
-    // library sync provides it. Without one, expired seasons fail to load.
+    // library sync provides it (followLibrarySync). Without one, expired seasons fail to load.
     using SeasonFetcher = std::function<QCoro::Task<>(QString seriesId)>;
     void setSeasonFetcher(SeasonFetcher fetcher) { fetchSeasons_ = std::move(fetcher); }
+    // Also takes the sync's season fetch (SyncManager::fetchSeasonEpisodes).
+    void followLibrarySync(SyncManager& sync) override;
 
     // The local seasons of a series in the current list, fetched first when its stamp is
     // missing or older than the series' update time. Fetch errors pass on.

@@ -139,6 +139,28 @@ TEST_F(CatalogueProviders, PassRequestedDuringAPassRunsAfterIt) {
     EXPECT_TRUE(movies.search("DJ").isEmpty());
 }
 
+// Keystroke passes reuse the records read last; a write to the box that no event
+// announced (a logout clear, another holder's put) must still reach the next pass.
+TEST_F(CatalogueProviders, SettingPassesSeeBoxWritesNobodyAnnounced) {
+    seedMovies();
+    MoviesProvider movies(store());
+    runTask(movies.loadFromCache());
+    const auto typed = [&](const char* text) {
+        movies.setSearchText(text);
+        EXPECT_TRUE(spinUntil([&] { return !movies.isLoading(); }));
+        return idsOf(movies.items());
+    };
+    EXPECT_EQ(typed("night"), (QStringList{"m3", "m1"}));
+
+    putMovies({movieAt("m4", "Night Nine", 9, {})});
+    EXPECT_EQ(typed("night"), (QStringList{"m4", "m3", "m1"}));
+    BoxService boxes(store());
+    runTask(boxes.clearBox<Movie>(BoxService::kMoviesBox));
+    EXPECT_TRUE(typed("night").isEmpty());
+    putMovies({movieAt("m5", "Night Two", 5, {})});
+    EXPECT_EQ(typed("night"), QStringList{"m5"});
+}
+
 TEST_F(CatalogueProviders, SyncEventsReloadTheHoldersTheyConcern) {
     seedMovies();
     BoxService boxes(store());

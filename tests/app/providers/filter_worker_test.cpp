@@ -104,6 +104,24 @@ TEST(CatalogueFilterWorker, SearchCoversTitleGenresAndDj) {
     EXPECT_EQ(idsOf(performUniversalFilter(params)), QStringList{"c"});
 }
 
+// Text outside ASCII is lower-cased by QString, as ASCII text is by hand.
+TEST(CatalogueFilterWorker, MatchingOutsideAsciiLowerCasesToo) {
+    const QList<Movie> items{
+        movie("a", QStringLiteral("\u00c4RGER im Dorf"), {QStringLiteral("A\u00c7\u00c3O")},
+              QStringLiteral("DJ \u00d6z")),
+        movie("b", "Plain", {"Action"}, "DJ Oz")};
+    const auto ids = [&](const QString& search, const FilterMap& filters) {
+        FilterParams<Movie> params{items, search, filters, CatalogueSortType::alphabetical,
+                                   SortOrder::asc};
+        return idsOf(performUniversalFilter(params));
+    };
+    EXPECT_EQ(ids(QStringLiteral("\u00e4rger"), {}), QStringList{"a"});
+    EXPECT_EQ(ids(QStringLiteral("a\u00e7"), {}), QStringList{"a"});  // genre
+    EXPECT_EQ(ids({}, {{F::genre, QStringLiteral("a\u00e7\u00e3o")}}), QStringList{"a"});
+    EXPECT_EQ(ids({}, {{F::djName, QStringLiteral("\u00f6z")}}), QStringList{"a"});
+    EXPECT_EQ(ids({}, {{F::djName, QStringLiteral("oz")}}), QStringList{"b"});
+}
+
 TEST(CatalogueFilterWorker, SortTable) {
     auto at = [](int day) { return QDateTime(QDate(2024, 1, day), QTime(0, 0), Qt::UTC); };
     Movie a = movie("a", "apple", {}, {}, 30);

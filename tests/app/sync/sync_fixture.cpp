@@ -44,7 +44,7 @@ void SyncFixture::SetUp() {
 }
 
 void SyncFixture::makeManager() {
-    manager = std::make_unique<SyncManager>(store(), base);
+    manager = std::make_unique<SyncManager>(store(), bucketUrl());
     QObject::connect(manager.get(), &SyncManager::onSyncComplete,
                      [this](const QString& section) { events.append(section); });
 }

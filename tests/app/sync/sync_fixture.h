@@ -54,6 +54,10 @@ protected:
                                    const QJsonObject& body = {});
 
     QUrl base;
+    // The public bucket of this test's namespace, as the deployment value names it.
+    [[nodiscard]] QUrl bucketUrl() const {
+        return QUrl(base.toString() + QStringLiteral("/file/korvane-public"));
+    }
     QString libraryDir;
     std::unique_ptr<SyncManager> manager;
     RecordingReceiver receiver;

@@ -263,7 +263,10 @@ protected:
     }
     void TearDown() override { kv::PluginRegistry::instance().reset(); }
 
-    void makeManager() { manager = std::make_unique<SyncManager>(store(), cloud->base); }
+    void makeManager() {
+        manager = std::make_unique<SyncManager>(
+            store(), QUrl(cloud->base.toString() + QStringLiteral("/file/korvane-public")));
+    }
 
     void cacheUser(const QString& id) {
         Users user = kv::test::sampleUser();

@@ -117,4 +117,47 @@ TEST(IsoDateTimeTest, ParseTable) {
     }
 }
 
+// The less common forms: year lengths chosen by what the rest allows, separators mixed,
+// zones with a blank, a trailing line feed, and near misses. The UTF-8 form must agree.
+TEST(IsoDateTimeTest, EdgeFormsInBothEncodings) {
+    const QDate day(2024, 5, 1);
+    const std::pair<const char*, std::optional<QDateTime>> cases[] = {
+        {"2024050101", QDateTime(QDate(202405, 1, 1), QTime(0, 0), Qt::LocalTime)},
+        {"202405-01", QDateTime(day, QTime(0, 0), Qt::LocalTime)},
+        {"+2024-05-01", QDateTime(day, QTime(0, 0), Qt::LocalTime)},
+        {"-0001-12-31T23:59", QDateTime(QDate(-1, 12, 31), QTime(23, 59), Qt::LocalTime)},
+        {"20240501T102030,25z", QDateTime(day, QTime(10, 20, 30, 250), Qt::UTC)},
+        {"2024-05-01T10:20:30 Z", QDateTime(day, QTime(10, 20, 30), Qt::UTC)},
+        {"2024-05-01T10:20 -03", QDateTime(day, QTime(13, 20), Qt::UTC)},
+        {"2024-05-01T1020+0330", QDateTime(day, QTime(6, 50), Qt::UTC)},
+        {"2024-05-01T10:20:30+99", QDateTime(QDate(2024, 4, 27), QTime(7, 20, 30), Qt::UTC)},
+        {"2024-05-01T10:20:30.9999999Z", QDateTime(day, QTime(10, 20, 30, 999), Qt::UTC)},
+        {"2025-06-01T12:00:00.000Z", QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC)},
+        {"2024-05-01\n", QDateTime(day, QTime(0, 0), Qt::LocalTime)},
+        {"2024-05-01\n\n", std::nullopt},
+        {"0000-01-01", std::nullopt},
+        {"2024-05-01T10:20:30+03:60", std::nullopt},
+        {"2024-05-01T10:20:30+03:3", std::nullopt},
+        {"2024-05-01T10:", std::nullopt},
+        {"2024-05-01T10:20:30.", std::nullopt},
+        {"2024-05-01Z", std::nullopt},
+        {"2024-05-01t10:20", std::nullopt},
+        {"2024-05-01T24:00", std::nullopt},
+        {"2024-05-01T10:20:60", std::nullopt},
+        {"2024-05-01T10:20:30\xc3\xa9", std::nullopt},
+        {"2024-05-01T10:20:3\xef\xbc\x90", std::nullopt},  // a full-width digit
+    };
+    for (const auto& [text, expected] : cases) {
+        const QString utf16 = QString::fromUtf8(text);
+        const std::optional<QDateTime> parsed[] = {parseIsoDateTime(QStringView(utf16)),
+                                                   parseIsoDateTime(std::string_view(text))};
+        for (const std::optional<QDateTime>& result : parsed) {
+            ASSERT_EQ(result.has_value(), expected.has_value()) << text;
+            if (!result) continue;
+            EXPECT_EQ(*result, *expected) << text;
+            EXPECT_EQ(result->timeSpec(), expected->timeSpec()) << text;
+        }
+    }
+}
+
 }  // namespace

@@ -143,6 +143,31 @@ TEST_F(Overlays, RemovingEverythingTakesOpenDialogsWithIt) {
     ASSERT_TRUE(spinUntil([&] { return kv::OverlayStack::find(w.window.get()) == nullptr; }));
 }
 
+TEST_F(Overlays, ADialogWhoseInputHoldsTheFocusGoesSafelyWithItsStack) {
+    // Removed under a new page, and the shown stack deleted with the focus still inside.
+    for (bool deleteStack : {false, true}) {
+        SCOPED_TRACE(deleteStack ? "stack deleted" : "routes removed");
+        NavigatorWindow w;
+        w.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+        auto dialog = kv::showDialog(w.top(), okDialog);
+        auto* input = topOverlay(w)->findChild<QLineEdit*>("dialogInput");
+        ASSERT_NE(input, nullptr);
+        input->setFocus();
+        ASSERT_TRUE(spinUntil([&] { return input->hasFocus(); }));
+        if (deleteStack) {
+            delete kv::OverlayStack::find(w.window.get());
+            spin(20ms);
+            continue;
+        }
+        auto gate = w.navigator->pushAndRemoveUntil(
+            std::make_unique<kv::PageRoute>(kv::test::testScreen("gate")), Navigator::noRoute());
+        EXPECT_EQ(finish(std::move(dialog)), QVariant());
+        ASSERT_TRUE(spinUntil([&] { return kv::OverlayStack::find(w.window.get()) == nullptr; }));
+        EXPECT_EQ(w.top()->name, QStringLiteral("gate"));
+    }
+}
+
 TEST_F(Overlays, APagePushedOverADialogCoversItUntilPopped) {
     NavigatorWindow w;
     auto dialog = kv::showDialog(w.top(), okDialog);

@@ -32,9 +32,17 @@ OverlayStack::OverlayStack(QWidget* window) : QWidget(window), window_(window) {
     setFocusPolicy(Qt::NoFocus);
     setGeometry(window->rect());
     window->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { keepFocusInside(now); });
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget*, QWidget* now) { keepFocusInside(now); });
     hide();
+}
+
+OverlayStack::~OverlayStack() {
+    // QObject would disconnect only after QWidget has deleted the children, and a focused
+    // child passes the focus on while it goes, into a stack whose members are gone.
+    disconnect(focusConnection_);
+    closing_ = true;
+    if (window_) window_->removeEventFilter(this);
 }
 
 void OverlayStack::addRoute(OverlayRoute* route) {

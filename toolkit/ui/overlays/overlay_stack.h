@@ -17,6 +17,7 @@ public:
     // The stack of `window` (a top-level widget), made when first needed.
     [[nodiscard]] static OverlayStack* forWindow(QWidget* window);
     [[nodiscard]] static OverlayStack* find(const QWidget* window);
+    ~OverlayStack() override;
 
     void addRoute(OverlayRoute* route);
     // The routes changed shown state or went away.
@@ -32,6 +33,8 @@ private:
 
     QPointer<QWidget> window_;
     bool closing_ = false;
+    // Application-wide: it must go before the routes (and a focused input in them) do.
+    QMetaObject::Connection focusConnection_;
 };
 
 }  // namespace kv

@@ -1,0 +1,79 @@
+#include "app/core/korvane_app.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <chrono>
+
+#include "app/constants/app_theme.h"
+#include "app/core/app_scope.h"
+#include "app/providers/catalogue/app_metadata_provider.h"
+#include "app/providers/ui/app_theme_provider.h"
+#include "app/providers/user/user_media_metadata_provider.h"
+#include "app/providers/user/user_provider.h"
+#include "app/providers/user/user_purchases_provider.h"
+#include "app/routes/app_routes.h"
+#include "app/services/sync_manager.h"
+#include "platform/async/async.h"
+#include "toolkit/ui/messenger/messenger.h"
+#include "toolkit/ui/navigation/navigator.h"
+#include "toolkit/ui/navigation/post_frame.h"
+#include "toolkit/ui/theme/theme_manager.h"
+
+KorvaneApp::KorvaneApp(std::unique_ptr<AppScope> scope, InitSync initSync, QWidget* parent)
+    : QWidget(parent), scope_(std::move(scope)), navigator_(new kv::Navigator(this)) {
+    setObjectName(QStringLiteral("KorvaneApp"));
+    setWindowTitle(QString::fromLatin1(kTitle));
+    // One supported locale, so the kit's own texts are American English.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(english);
+    setLocale(english);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigator_);
+    messenger_ = std::make_unique<kv::Messenger>(this);
+
+    AppTheme::install();
+    kv::ThemeManager::instance().setTransitionDuration(std::chrono::milliseconds(200));
+    applyTheme();
+    kv::ThemeManager::instance().applyNow();
+    AppTheme::applyControlStyleSheet(this);
+    scope_->listen<AppThemeProvider>(this, [this] { applyTheme(); });
+
+    navigator_->setRouteTable(AppRoutes::routes());
+    navigator_->setRouteGenerator(AppRoutes::onGenerateRoute);
+    navigator_->setInitialRoute(QString::fromLatin1(kInitialRoute));
+
+    if (!initSync) initSync = &KorvaneApp::_initSync;
+    kv::addPostFrameCallback(this, [this, initSync = std::move(initSync)] { initSync(*scope_); });
+}
+
+KorvaneApp::~KorvaneApp() {
+    // Views go first: they use the holders of the scope. The overlay stack is a child of
+    // this window too.
+    messenger_.reset();
+    delete navigator_;
+    // Whatever is left (the overlay stack); a deletion may take others with it.
+    QList<QPointer<QWidget>> children;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        children.append(child);
+    for (const QPointer<QWidget>& child : children) delete child.data();
+}
+
+void KorvaneApp::applyTheme() {
+    // The manager cross-fades the whole window over the change.
+    kv::ThemeManager::instance().setMode(scope_->get<AppThemeProvider>().themeMode());
+}
+
+void KorvaneApp::_initSync(AppScope& scope) {
+    UserMediaMetadataProvider& media = scope.get<UserMediaMetadataProvider>();
+    UserPurchasesProvider& purchases = scope.get<UserPurchasesProvider>();
+    UserProvider& user = scope.get<UserProvider>();
+    AppMetadataProvider& metadata = scope.get<AppMetadataProvider>();
+    SyncManager& sync = SyncManager::instance();
+    // Fails on a desktop, which has no push messaging; the failure is logged.
+    kv::detach(QStringLiteral("SyncManager.initTier0"),
+               sync.initTier0(metadata, media, purchases, user));
+    kv::detach(QStringLiteral("SyncManager.performLibrarySync"), sync.performLibrarySync(metadata));
+}

@@ -1,0 +1,74 @@
+#include "app/providers/catalogue/app_metadata_provider.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <array>
+#include <exception>
+
+#include "platform/log/log.h"
+
+namespace {
+
+constexpr std::array<const char*, 3> kSections{"movies", "series", "collections"};
+
+}  // namespace
+
+AppMetadataProvider::AppMetadataProvider(kv::BoxStore& store, QObject* parent)
+    : QObject(parent), boxes_(store) {}
+
+ContentMetadata* AppMetadataProvider::sectionMetadata(const QString& section) {
+    if (section == u"movies") return &movies_;
+    if (section == u"series") return &series_;
+    if (section == u"collections") return &collections_;
+    return nullptr;
+}
+
+QCoro::Task<> AppMetadataProvider::init() {
+    QPointer<AppMetadataProvider> self(this);
+    for (const char* name : kSections) {
+        const QString section = QString::fromLatin1(name);
+        ContentMetadata loaded;
+        loaded.genres = co_await readList(section + QStringLiteral("_genres"));
+        if (!self) co_return;
+        loaded.artists = co_await readList(section + QStringLiteral("_artists"));
+        if (!self) co_return;
+        *sectionMetadata(section) = loaded;
+    }
+    emit changed();
+}
+
+QCoro::Task<QStringList> AppMetadataProvider::readList(QString key) {
+    QStringList out;
+    try {
+        const std::optional<QVariant> stored =
+            co_await boxes_.get<QVariant>(QString::fromLatin1(BoxService::kMetaBox), key);
+        if (!stored || !stored->isValid() || stored->isNull()) co_return out;
+        const QMetaType type = stored->metaType();
+        if (type == QMetaType::fromType<QStringList>()) {
+            out = stored->toStringList();
+        } else if (type == QMetaType::fromType<QVariantList>()) {
+            // The elements' texts, as the sync hands them over.
+            for (const QVariant& item : stored->toList()) out.append(item.toString());
+        } else {
+            kv::log(QStringLiteral("⚠️ AppMetadataProvider: %1 holds %2, not a list")
+                        .arg(key, QString::fromLatin1(type.name())));
+        }
+    } catch (const std::exception& error) {
+        kv::log(QStringLiteral("⚠️ AppMetadataProvider: Cannot read %1: %2")
+                    .arg(key, QString::fromUtf8(error.what())));
+    }
+    co_return out;
+}
+
+void AppMetadataProvider::updateMetadata(const QString& section, std::optional<QStringList> genres,
+                                         std::optional<QStringList> artists,
+                                         std::optional<QStringList> /*trendingIds*/,
+                                         std::optional<QStringList> /*popularIds*/) {
+    ContentMetadata* target = sectionMetadata(section);
+    if (!target) {
+        kv::log(QStringLiteral("⚠️ AppMetadataProvider: No content type specified for update"));
+        return;
+    }
+    *target = ContentMetadata{genres.value_or(QStringList()), artists.value_or(QStringList())};
+    emit changed();
+}

@@ -1,0 +1,115 @@
+#include "app/routes/app_routes.h"
+
+#include <QUrl>
+
+#include "app/gates/app_gate.h"
+#include "app/gates/dev_gate.h"
+#include "app/screens/auth/login_screen.h"
+#include "app/screens/auth/onboarding_welcome_screen.h"
+#include "app/screens/auth/signup_screen.h"
+#include "app/screens/auth/splash_screen.h"
+#include "app/screens/placeholders/admin_placeholders.h"
+#include "app/screens/placeholders/details_placeholders.h"
+#include "app/screens/placeholders/viewer_placeholders.h"
+#include "platform/async/async.h"
+#include "platform/log/log.h"
+#include "toolkit/ui/navigation/navigator.h"
+#include "toolkit/ui/navigation/page_route.h"
+
+namespace AppRoutes {
+
+namespace {
+
+template <typename Screen>
+kv::ScreenBuilder screen() {
+    return [](const kv::RouteSettings&) -> std::unique_ptr<QWidget> {
+        return std::make_unique<Screen>();
+    };
+}
+
+kv::RouteTable buildTable() {
+    // clang-format off
+    return kv::RouteTable{
+        {QStringLiteral("/dev"), screen<DevGate>()},
+        {QStringLiteral("/splash-screen"), screen<SplashScreen>()},
+        {QStringLiteral("/signup-screen"), screen<SignupScreen>()},
+        {QStringLiteral("/onboarding-welcome-screen"), screen<OnboardingWelcomeScreen>()},
+        {QStringLiteral("/login-screen"), [](const kv::RouteSettings&) { return makeLoginScreen(); }},
+        {QStringLiteral("/home-screen"), screen<placeholder::HomeScreen>()},
+        {QStringLiteral("/search-screen"), screen<placeholder::SearchScreen>()},
+        {QStringLiteral("/movie-details-screen"), screen<placeholder::MovieDetailsScreen>()},
+        {QStringLiteral("/series-details-screen"), screen<placeholder::SeriesDetailsScreen>()},
+        {QStringLiteral("/video-player-screen"), screen<placeholder::VideoPlayerScreen>()},
+        {QStringLiteral("/profile-screen"), screen<placeholder::ProfileScreen>()},
+        {QStringLiteral("/payment-screen"), screen<placeholder::PaymentScreen>()},
+        {QStringLiteral("/collections-screen"), screen<placeholder::CollectionsScreen>()},
+        {QStringLiteral("/collection-details-screen"), screen<placeholder::CollectionDetailsScreen>()},
+        {QStringLiteral("/series-screen"), screen<placeholder::SeriesScreen>()},
+        {QStringLiteral("/movies-screen"), screen<placeholder::MoviesScreen>()},
+        {QStringLiteral("/admin-upload-screen"), screen<placeholder::UploadScreen>()},
+        {QStringLiteral("/movie-upload-screen"), screen<placeholder::MovieUploadScreen>()},
+        {QStringLiteral("/series-upload-screen"), screen<placeholder::SeriesUploadScreen>()},
+        {QStringLiteral("/collection-upload-screen"), screen<placeholder::CollectionUploadScreen>()},
+        {QStringLiteral("/analytics-insights-screen"), screen<placeholder::upload::AnalyticsScreen>()},
+    };
+    // clang-format on
+}
+
+}  // namespace
+
+const kv::RouteTable& routes() {
+    static const kv::RouteTable table = buildTable();
+    return table;
+}
+
+std::unique_ptr<QWidget> makeLoginScreen() {
+    return std::make_unique<LoginScreen>();
+}
+
+std::unique_ptr<kv::Route> onGenerateRoute(const kv::RouteSettings& settings) {
+    if (settings.name.isEmpty()) return nullptr;
+    // Only the path decides; the query is kept in the name and read by nobody.
+    const QString path = QUrl(settings.name).path();
+    kv::ScreenBuilder builder;
+    if (path == QLatin1String("/movie-details-screen")) {
+        builder = screen<placeholder::MovieDetailsScreen>();
+    } else if (path == QLatin1String("/series-details-screen")) {
+        builder = screen<placeholder::SeriesDetailsScreen>();
+    } else if (path == QLatin1String("/collection-details-screen")) {
+        builder = screen<placeholder::CollectionDetailsScreen>();
+    } else {
+        return nullptr;
+    }
+    return std::make_unique<kv::PageRoute>(std::move(builder), settings);
+}
+
+std::unique_ptr<QWidget> buildScreen(const QString& name) {
+    const kv::ScreenBuilder* builder = routes().find(name);
+    return builder ? (*builder)(kv::RouteSettings{name, {}}) : nullptr;
+}
+
+void gotoAppGate(QWidget* context) {
+    kv::Navigator* navigator = kv::Navigator::of(context);
+    if (!navigator) {
+        kv::log(QStringLiteral("gotoAppGate: no navigator above the caller"));
+        return;
+    }
+    const QList<kv::Route*> stack = navigator->routes();
+    if (stack.size() == 1) {
+        auto* gate = qobject_cast<AppGate*>(stack.first()->content());
+        if (gate && gate->wouldRepeatLogin()) {
+            kv::log(
+                QStringLiteral("Gate: still no usable user record for the signed-in "
+                               "account; staying on the login screen"));
+            return;
+        }
+    }
+    auto route =
+        std::make_unique<kv::PageRoute>([](const kv::RouteSettings&) -> std::unique_ptr<QWidget> {
+            return std::make_unique<AppGate>();
+        });
+    kv::detach(QStringLiteral("gotoAppGate"),
+               navigator->pushAndRemoveUntil(std::move(route), kv::Navigator::noRoute()));
+}
+
+}  // namespace AppRoutes

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+// The splash screen's logo group: a 100 by 100 circle with a play icon, "Korvane" and the
+// tag line. It follows the screen's animation value (0..1): the group grows from 0.8 to 1.0
+// on an elastic curve and fades in over the first 60 % of the span; the circle pulses
+// between 0.8 and 1.2 while pulsing is on.
+class SplashLogo : public QWidget {
+    Q_OBJECT
+public:
+    explicit SplashLogo(QWidget* parent = nullptr);
+
+    void setValue(qreal value);
+    [[nodiscard]] qreal value() const { return value_; }
+    void setPulsing(bool pulsing);
+    [[nodiscard]] bool isPulsing() const { return pulsing_; }
+
+    [[nodiscard]] qreal groupScale() const;
+    [[nodiscard]] qreal groupOpacity() const;
+    [[nodiscard]] qreal circleScale() const;
+
+    QSize sizeHint() const override { return {320, 220}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal value_ = 0;
+    bool pulsing_ = true;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+// A page that stands in for a screen not built yet: its name, centred.
+class PlaceholderScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlaceholderScreen(const QString& screenName, QWidget* parent = nullptr);
+
+    [[nodiscard]] QString screenName() const { return objectName(); }
+
+protected:
+    // A second line under the name (the route's argument, for instance).
+    void setDetail(const QString& detail);
+
+private:
+    class QLabel* detail_;
+};
+
+// A page with a title bar over one centred line of text.
+class TitledTextPage : public QWidget {
+    Q_OBJECT
+public:
+    TitledTextPage(const QString& title, const QString& text, QWidget* parent = nullptr);
+};
