@@ -20,14 +20,15 @@ qsizetype expectedSize(const QByteArray& compressed) {
 
 }  // namespace
 
-QByteArray gunzip(const QByteArray& compressed, qsizetype spare) {
+QByteArray gunzip(const QByteArray& compressed, qsizetype spare, qsizetype maxSize) {
     z_stream stream{};
     // 16 + MAX_WBITS: a gzip header and trailer, not raw zlib.
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
         throw std::runtime_error("gzip: cannot start the decoder");
     QByteArray out;
     // Sized from the trailer, the usual single member inflates without a copy.
-    out.reserve(std::max(expectedSize(compressed), compressed.size() * 4) + spare);
+    out.reserve(std::min(std::max(expectedSize(compressed), compressed.size() * 4), maxSize) +
+                spare);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
     stream.avail_in = static_cast<uInt>(compressed.size());
     int status = Z_OK;
@@ -37,12 +38,18 @@ QByteArray gunzip(const QByteArray& compressed, qsizetype spare) {
         const qsizetype used = out.size();
         // Fill the room already reserved before growing the buffer.
         const qsizetype room = out.capacity() - used - spare;
-        const qsizetype chunk = std::min(room > 0 ? room : kChunk, kMaxChunk);
+        // Never past the limit: a bomb fails when it reaches it, its memory bounded by it.
+        const qsizetype chunk = std::min({room > 0 ? room : kChunk, kMaxChunk, maxSize - used + 1});
         out.resize(used + chunk);
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
         stream.avail_out = static_cast<uInt>(chunk);
         status = inflate(&stream, Z_NO_FLUSH);
         out.resize(used + chunk - static_cast<qsizetype>(stream.avail_out));
+        if (out.size() > maxSize) {
+            inflateEnd(&stream);
+            throw std::runtime_error("gzip: the data inflates past the limit of " +
+                                     std::to_string(maxSize) + " bytes");
+        }
         if (status == Z_STREAM_END) {
             if (stream.avail_in == 0) break;
             inflateReset(&stream);  // another member follows

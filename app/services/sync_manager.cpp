@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
@@ -26,8 +27,9 @@
 #include "app/models/posters/episode.h"
 #include "app/models/posters/season.h"
 #include "app/services/gzip_reader.h"
-#include "platform/config/deployment.h"
+#include "platform/config/public_bucket.h"
 #include "platform/log/log.h"
+#include "platform/net/http_exchange.h"
 
 namespace {
 
@@ -50,6 +52,15 @@ constexpr std::array<const char*, 4> kMetadataLists{"genres", "artists", "trendi
 [[noreturn]] void fail(const QString& message) {
     throw std::runtime_error(message.toStdString());
 }
+
+// A section's write met a clear of the library cache: that section is given up.
+struct CacheClearedError : std::runtime_error {
+    CacheClearedError() : std::runtime_error("The library cache was cleared during the sync") {}
+};
+
+// Passes that follow one whose sections a cache clear emptied; more clears than this in a
+// row leave the rest to the next sync.
+constexpr int kMaxRefillPasses = 2;
 
 QString textOf(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -256,7 +267,11 @@ SectionRecords processSection(const QVariantMap& message, simdjson::dom::parser&
     const QString section = message.value(QStringLiteral("section")).toString();
     // Inflated with simdjson's padding to spare, so tens of megabytes are parsed in place.
     const QByteArray json =
-        gunzip(message.value(QStringLiteral("data")).toByteArray(), simdjson::SIMDJSON_PADDING);
+        gunzip(message.value(QStringLiteral("data")).toByteArray(), simdjson::SIMDJSON_PADDING,
+               message
+                   .value(QStringLiteral("maxBytes"),
+                          QVariant::fromValue(qint64(SyncManager::kDefaultMaxInflatedSize)))
+                   .toLongLong());
     simdjson::dom::element root;
     std::optional<simdjson::padded_string> copy;
     if (json.capacity() - json.size() >= qsizetype(simdjson::SIMDJSON_PADDING)) {
@@ -305,7 +320,11 @@ SectionOutcome runSectionWorker(const QVariantMap& message,
 
 SyncManager::SyncManager(kv::BoxStore& store, QUrl publicBucketUrl, QObject* parent)
     : QObject(parent), boxService_(store) {
-    network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // The process-wide manager is never destroyed: its private folder goes when the event
+    // loop ends (a closed window, SIGTERM or SIGINT), not only with the object.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { tempDir_.remove(); });
     QString base = publicBucketUrl.toString();
     while (base.endsWith(u'/')) base.chop(1);
     libraryUrl_ = QUrl(base + QStringLiteral("/library"));
@@ -313,11 +332,13 @@ SyncManager::SyncManager(kv::BoxStore& store, QUrl publicBucketUrl, QObject* par
 
 SyncManager& SyncManager::instance() {
     static SyncManager* manager = [] {
-        const QByteArray override = qgetenv("KORVANE_PUBLIC_BUCKET_URL");
-        const QUrl host(override.isEmpty() ? QString::fromUtf8(kv::deployment::kPublicBucketUrl)
-                                           : QString::fromUtf8(override));
+        const QUrl host(kv::deployment::publicBucketUrl());
         // Lives for the process, like the store it writes to.
-        return new SyncManager(kv::BoxStore::instance(), host);
+        auto* sync = new SyncManager(kv::BoxStore::instance(), host);
+        bool ok = false;
+        const qint64 limitMb = qEnvironmentVariable("KORVANE_MAX_INFLATED_MB").toLongLong(&ok);
+        if (ok && limitMb > 0) sync->setMaxInflatedSize(qsizetype(limitMb) << 20);
+        return sync;
     }();
     return *manager;
 }
@@ -347,14 +368,24 @@ QCoro::Task<> SyncManager::performLibrarySync(LibraryMetadataReceiver& metadata,
     promise->start();
     pending_ = promise->future();
     QPointer<SyncManager> self(this);
-    co_await performSyncInternal(metadata, std::move(forceSection));
+    const QPointer<LibraryMetadataReceiver> receiver(&metadata);
+    bool complete = co_await performSyncInternal(receiver, std::move(forceSection));
+    // A clear during the pass emptied what it had written (logout clears, then joins this
+    // run): full passes refill the boxes before the joiners hear of the result.
+    for (int pass = 0; self && !complete && pass < kMaxRefillPasses; ++pass) {
+        kv::log(
+            QStringLiteral("🔄 SyncManager: Library cache cleared during the sync, "
+                           "syncing again..."));
+        complete = co_await self->performSyncInternal(receiver, std::nullopt);
+    }
     if (self) self->pending_.reset();
     promise->finish();
 }
 
-QCoro::Task<> SyncManager::performSyncInternal(LibraryMetadataReceiver& metadata,
-                                               std::optional<QString> forceSection) {
+QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataReceiver> metadata,
+                                                   std::optional<QString> forceSection) {
     QPointer<SyncManager> self(this);
+    const quint64 startEpoch = cacheEpoch_;
     std::exception_ptr error;
     try {
         kv::log(QStringLiteral("🔄 SyncManager: Checking for library updates..."));
@@ -362,12 +393,12 @@ QCoro::Task<> SyncManager::performSyncInternal(LibraryMetadataReceiver& metadata
         kv::log(QStringLiteral("🔄 SyncManager: Fetching version.json from %1...").arg(manifestUrl));
         const QByteArray body =
             co_await download(QStringLiteral("version.json"), QStringLiteral("version.json"));
-        if (!self) co_return;
+        if (!self) co_return true;
 
         // Read on the worker: the manifest's id lists run to thousands of entries.
         QFuture<Manifest> reading = QtConcurrent::run(&readManifest, body);
         const Manifest manifest = co_await reading;
-        if (!self) co_return;
+        if (!self) co_return true;
         if (!manifest.error.isEmpty()) fail(manifest.error);
         kv::log(QStringLiteral("✅ SyncManager: version.json fetched successfully."));
 
@@ -380,17 +411,18 @@ QCoro::Task<> SyncManager::performSyncInternal(LibraryMetadataReceiver& metadata
             if (!section.present) continue;
             if (!section.error.isEmpty()) fail(section.error);
             const QString name = QString::fromLatin1(kSections[s].section);
-            metadata.updateMetadata(name, section.lists[0], section.lists[1], section.lists[2],
-                                    section.lists[3]);
+            if (metadata)
+                metadata->updateMetadata(name, section.lists[0], section.lists[1], section.lists[2],
+                                         section.lists[3]);
             for (size_t i = 0; i < kMetadataLists.size(); ++i) {
                 co_await boxService_.put<QVariant>(
                     QString::fromLatin1(BoxService::kMetaBox),
                     QStringLiteral("%1_%2").arg(name, QLatin1StringView(kMetadataLists[i])),
                     section.stored[i]);
-                if (!self) co_return;
+                if (!self) co_return true;
                 // Each list may hold thousands of ids: the loop gets a turn after each.
                 co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-                if (!self) co_return;
+                if (!self) co_return true;
             }
         }
 
@@ -402,7 +434,7 @@ QCoro::Task<> SyncManager::performSyncInternal(LibraryMetadataReceiver& metadata
             const QString versionKey = QString::fromLatin1(sectionInfo.versionKey);
             const std::optional<QVariant> storedLocal = co_await boxService_.get<QVariant>(
                 QString::fromLatin1(BoxService::kMetaBox), versionKey);
-            if (!self) co_return;
+            if (!self) co_return true;
             const qint64 local = storedLocal ? storedLocal->toLongLong() : 0;
             kv::log(QStringLiteral("🔍 SyncManager [%1]: Remote=%2, Local=%3")
                         .arg(section)
@@ -417,21 +449,30 @@ QCoro::Task<> SyncManager::performSyncInternal(LibraryMetadataReceiver& metadata
                         .arg(section)
                         .arg(remote)
                         .arg(local));
-            co_await downloadAndProcessSection(section, QString::fromLatin1(sectionInfo.file),
-                                               remote, versionKey, parser);
-            if (!self) co_return;
+            try {
+                co_await downloadAndProcessSection(section, QString::fromLatin1(sectionInfo.file),
+                                                   remote, versionKey, parser);
+            } catch (const CacheClearedError&) {
+                // Only this section is lost; the pass goes on and the caller passes again.
+                if (!self) co_return true;
+                continue;
+            }
+            if (!self) co_return true;
             announce(section);
         }
 
         announce(QStringLiteral("all"));
         co_await boxService_.setLastSync(QStringLiteral("library"));
-        if (!self) co_return;
+        if (!self) co_return true;
         kv::log(QStringLiteral("✅ SyncManager: Global library sync complete."));
     } catch (...) {
         error = std::current_exception();
     }
-    if (error)
+    if (error) {
         kv::log(QStringLiteral("❌ SyncManager Library Sync Error: %1").arg(errorText(error)));
+        co_return true;  // a failed pass is not repeated: it would fail again
+    }
+    co_return !self || cacheEpoch_ == startEpoch;
 }
 
 QCoro::Task<> SyncManager::downloadAndProcessSection(
@@ -454,6 +495,7 @@ QCoro::Task<> SyncManager::downloadAndProcessSection(
         message.insert(QStringLiteral("section"), section);
         message.insert(QStringLiteral("data"), std::move(compressed));
         message.insert(QStringLiteral("boxPath"), QString());
+        message.insert(QStringLiteral("maxBytes"), qint64(maxInflatedSize_));
         QFuture<SectionOutcome> work = QtConcurrent::run(&runSectionWorker, message, parser);
         message.clear();
         SectionOutcome outcome = co_await work;
@@ -501,7 +543,7 @@ QCoro::Task<bool> SyncManager::yieldToEventLoop(quint64 epoch) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self) co_return false;
     // A half-written section must not be stored as current under its new version.
-    if (cacheEpoch_ != epoch) fail(QStringLiteral("The library cache was cleared during the sync"));
+    if (cacheEpoch_ != epoch) throw CacheClearedError();
     co_return true;
 }
 
@@ -564,36 +606,20 @@ SectionRecords SyncManager::_processSectionJson(const QVariantMap& message) {
 }
 
 QCoro::Task<QByteArray> SyncManager::download(QString path, QString fileName) {
-    QNetworkRequest request(QUrl(libraryUrl_.toString() + u'/' + path));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network_.get(request), [](QNetworkReply* r) { r->deleteLater(); });
-    // Taken as it arrives: one read of megabytes at the end would hold up the event loop.
-    QByteArray body;
-    QNetworkReply* const raw = reply.get();
-    const QMetaObject::Connection reading =
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &body] {
-            if (body.isEmpty()) {
-                constexpr qint64 kMaxReserve = qint64(64) << 20;  // the header is only a hint
-                const qint64 length =
-                    raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-                if (length > 0) body.reserve(static_cast<qsizetype>(std::min(length, kMaxReserve)));
-            }
-            body.append(raw->readAll());
-        });
-    co_await reply.get();
-    QObject::disconnect(reading);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0) fail(QStringLiteral("%1: %2").arg(path, reply->errorString()));
-    if (status < 200 || status >= 300) fail(QStringLiteral("HTTP %1 for %2").arg(status).arg(path));
-    body.append(reply->readAll());
+    kv::net::HttpRequest request;
+    request.url = QUrl(libraryUrl_.toString() + u'/' + path);
+    request.idleTimeout = downloadIdleTimeout_;
+    request.totalTimeout = downloadTotalTimeout_;
+    kv::net::HttpResponse reply = co_await kv::net::send(network_, std::move(request));
+    if (!reply.answered()) fail(QStringLiteral("%1: %2").arg(path, reply.failureText()));
+    if (!reply.ok()) fail(QStringLiteral("%1 for %2").arg(reply.failureText(), path));
     if (!tempDir_.isValid()) fail(QStringLiteral("No private temporary folder"));
     // On the worker: a disk busy with write-back must not hold up the event loop.
-    QFuture<QString> writing = QtConcurrent::run(&writeFile, tempDir_.filePath(fileName), body);
+    QFuture<QString> writing =
+        QtConcurrent::run(&writeFile, tempDir_.filePath(fileName), reply.body);
     const QString written = co_await writing;
     if (!written.isEmpty()) fail(written);
-    co_return body;
+    co_return std::move(reply.body);
 }
 
 QCoro::Task<> SyncManager::fetchSeasonEpisodes(QString seriesId) {
@@ -609,7 +635,7 @@ QCoro::Task<> SyncManager::fetchSeasonEpisodes(QString seriesId) {
                               QStringLiteral("%1_seasons.json.gz").arg(seriesId));
         if (!self) co_return;
 
-        const QByteArray json = gunzip(compressed);
+        const QByteArray json = gunzip(compressed, 0, maxInflatedSize_);
         simdjson::dom::parser parser;
         const simdjson::padded_string text = padded(json);
         const simdjson::dom::element root = parseJson(parser, text);

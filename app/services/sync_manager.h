@@ -11,11 +11,13 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,7 +63,9 @@ public:
     [[nodiscard]] QUrl libraryUrl() const { return libraryUrl_; }
 
     // Runs one library sync; never fails (errors are logged). A request while a run is
-    // pending gets that run's result and its own forceSection is ignored.
+    // pending gets that run's result and its own forceSection is ignored. `metadata` is held
+    // weakly: once it is destroyed the run hands it nothing more. A cache clear during the
+    // run costs only the section being written, and a full pass follows to refill the boxes.
     QCoro::Task<> performLibrarySync(LibraryMetadataReceiver& metadata,
                                      std::optional<QString> forceSection = std::nullopt);
     // Replaces the series' seasons and episodes from its season file; throws on failure.
@@ -71,6 +75,18 @@ public:
     // The section worker: gunzips `data` (bytes), parses the JSON array and maps it to
     // records. Thread-safe; touches no box. Throws std::runtime_error on bad input.
     [[nodiscard]] static SectionRecords _processSectionJson(const QVariantMap& message);
+
+    // The most a library or season file may inflate to; a larger one fails as corrupt
+    // (a gzip bomb must not take the process's memory with it). Well above any real
+    // catalogue: 50,000 titles inflate to about 41 MB.
+    static constexpr qsizetype kDefaultMaxInflatedSize = qsizetype(512) << 20;
+    void setMaxInflatedSize(qsizetype bytes) { maxInflatedSize_ = bytes; }
+    // A library download is aborted when no byte arrives for `idle` or it takes longer than
+    // `total`, so a stalled bucket ends the run instead of holding it (and every joiner).
+    void setDownloadTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds total) {
+        downloadIdleTimeout_ = idle;
+        downloadTotalTimeout_ = total;
+    }
 
     // Whether a series id from library data may name a file (no separators, "..", NUL).
     [[nodiscard]] static bool isSafeFileComponent(const QString& id);
@@ -105,8 +121,10 @@ signals:
     void onSyncComplete(QString section);
 
 private:
-    QCoro::Task<> performSyncInternal(LibraryMetadataReceiver& metadata,
-                                      std::optional<QString> forceSection);
+    // One pass over the sections; a section whose write meets a cache clear is given up
+    // alone. Gives false when the cache was cleared during the pass.
+    QCoro::Task<bool> performSyncInternal(QPointer<LibraryMetadataReceiver> metadata,
+                                          std::optional<QString> forceSection);
     QCoro::Task<> downloadAndProcessSection(QString section, QString fileName, qint64 remote,
                                             QString versionKey,
                                             std::shared_ptr<simdjson::dom::parser> parser);
@@ -130,6 +148,9 @@ private:
     BoxService boxService_;
     QUrl libraryUrl_;
     QTemporaryDir tempDir_;
+    qsizetype maxInflatedSize_ = kDefaultMaxInflatedSize;
+    std::chrono::milliseconds downloadIdleTimeout_ = std::chrono::seconds(30);
+    std::chrono::milliseconds downloadTotalTimeout_ = std::chrono::minutes(10);
     std::optional<QFuture<void>> pending_;
     quint64 cacheEpoch_ = 0;  // moves on with every clearAllLibraryCache
     FirestoreService firestore_;

@@ -1,13 +1,10 @@
 #include "app/utils/media_utils.h"
 
-#include "platform/config/deployment.h"
+#include "platform/config/public_bucket.h"
 
 QString MediaUtils::fullImagePath(const QString& path) {
     if (path.startsWith(QLatin1StringView("https"))) return path;
-    // The deployment value is the bucket's base URL, ".../file/korvane-public".
-    QString base = QString::fromUtf8(kv::deployment::kPublicBucketUrl);
-    if (!base.endsWith(u'/')) base += u'/';
-    return base + path;
+    return kv::deployment::publicBucketUrl() + u'/' + path;
 }
 
 QString MediaUtils::fullAvatarPath(const QString& profileUrl) {

@@ -4,6 +4,7 @@
 
 #include "host/linux/command_line.h"
 #include "host/linux/host_window.h"
+#include "platform/process/termination_signals.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    kv::process::quitOnTerminationSignals();
     // The package version the app reports (the splash shows it, the update check compares it).
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
     kv::host::HostWindow window(QStringLiteral("data"), std::move(arguments));

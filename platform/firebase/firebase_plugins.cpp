@@ -1,7 +1,6 @@
 #include "platform/firebase/firebase_plugins.h"
 
-#include <QStandardPaths>
-
+#include "platform/files/app_folders.h"
 #include "platform/firebase/auth/rest_authentication.h"
 #include "platform/firebase/core/local_firebase_core.h"
 #include "platform/firebase/core/service_hosts.h"
@@ -19,8 +18,7 @@ std::shared_ptr<Authentication> sharedAuthentication() {
         AuthConfig config;
         config.identityToolkit = hosts.identityToolkit;
         config.secureToken = hosts.secureToken;
-        config.sessionFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                               QStringLiteral("/firebase");
+        config.sessionFolder = kv::files::appDataFolder() + QStringLiteral("/firebase");
         return std::make_shared<RestAuthentication>(sharedCore(), config);
     }();
     return auth;

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QStandardPaths>
 
+#include "platform/files/app_folders.h"
 #include "platform/images/image_store.h"
 #include "platform/log/log.h"
 
@@ -27,8 +27,7 @@ ImageCache::~ImageCache() = default;
 
 QString ImageCache::defaultFolder() {
     if (!defaultFolderSetting().isEmpty()) return defaultFolderSetting();
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-           QStringLiteral("/images");
+    return kv::files::appCacheFolder() + QStringLiteral("/images");
 }
 
 void ImageCache::setDefaultFolder(const QString& folder) {

@@ -9,11 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
 
+#include "platform/files/app_folders.h"
 #include "platform/log/log.h"
 
 namespace kv {
@@ -140,8 +140,7 @@ PreferencesStore::PreferencesStore(QString filePath) : path_(std::move(filePath)
 
 QString PreferencesStore::defaultFilePath() {
     if (!defaultPathSetting().isEmpty()) return defaultPathSetting();
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/preferences.json");
+    return kv::files::appDataFolder() + QStringLiteral("/preferences.json");
 }
 
 void PreferencesStore::setDefaultFilePath(const QString& path) {

@@ -1,17 +1,17 @@
 #include "app/core/init/app_init.h"
 
-#include <QStandardPaths>
 #include <exception>
 
 #include "app/models/identity/identity_adapters.h"
 #include "app/models/posters/poster_adapters.h"
 #include "platform/async/async.h"
+#include "platform/files/app_folders.h"
 #include "platform/firebase/core/firebase_core.h"
 #include "platform/log/log.h"
 #include "toolkit/engine/plugin_registry.h"
 
 QCoro::Task<> AppInit::fastInit(kv::BoxStore& store) {
-    store.init(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    store.init(kv::files::appDataFolder());
     registerAdapters(store);
     try {
         auto& core = kv::PluginRegistry::instance().get<kv::firebase::FirebaseCore>();

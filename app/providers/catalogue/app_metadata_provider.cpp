@@ -14,7 +14,7 @@ constexpr std::array<const char*, 3> kSections{"movies", "series", "collections"
 }  // namespace
 
 AppMetadataProvider::AppMetadataProvider(kv::BoxStore& store, QObject* parent)
-    : QObject(parent), boxes_(store) {}
+    : LibraryMetadataReceiver(parent), boxes_(store) {}
 
 ContentMetadata* AppMetadataProvider::sectionMetadata(const QString& section) {
     if (section == u"movies") return &movies_;

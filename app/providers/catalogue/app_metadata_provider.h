@@ -12,7 +12,7 @@
 
 // The genres and DJ names of each library section, for the filter sheets. Filled from
 // "_metaBox" at start-up (init) and by every library sync that reads the manifest.
-class AppMetadataProvider : public QObject, public LibraryMetadataReceiver {
+class AppMetadataProvider : public LibraryMetadataReceiver {
     Q_OBJECT
 
 public:

@@ -118,15 +118,18 @@ public:
         QList<UploadCardModel> out;
         for (qsizetype i = 0; i < std::min<qsizetype>(5, items_.size()); ++i) {
             const T& item = items_[i];
-            out.append(UploadCardModel{item.id, imageOf(item), toTitleCase(item.title),
-                                       item.category, item.status, item.views, item.likes,
-                                       item.purchases, item.createdAt, item.genres});
+            out.append(UploadCardModel{item.id, imageOf(item), toTitleCase(item.title), category(),
+                                       item.status, item.views, item.likes, item.purchases,
+                                       item.createdAt, item.genres});
         }
         return out;
     }
 
 protected:
     virtual QString imageOf(const T& item) const = 0;
+    // The kind this holder serves: a card says where it was listed, whatever its record's
+    // own category field holds.
+    virtual PosterCategory category() const = 0;
 
     static void appendDistinct(QStringList& out, const QStringList& texts) {
         for (const QString& text : texts) {

@@ -35,6 +35,7 @@ protected:
     QString imageOf(const Collection& collection) const override {
         return collection.posterUrls.isEmpty() ? QString() : collection.posterUrls.first();
     }
+    PosterCategory category() const override { return PosterCategory::collections; }
 
 private:
     FirestoreService firestore_;

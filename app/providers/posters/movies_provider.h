@@ -36,6 +36,7 @@ public:
 
 protected:
     QString imageOf(const Movie& movie) const override { return movie.posterUrl; }
+    PosterCategory category() const override { return PosterCategory::movies; }
 
 private:
     FirestoreService firestore_;

@@ -48,6 +48,7 @@ public:
 
 protected:
     QString imageOf(const Series& series) const override { return series.posterUrl; }
+    PosterCategory category() const override { return PosterCategory::series; }
 
 private:
     SeasonFetcher fetchSeasons_;

@@ -45,9 +45,15 @@ TEST(RouteArguments, PlayerAndPayment) {
     EXPECT_EQ(next.title, "Pilot");
     EXPECT_EQ(next.subtitle, "Season 1 Episode 1");
     EXPECT_EQ(next.itemType, MediaItemType::episode);
-    // Route arguments travel as QVariants and are checked by type.
+    // Route arguments travel as QVariants: the player takes its own kind back whole, and
+    // an argument of another kind is not mistaken for it.
     const QVariant argument = QVariant::fromValue(next);
-    EXPECT_EQ(argument.metaType(), QMetaType::fromType<VideoPlayerArgs>());
+    ASSERT_TRUE(argument.canConvert<VideoPlayerArgs>());
+    const VideoPlayerArgs received = argument.value<VideoPlayerArgs>();
+    EXPECT_EQ(received.mediaId, "s1:sea1:e2");
+    EXPECT_EQ(received.subtitle, "Season 1 Episode 1");
+    EXPECT_EQ(received.itemType, MediaItemType::episode);
+    EXPECT_FALSE(QVariant::fromValue(PurchaseItemSummary{}).canConvert<VideoPlayerArgs>());
 
     const PurchaseItemSummary movie{.itemId = "m1", .itemType = MediaItemType::movie, .price = 150};
     EXPECT_EQ(movie.amount(), 150);
@@ -95,9 +101,12 @@ TEST(MediaViewModelRecord, FromCollection) {
     collection.posterUrls = {"posters/first.jpg", "posters/second.jpg"};
     EXPECT_EQ(MediaViewModel::fromCollection(collection, metadata).imageUrl, "posters/first.jpg");
 
+    // The admin marker is told apart from a plain load through the base the loads take.
     const AdminContext admin;
-    const LoadContext& context = admin;
-    EXPECT_NE(dynamic_cast<const AdminContext*>(&context), nullptr);
+    const LoadContext plain;
+    const LoadContext* contexts[] = {&admin, &plain};
+    EXPECT_NE(dynamic_cast<const AdminContext*>(contexts[0]), nullptr);
+    EXPECT_EQ(dynamic_cast<const AdminContext*>(contexts[1]), nullptr);
 }
 
 }  // namespace

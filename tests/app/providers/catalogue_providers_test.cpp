@@ -223,6 +223,8 @@ TEST_F(CatalogueProviders, CollectionLookUpsAndDerivedLists) {
     Collection first = kv::test::sampleCollection("c1");
     first.djNames = {"Alpha", "Beta"};
     first.posterUrls = {};
+    // A record's own category field does not decide where its card says it was listed.
+    first.category = PosterCategory::movies;
     Collection second = kv::test::sampleCollection("c2");
     second.djNames = {"Beta", "Gamma"};
     second.genres = first.genres;
@@ -244,6 +246,7 @@ TEST_F(CatalogueProviders, CollectionLookUpsAndDerivedLists) {
     const QList<UploadCardModel> cards = collections.uploadCards();
     ASSERT_EQ(cards.size(), 2);
     for (const UploadCardModel& card : cards) {
+        EXPECT_EQ(card.category, PosterCategory::collections) << card.id.toStdString();
         if (card.id == "c1") {
             EXPECT_EQ(card.imageUrl, "");
         }

@@ -22,6 +22,11 @@ namespace {
 const QString kMeta = QString::fromLatin1(BoxService::kMetaBox);
 const QStringList kAllEvents{"movies", "series", "collections", "all"};
 
+QCoro::Task<> joinSync(SyncManager& manager, LibraryMetadataReceiver& receiver, bool* done) {
+    co_await manager.performLibrarySync(receiver);
+    *done = true;
+}
+
 class LibrarySync : public kv::test::SyncFixture {
 protected:
     BoxService boxes() { return BoxService(store()); }
@@ -231,29 +236,38 @@ TEST_F(LibrarySync, ClearAllLibraryCacheEmptiesTheCatalogue) {
     EXPECT_EQ(boxSize<Movie>(BoxService::kMoviesBox), 2);
 }
 
-TEST_F(LibrarySync, AClearDuringTheBoxWriteFailsTheSection) {
+TEST_F(LibrarySync, AClearDuringTheBoxWriteCostsOnlyThatSectionAndAPassRefills) {
     seed(400, 1, 1);  // enough movies for the write to take several turns of the loop
-    // Queued as the write begins, so the clear lands between two of its slices.
-    const int sink = kv::addLogSink([this](const QString& line) {
-        if (!line.startsWith(QStringLiteral("⚙️ Section [movies]"))) return;
+    // As logout does it, queued as the write begins so that it lands between two slices:
+    // clear the cache, then ask for a sync, which joins the running one.
+    bool cleared = false;
+    bool joinedDone = false;
+    const int sink = kv::addLogSink([&](const QString& line) {
+        if (cleared || !line.startsWith(QStringLiteral("⚙️ Section [movies]"))) return;
+        cleared = true;
         QMetaObject::invokeMethod(
             manager.get(),
-            [this] { kv::detach(QStringLiteral("clear"), manager->clearAllLibraryCache()); },
+            [&] {
+                kv::detach(QStringLiteral("clear"), manager->clearAllLibraryCache());
+                kv::detach(QStringLiteral("join"), joinSync(*manager, receiver, &joinedDone));
+            },
             Qt::QueuedConnection);
     });
     kv::test::LogCapture logs;
     sync();
     kv::removeLogSink(sink);
+    ASSERT_TRUE(cleared);
     EXPECT_TRUE(logs.contains(QStringLiteral(
         "❌ Section [movies] Processing Error: The library cache was cleared during the sync")));
-    EXPECT_FALSE(meta("movies_version"));
-    EXPECT_FALSE(events.contains(QStringLiteral("all")));
-    EXPECT_LT(boxSize<Movie>(BoxService::kMoviesBox), 400);
-
-    // Nothing claims the half-written section is current: the next sync fills it.
-    sync();
+    // The other sections went on in the same pass, and the catalogue is whole again by the
+    // time the run (and the join that logout waits on) ends.
+    EXPECT_TRUE(joinedDone);
     EXPECT_EQ(boxSize<Movie>(BoxService::kMoviesBox), 400);
-    EXPECT_TRUE(meta("movies_version"));
+    EXPECT_EQ(boxSize<Series>(BoxService::kSeriesBox), 1);
+    EXPECT_EQ(boxSize<Collection>(BoxService::kCollectionsBox), 1);
+    EXPECT_EQ(meta("movies_version")->toLongLong(), version());
+    EXPECT_TRUE(meta("movies_genres"));
+    EXPECT_TRUE(events.contains(QStringLiteral("all")));
 }
 
 class SeasonFetch : public LibrarySync {

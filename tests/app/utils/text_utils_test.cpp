@@ -47,6 +47,12 @@ TEST(MediaUtilsTest, Paths) {
               base + "/http://cdn.example/x.jpg");
     EXPECT_EQ(MediaUtils::fullImagePath(""), base + "/");
 
+    // Posters come from the same bucket as the library files, moved by the same setting.
+    qputenv("KORVANE_PUBLIC_BUCKET_URL", "http://127.0.0.1:9/file/korvane-public/");
+    EXPECT_EQ(MediaUtils::fullImagePath("posters/x.jpg"),
+              "http://127.0.0.1:9/file/korvane-public/posters/x.jpg");
+    qunsetenv("KORVANE_PUBLIC_BUCKET_URL");
+
     EXPECT_EQ(MediaUtils::fullAvatarPath("assets/profile/a.webp"), "assets/profile/a.webp");
     EXPECT_EQ(MediaUtils::fullAvatarPath("Profile_r2_c2.webp"),
               "assets/profile/Profile_r2_c2.webp");

@@ -1,0 +1,90 @@
+#include "platform/net/http_exchange.h"
+
+#include <QCoroNetworkReply>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <memory>
+
+namespace kv::net {
+
+QString HttpResponse::failureText() const {
+    if (timedOut) return QStringLiteral("timed out");
+    if (networkError == QNetworkReply::InsecureRedirectError)
+        return QStringLiteral("redirect from https to http refused");
+    if (answered() && !ok()) return QStringLiteral("HTTP %1").arg(status);
+    const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(networkError);
+    return key ? QString::fromLatin1(key) : QStringLiteral("network error %1").arg(networkError);
+}
+
+QString loggableUrl(const QUrl& url) {
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest request) {
+    QNetworkRequest outgoing(request.url);
+    for (const auto& [name, value] : request.headers) outgoing.setRawHeader(name, value);
+    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    outgoing.setMaximumRedirectsAllowed(request.maxRedirects);
+    // The time-outs below abort; Qt's own transfer time-out would only duplicate them.
+    outgoing.setTransferTimeout(0);
+
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        network.sendCustomRequest(outgoing, request.verb, request.body),
+        [](QNetworkReply* r) { r->deleteLater(); });
+    QNetworkReply* const raw = reply.get();
+
+    HttpResponse response;
+    auto timedOut = std::make_shared<bool>(false);
+    const auto expire = [raw, timedOut] {
+        if (raw->isFinished()) return;
+        *timedOut = true;
+        raw->abort();
+    };
+    // Unparented: the reply can be destroyed with its manager while this waits. The
+    // connections name the reply as context, so nothing fires after it has gone.
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(request.idleTimeout);
+    QObject::connect(&idle, &QTimer::timeout, raw, expire);
+    const auto moved = [&idle] { idle.start(); };
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, moved);
+    QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, moved);
+    QObject::connect(raw, &QNetworkReply::redirected, &idle, moved);
+    idle.start();
+    QTimer total;
+    total.setSingleShot(true);
+    if (request.totalTimeout > std::chrono::milliseconds::zero()) {
+        QObject::connect(&total, &QTimer::timeout, raw, expire);
+        total.start(request.totalTimeout);
+    }
+
+    QByteArray& body = response.body;
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &body] {
+        if (body.isEmpty()) {
+            constexpr qint64 kMaxReserve = qint64(64) << 20;  // the header is only a hint
+            const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (length > 0) body.reserve(static_cast<qsizetype>(std::min(length, kMaxReserve)));
+        }
+        body.append(raw->readAll());
+    });
+    if (!raw->isFinished()) co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
+    QObject::disconnect(raw, &QNetworkReply::readyRead, raw, nullptr);
+    idle.stop();
+    total.stop();
+
+    response.timedOut = *timedOut;
+    response.networkError = raw->error();
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!response.timedOut && status.isValid()) {
+        response.status = status.toInt();
+        body.append(raw->readAll());
+    } else {
+        body.clear();
+    }
+    co_return response;
+}
+
+}  // namespace kv::net
