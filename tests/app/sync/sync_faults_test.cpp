@@ -22,7 +22,6 @@ using kv::test::runTask;
 
 namespace {
 
-const QString kMeta = QString::fromLatin1(BoxService::kMetaBox);
 const QString kLibraryPath = QStringLiteral("/file/korvane-public/library/");
 
 // The largest resident size the process has reached since the last reset.
@@ -42,11 +41,6 @@ void resetPeakResident() {
 
 class SyncFaults : public kv::test::SyncFixture {
 protected:
-    BoxService boxes() { return BoxService(store()); }
-    std::optional<QVariant> meta(const QString& key) {
-        BoxService service = boxes();
-        return runTask(service.get<QVariant>(kMeta, key));
-    }
     template <typename T>
     QStringList idsIn(const char* box) {
         BoxService service = boxes();

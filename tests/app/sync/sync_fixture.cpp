@@ -107,6 +107,11 @@ void SyncFixture::clearRequests() {
     (void)admin("DELETE", "/requests");
 }
 
+std::optional<QVariant> SyncFixture::meta(const QString& key) {
+    BoxService service = boxes();
+    return runTask(service.get<QVariant>(QString::fromLatin1(BoxService::kMetaBox), key));
+}
+
 void SyncFixture::sync(std::optional<QString> force) {
     runTask(manager->performLibrarySync(receiver, std::move(force)));
     spin(std::chrono::milliseconds(50));  // queued events

@@ -49,6 +49,9 @@ protected:
     // Runs one sync and lets its queued events arrive.
     void sync(std::optional<QString> force = std::nullopt);
     void makeManager();
+    [[nodiscard]] BoxService boxes() { return BoxService(store()); }
+    // The value under `key` in "_metaBox", read through a box service as the app does.
+    [[nodiscard]] std::optional<QVariant> meta(const QString& key);
 
     [[nodiscard]] QJsonValue admin(const QByteArray& method, const QString& route,
                                    const QJsonObject& body = {});

@@ -29,12 +29,6 @@ QCoro::Task<> joinSync(SyncManager& manager, LibraryMetadataReceiver& receiver, 
 
 class LibrarySync : public kv::test::SyncFixture {
 protected:
-    BoxService boxes() { return BoxService(store()); }
-
-    std::optional<QVariant> meta(const QString& key) {
-        BoxService service = boxes();
-        return runTask(service.get<QVariant>(kMeta, key));
-    }
     void putMeta(const QString& key, qint64 value) {
         BoxService service = boxes();
         runTask(service.put<qint64>(kMeta, key, value));
