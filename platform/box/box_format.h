@@ -40,6 +40,12 @@ enum class ValueType : quint8 {
     DateTime = 18,       // ms since the epoch, then u8: 1 = UTC, 0 = local
 };
 
+// Typed values nest at most this deep: a frame's value is at depth 1, and the elements of
+// a list or map and the fields of a record are one deeper than it. Each level costs a stack
+// frame in the reader and the writer, so both refuse deeper values; the app's records nest a
+// few levels, and 64 keeps a crafted file far from the end of any thread's stack.
+inline constexpr int kMaxValueDepth = 64;
+
 // Adapter type ids 0..223 are stored as id + 32; the built-in adapters sit at 16, 17, 18.
 inline constexpr int kAdapterTypeBase = 32;
 inline constexpr int kMaxAdapterTypeId = 223;

@@ -39,6 +39,13 @@ public:
     friend bool operator==(const BoxKey& a, const BoxKey& b) {
         return a.isText_ == b.isText_ && (a.isText_ ? a.text_ == b.text_ : a.int_ == b.int_);
     }
+    // A hidden friend, found only by argument-dependent lookup on a BoxKey. As a function of
+    // namespace kv it hid Qt's overloads there, so its own call on the integer converted it
+    // back to a BoxKey and recursed until the stack ran out.
+    friend size_t qHash(const BoxKey& key, size_t seed = 0) noexcept {
+        return key.isText_ ? QT_PREPEND_NAMESPACE(qHash)(key.text_, seed)
+                           : QT_PREPEND_NAMESPACE(qHash)(key.int_, seed ^ 0x9e37);
+    }
 
 private:
     template <typename I>
@@ -54,9 +61,5 @@ private:
     qint64 int_ = 0;
     bool isText_ = false;
 };
-
-inline size_t qHash(const BoxKey& key, size_t seed = 0) {
-    return key.isText() ? qHash(key.text(), seed) : qHash(key.toInt(), seed ^ 0x9e37);
-}
 
 }  // namespace kv

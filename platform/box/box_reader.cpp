@@ -93,6 +93,21 @@ BoxKey BoxReader::readKey() {
 }
 
 QVariant BoxReader::readValue() {
+    // Lists, maps and adapters read their elements through here, so this bounds the
+    // recursion whatever the data says.
+    if (depth_ >= box::kMaxValueDepth) {
+        throw BoxError(QStringLiteral("Cannot read a value nested more than %1 levels deep.")
+                           .arg(box::kMaxValueDepth));
+    }
+    ++depth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{depth_};
+    return readTypedValue();
+}
+
+QVariant BoxReader::readTypedValue() {
     using box::ValueType;
     const quint8 typeByte = readByte();
     switch (static_cast<ValueType>(typeByte)) {

@@ -37,7 +37,8 @@ public:
     void skip(qsizetype size) { (void)readRaw(size); }
 
     [[nodiscard]] BoxKey readKey();
-    // One typed value: the type byte, then its payload.
+    // One typed value: the type byte, then its payload. Throws when it sits deeper than
+    // box::kMaxValueDepth inside the values this reader is reading.
     [[nodiscard]] QVariant readValue();
     // A record payload (field count, then numbered fields).
     [[nodiscard]] RecordFields readRecord();
@@ -45,9 +46,11 @@ public:
 private:
     void need(qsizetype size) const;
     [[nodiscard]] qsizetype readCount(qsizetype minElementSize);
+    [[nodiscard]] QVariant readTypedValue();
 
     QByteArrayView data_;
     qsizetype position_ = 0;
+    int depth_ = 0;  // readValue calls under way
     const AdapterTable& adapters_;
 };
 

@@ -16,6 +16,15 @@ QString tooLarge(qsizetype count) {
 
 }  // namespace
 
+void BoxWriter::writeTypeByte(quint8 typeByte) {
+    // The reader refuses the same depth, so nothing written here becomes unreadable.
+    if (depth_ >= box::kMaxValueDepth) {
+        throw BoxError(QStringLiteral("Cannot write a value nested more than %1 levels deep.")
+                           .arg(box::kMaxValueDepth));
+    }
+    writeByte(typeByte);
+}
+
 void BoxWriter::writeUint32(quint32 value) {
     char bytes[4];
     qToLittleEndian(value, bytes);
@@ -117,12 +126,14 @@ void BoxWriter::write(const QStringList& list) {
 void BoxWriter::write(const QVariantList& list) {
     writeType(box::ValueType::List);
     writeCount(list.size());
+    const Nested nested(*this);
     for (const QVariant& element : list) write(element);
 }
 
 void BoxWriter::write(const QVariantMap& map) {
     writeType(box::ValueType::Map);
     writeCount(map.size());
+    const Nested nested(*this);
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         write(it.key());
         write(it.value());
@@ -132,6 +143,7 @@ void BoxWriter::write(const QVariantMap& map) {
 void BoxWriter::write(const QVariantHash& map) {
     writeType(box::ValueType::Map);
     writeCount(map.size());
+    const Nested nested(*this);
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         write(it.key());
         write(it.value());
@@ -141,6 +153,7 @@ void BoxWriter::write(const QVariantHash& map) {
 void BoxWriter::write(const BoxMap& map) {
     writeType(box::ValueType::Map);
     writeCount(map.size());
+    const Nested nested(*this);
     for (const auto& [key, value] : map.entries()) {
         write(key);
         write(value);
@@ -163,13 +176,15 @@ void BoxWriter::write(const BoxReferenceList& references) {
 
 void BoxWriter::write(const QDateTime& dateTime) {
     const AdapterEntry* entry = adapters_.forType(QMetaType::fromType<QDateTime>());
-    writeByte(entry->typeByte);
+    writeTypeByte(entry->typeByte);
+    const Nested nested(*this);
     static_cast<const TypeAdapter<QDateTime>&>(*entry->adapter).write(*this, dateTime);
 }
 
 void BoxWriter::write(const BoxBigInteger& value) {
     const AdapterEntry* entry = adapters_.forType(QMetaType::fromType<BoxBigInteger>());
-    writeByte(entry->typeByte);
+    writeTypeByte(entry->typeByte);
+    const Nested nested(*this);
     static_cast<const TypeAdapter<BoxBigInteger>&>(*entry->adapter).write(*this, value);
 }
 
@@ -231,7 +246,8 @@ void BoxWriter::write(const QVariant& value) {
         return write(*static_cast<const BoxMap*>(value.constData()));
     }
     if (const AdapterEntry* entry = adapters_.forValue(value)) {
-        writeByte(entry->typeByte);
+        writeTypeByte(entry->typeByte);
+        const Nested nested(*this);
         entry->adapter->writeVariant(*this, value);
         return;
     }

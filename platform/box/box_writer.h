@@ -15,7 +15,9 @@ namespace kv {
 
 // Appends box encodings (little-endian) to a byte buffer. write() overloads write one
 // typed value: its type byte, then the payload; the C++ type chooses the type byte (see
-// box_values.h). Throws BoxError for a value it cannot store, naming the type.
+// box_values.h). Throws BoxError for a value it cannot store, naming the type, and for one
+// nested deeper than box::kMaxValueDepth (lists, maps and adapter payloads each add a level).
+// After a throw the buffer holds a partial encoding; the caller cuts it off.
 class BoxWriter {
 public:
     BoxWriter(QByteArray& out, const AdapterTable& adapters) : out_(out), adapters_(adapters) {}
@@ -78,6 +80,7 @@ public:
     void write(const QList<T>& list) {
         writeType(box::ValueType::List);
         writeCount(list.size());
+        const Nested nested(*this);
         for (const T& element : list) write(element);
     }
 
@@ -85,7 +88,8 @@ public:
     template <typename T>
     requires(!std::integral<T> && !std::floating_point<T>) void write(const T& value) {
         if (const AdapterEntry* entry = adapters_.forType(QMetaType::fromType<T>())) {
-            writeByte(entry->typeByte);
+            writeTypeByte(entry->typeByte);
+            const Nested nested(*this);
             // forType() matched T exactly, and only TypeAdapter<T> reports T.
             static_cast<const TypeAdapter<T>&>(*entry->adapter).write(*this, value);
             return;
@@ -94,11 +98,26 @@ public:
     }
 
 private:
-    void writeType(box::ValueType type) { writeByte(static_cast<quint8>(type)); }
+    // One level deeper for the values inside a list, a map or an adapter's payload.
+    class Nested {
+    public:
+        explicit Nested(BoxWriter& writer) : writer_(writer) { ++writer_.depth_; }
+        ~Nested() { --writer_.depth_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        BoxWriter& writer_;
+    };
+
+    void writeType(box::ValueType type) { writeTypeByte(static_cast<quint8>(type)); }
+    // Every typed value starts here; throws when it would sit too deep.
+    void writeTypeByte(quint8 typeByte);
     void writeCount(qsizetype count);
 
     QByteArray& out_;
     const AdapterTable& adapters_;
+    int depth_ = 0;  // lists, maps and adapter payloads around the value being written
     QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <exception>
 
+#include "platform/async/async.h"
 #include "platform/log/log.h"
 
 namespace {
@@ -25,6 +26,20 @@ ContentMetadata* AppMetadataProvider::sectionMetadata(const QString& section) {
 
 QCoro::Task<> AppMetadataProvider::init() {
     QPointer<AppMetadataProvider> self(this);
+    // A box that cannot open fails every read alike: one line for it, not one per entry.
+    std::exception_ptr failure;
+    try {
+        auto opening = boxes_.openMapBox();
+        (void)co_await std::move(opening);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        kv::log(QStringLiteral("⚠️ AppMetadataProvider: Cannot open %1: %2")
+                    .arg(QLatin1StringView(BoxService::kMetaBox), kv::describeException(failure)));
+        co_return;
+    }
     for (const char* name : kSections) {
         const QString section = QString::fromLatin1(name);
         ContentMetadata loaded;

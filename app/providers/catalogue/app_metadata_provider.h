@@ -20,7 +20,8 @@ public:
                                  QObject* parent = nullptr);
 
     // Reads "<section>_genres" and "<section>_artists" of movies, series and collections,
-    // then notifies. Never fails: an absent, null or unreadable entry gives an empty list.
+    // then notifies. Never fails: an absent, null or unreadable entry gives an empty list,
+    // and a "_metaBox" that cannot open is logged once and leaves every list as it is.
     QCoro::Task<> init();
 
     // Replaces one section's lists (an absent list becomes empty) and notifies; the id

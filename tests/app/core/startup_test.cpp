@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoroSignal>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
 
 #include "app/core/background_push.h"
 #include "app/core/device_utils.h"
+#include "app/providers/catalogue/app_metadata_provider.h"
 #include "app/providers/catalogue/search_provider.h"
 #include "app/providers/posters/collections_provider.h"
 #include "app/providers/posters/movies_provider.h"
@@ -17,6 +21,8 @@
 #include "app/screens/auth/splash_screen.h"
 #include "platform/config/dotenv_loader.h"
 #include "tests/app/core/app_test_env.h"
+#include "tests/app/support/sample_records.h"
+#include "tests/platform/box/box_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 #include "toolkit/engine/run_app.h"
@@ -200,6 +206,76 @@ TEST_F(Startup, AMissingOrEmptyConfigurationIsLoggedAndTheAppStillOpens) {
         EXPECT_EQ(log.count("❌ Google Sign-In Initialization Error: "), 1);
         EXPECT_EQ(currentRouteName(), "/splash-screen");
         TearDown();
+    }
+}
+
+// A box the engine refuses to open (one sound frame nested far too deep, which used to
+// kill every start) costs that box's data and one log line, nothing else.
+TEST_F(Startup, ABoxThatCannotOpenIsLoggedOnceAndTheOtherBoxesStillLoad) {
+    const struct {
+        const char* box;
+        const char* line;  // the one line naming the failure
+    } cases[] = {
+        {"_metaBox", "⚠️ AppMetadataProvider: Cannot open _metaBox: "},
+        {"moviesBox", "❌ Error in applyFiltersAndSort for moviesBox: "},
+    };
+    const QString refusal = QStringLiteral("Cannot read a value nested more than 64 levels deep.");
+    QByteArray deep = kv::test::textKey("k");
+    for (int i = 0; i < 50000; ++i) deep += QByteArray::fromHex("0a 01000000");
+    deep += QByteArray(1, '\0');
+    kv::BoxStore& store = kv::BoxStore::instance();
+    // The folder start-up points the store at.
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const auto fileOf = [&](const QString& box) { return folder.filePath(box.toLower() + ".box"); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        // Whatever fails, the next start-up finds none of this case's files.
+        const auto cleanUp = qScopeGuard([&] {
+            TearDown();
+            store.closeAll();
+            for (const char* box :
+                 {BoxService::kMoviesBox, BoxService::kSeriesBox, BoxService::kMetaBox})
+                QFile::remove(fileOf(QString::fromLatin1(box)));
+        });
+        AppTestEnv::instance().registerFirebase();
+        store.closeAll();
+        store.init(folder.path());
+        store.openBox<Movie>(BoxService::kMoviesBox).put("m-kept", kv::test::sampleMovie("m-kept"));
+        store.openBox<Series>(BoxService::kSeriesBox)
+            .put("s-kept", kv::test::sampleSeries("s-kept"));
+        store.openUntypedBox(BoxService::kMetaBox).put("movies_genres", QVariantList{"Kept"});
+        store.closeAll();
+        kv::test::writeFile(fileOf(c.box), kv::test::frame(deep));
+
+        kv::test::LogCapture log;
+        kv::test::runTask(korvane::main(), std::chrono::seconds(60));
+        ASSERT_NE(root(), nullptr);
+        AppScope& scope = root()->scope();
+        // The whole sequence ran: the splash handed over, as on any first offline start.
+        EXPECT_TRUE(kv::test::spinUntil(
+            [&] { return kv::test::topScreen<OnboardingWelcomeScreen>(*root()) != nullptr; },
+            std::chrono::seconds(20)));
+        ASSERT_TRUE(kv::test::spinUntil([&] { return log.contains(c.line); }));
+        EXPECT_EQ(log.count(refusal), 1) << log.lines().join('\n').toStdString();
+        EXPECT_EQ(log.count(c.line + refusal), 1);
+
+        const auto idsOf = [](const auto& items) {
+            QStringList ids;
+            for (const auto& item : items) ids << item.id;
+            return ids;
+        };
+        const bool metaBroken = c.box == QLatin1String(BoxService::kMetaBox);
+        const bool moviesBroken = c.box == QLatin1String(BoxService::kMoviesBox);
+        EXPECT_EQ(idsOf(scope.get<MoviesProvider>().items()),
+                  moviesBroken ? QStringList() : QStringList{"m-kept"});
+        EXPECT_EQ(idsOf(scope.get<SeriesProvider>().items()), QStringList{"s-kept"});
+        ASSERT_TRUE(kv::test::spinUntil([&] { return scope.existing<AppMetadataProvider>(); }));
+        EXPECT_TRUE(kv::test::spinUntil([&] {
+            return scope.get<AppMetadataProvider>().moviesMetadata().genres ==
+                   (metaBroken ? QStringList() : QStringList{"Kept"});
+        }));
+        // The file is kept for a build that can read it.
+        EXPECT_EQ(kv::test::readFile(fileOf(c.box)), kv::test::frame(deep));
     }
 }
 

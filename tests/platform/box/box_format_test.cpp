@@ -333,3 +333,70 @@ TEST_F(Codec, NestedRecordsCarryTheirOwnTypeByte) {
     EXPECT_EQ(back->front().id, "n1");
     EXPECT_EQ(back->front().shade, Shade::dim);
 }
+
+namespace {
+
+// A record around one value of any kind, so that records can be nested like lists.
+struct Boxed {
+    QVariant inner;
+};
+
+class BoxedAdapter : public kv::TypeAdapter<Boxed> {
+public:
+    int typeId() const override { return 8; }
+    void write(BoxWriter& writer, const Boxed& boxed) const override {
+        kv::RecordWriter(writer).field(0, boxed.inner);
+    }
+    Boxed read(BoxReader& reader) const override { return Boxed{reader.readRecord().value(0)}; }
+};
+
+}  // namespace
+
+// Reader and writer count depth alike: the frame's value is at depth 1, and each list, map
+// and record puts its elements one deeper. 64 is the deepest either accepts, so whatever
+// the writer stores can be read back.
+TEST_F(Codec, ValuesNestAtMost64DeepOnBothSides) {
+    registry.registerAdapter(std::make_shared<BoxedAdapter>());
+    struct Shape {
+        const char* name;
+        QByteArray level;  // the bytes of one level, before the value it holds
+        std::function<QVariant(const QVariant&)> wrap;
+    };
+    const Shape shapes[] = {
+        {"lists", hex("0a 01000000"), [](const QVariant& v) { return QVariant(QVariantList{v}); }},
+        {"maps", hex("0b 01000000 04 01000000 6b"),
+         [](const QVariant& v) {
+             return QVariant(QVariantMap{{QStringLiteral("k"), v}});
+         }},
+        {"records", hex("28 01 00"),
+         [](const QVariant& v) { return QVariant::fromValue(Boxed{v}); }},
+    };
+    const QString tooDeepToRead =
+        QStringLiteral("Cannot read a value nested more than 64 levels deep.");
+    const QString tooDeepToWrite =
+        QStringLiteral("Cannot write a value nested more than 64 levels deep.");
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        // 63 levels put the null at depth 64; one more level puts it at 65.
+        QVariant value;
+        for (int i = 0; i < 63; ++i) value = shape.wrap(value);
+        const QByteArray deepest = shape.level.repeated(63) + hex("00");
+        EXPECT_EQ(encode(value), deepest);
+        EXPECT_EQ(encode(decode(deepest)), deepest);
+
+        EXPECT_EQ(decodeError(shape.level + deepest), tooDeepToRead);
+        QByteArray out;
+        auto table = registry.snapshot();
+        BoxWriter writer(out, *table);
+        try {
+            writer.write(shape.wrap(value));
+            ADD_FAILURE() << "written";
+        } catch (const BoxError& e) {
+            EXPECT_EQ(e.message(), tooDeepToWrite);
+        }
+        // The refusal left the writer's depth as it was.
+        EXPECT_NO_THROW(writer.write(value));
+    }
+    // An empty list at depth 64 holds nothing deeper.
+    EXPECT_NO_THROW((void)decode(hex("0a 01000000").repeated(63) + hex("0a 00000000")));
+}

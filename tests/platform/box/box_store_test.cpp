@@ -171,6 +171,23 @@ TEST_F(BoxStoreTest, ADecodingErrorInASoundFrameFailsTheOpenAndTouchesNothing) {
     }
 }
 
+// One sound frame holding 50,000 nested lists used to exhaust the stack at every open. It
+// is refused like any frame that does not decode: the open fails, the file stays whole.
+TEST_F(BoxStoreTest, AFrameNestedTooDeepFailsTheOpenWithoutExhaustingTheStack) {
+    QByteArray deep = textKey("deep");
+    for (int i = 0; i < 50000; ++i) deep += QByteArray::fromHex("0a 01000000");
+    deep += QByteArray(1, '\0');
+    const QByteArray file = textFrame("a", "1") + frame(deep) + textFrame("z", "9");
+    writeBox(file, "_metabox.box");
+    LogCapture logs;
+    EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("_metaBox"); }),
+              "Cannot read a value nested more than 64 levels deep.");
+    EXPECT_EQ(readFile(path("_metabox.box")), file);
+    EXPECT_FALSE(logs.contains("Recovering corrupted box."));
+    EXPECT_FALSE(store.isBoxOpen("_metaBox"));
+    EXPECT_FALSE(QFileInfo::exists(path("_metabox.lock")));
+}
+
 TEST_F(BoxStoreTest, DeletionAndNullFrames) {
     auto box = store.openUntypedBox("frames");
     box.put("k", QStringLiteral("v"));
@@ -191,6 +208,59 @@ TEST_F(BoxStoreTest, DeletionAndNullFrames) {
     EXPECT_TRUE(again.contains("n"));
     EXPECT_FALSE(again.contains("k"));
     EXPECT_EQ(again.size(), 1);
+}
+
+// Deletes go through a hash set of keys, so every key kind is hashed here; the integer
+// 1 and the text "1" are different keys.
+TEST_F(BoxStoreTest, DeletesOfEveryKeyKindStayDeletedAcrossAReopen) {
+    struct Case {
+        const char* name;
+        QList<BoxKey> put;
+        QList<BoxKey> deleted;  // one deleteKey each, or one deleteAll when `batch`
+        bool batch;
+        QList<BoxKey> left;
+    };
+    const Case cases[] = {
+        {"one integer key", {5}, {5}, false, {}},
+        {"integer keys at the bounds", {0, 5, 4294967295u}, {4294967295u, 0}, false, {5}},
+        {"text keys", {"a", "b", ""}, {"a", ""}, false, {"b"}},
+        {"mixed keys", {1, "1", 2, "b"}, {1, "b"}, false, {2, "1"}},
+        {"mixed batch with repeats and absent keys",
+         {7, 8, "x", "y"},
+         {7, "x", 7, "absent", 99, 8, "x"},
+         true,
+         {"y"}},
+        {"absent integer key", {3}, {4}, false, {3}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("deletes%1").arg(round++);
+        auto box = store.openUntypedBox(name);
+        for (const BoxKey& key : c.put) box.put(key, QStringLiteral("v ") + key.toString());
+        if (c.batch) {
+            box.deleteAll(c.deleted);
+        } else {
+            for (const BoxKey& key : c.deleted) box.deleteKey(key);
+        }
+        const auto check = [&](const Box<QVariant>& opened) {
+            EXPECT_EQ(opened.keys(), c.left);
+            for (const BoxKey& key : c.deleted) {
+                if (c.left.contains(key)) continue;
+                EXPECT_FALSE(opened.contains(key)) << key.toString().toStdString();
+                EXPECT_EQ(opened.get(key), std::nullopt) << key.toString().toStdString();
+            }
+            for (const BoxKey& key : c.left)
+                EXPECT_EQ(opened.get(key), QVariant(QStringLiteral("v ") + key.toString()));
+        };
+        check(box);
+        box.close();
+        LogCapture logs;
+        auto again = store.openUntypedBox(name);
+        EXPECT_FALSE(logs.contains("Recovering corrupted box."));
+        check(again);
+        again.close();
+    }
 }
 
 TEST_F(BoxStoreTest, KeysBeyondTheFormatAreRefusedBeforeAnythingIsWritten) {

@@ -79,15 +79,19 @@ inline QByteArray textValue(const QByteArray& utf8) {
     return QByteArray(1, '\4') + le32(utf8.size()) + utf8;
 }
 
+// Unbuffered: a buffered QFile allocates 16 KiB per open, which the fuzz run would
+// repeat thousands of times under the address sanitizer.
 inline QByteArray readFile(const QString& path) {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? file.readAll() : QByteArray();
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("write");
-    file.write(bytes);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size()) {
+        throw std::runtime_error("write");
+    }
 }
 
 // What FaultyFileSystem breaks; tests flip these between calls.
