@@ -37,7 +37,16 @@ QDateTime BoxService::defaultStamp() {
 }
 
 QCoro::Task<> BoxService::setLastSync(QString name) {
-    metaBox().put(stampKey(name), formatStamp(QDateTime::currentDateTime()));
+    co_await setLastSync(std::move(name), QDateTime::currentDateTime());
+}
+
+QCoro::Task<> BoxService::setLastSync(QString name, QDateTime when) {
+    // The text has no zone: in the hour repeated when the clocks go back it reads back as
+    // the later of the two instants, and a stamp later than the truth skips changes. Such a
+    // stamp is kept an hour early instead; reading an hour twice is harmless.
+    QString text = formatStamp(when);
+    if (parseStamp(text).value_or(when) > when) text = formatStamp(when.addSecs(-3600));
+    metaBox().put(stampKey(name), text);
     co_return;
 }
 

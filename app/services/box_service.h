@@ -137,8 +137,11 @@ public:
         co_return;
     }
 
-    // Sync stamps: "<name>_lastSync" in "_metaBox", the local time as ISO-8601 text.
+    // Sync stamps: "<name>_lastSync" in "_metaBox", the local time as ISO-8601 text. The
+    // first stamps the device's time now, the second `when` (e.g. a server's read time).
+    // A stamp never reads back later than the time it was given.
     QCoro::Task<> setLastSync(QString name);
+    QCoro::Task<> setLastSync(QString name, QDateTime when);
     // The stamp; 1 January 2000 00:00 local time when it is missing or does not parse.
     QCoro::Task<QDateTime> getLastSync(QString name);
     // Deletes the library's versions, stamp and manifest lists in one write (the user and

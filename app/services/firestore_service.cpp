@@ -11,6 +11,7 @@ using kv::firebase::FieldValue;
 using kv::firebase::FilterOp;
 using kv::firebase::FirestoreException;
 using kv::firebase::Query;
+using kv::firebase::QueryResult;
 
 namespace {
 
@@ -34,6 +35,24 @@ QList<QVariantMap> toDocumentMaps(const QList<DocumentSnapshot>& snapshots) {
     maps.reserve(snapshots.size());
     for (const DocumentSnapshot& snapshot : snapshots) maps.append(toDocumentMap(snapshot));
     return maps;
+}
+
+FirestoreService::TimedDocuments timedDocuments(const QueryResult& result) {
+    FirestoreService::TimedDocuments timed{toDocumentMaps(result.documents), result.readTime};
+    if (timed.serverTime.isValid()) return timed;
+    for (const QVariantMap& document : timed.documents) {
+        const QVariant updatedAt = document.value(QStringLiteral("updatedAt"));
+        if (updatedAt.typeId() != QMetaType::QDateTime) continue;
+        const QDateTime when = updatedAt.toDateTime();
+        if (!timed.serverTime.isValid() || when > timed.serverTime) timed.serverTime = when;
+    }
+    return timed;
+}
+
+Query updatedSince(QString collectionPath, const QDateTime& since) {
+    Query query(std::move(collectionPath));
+    query.where(QStringLiteral("updatedAt"), FilterOp::GreaterThan, since.toUTC());
+    return query;
 }
 
 [[noreturn]] void uploadFailed(const char* kind, std::exception_ptr error) {
@@ -74,9 +93,19 @@ QCoro::Task<QList<QVariantMap>> FirestoreService::fetchCollectionOrThrow(QString
 
 QCoro::Task<QList<QVariantMap>> FirestoreService::fetchUpdatedCollectionOrThrow(
     QString collectionPath, QDateTime since) {
-    Query query(std::move(collectionPath));
-    query.where(QStringLiteral("updatedAt"), FilterOp::GreaterThan, since.toUTC());
-    co_return toDocumentMaps(co_await db().runQuery(std::move(query)));
+    co_return toDocumentMaps(
+        co_await db().runQuery(updatedSince(std::move(collectionPath), since)));
+}
+
+QCoro::Task<FirestoreService::TimedDocuments> FirestoreService::fetchCollectionTimedOrThrow(
+    QString collectionPath) {
+    co_return timedDocuments(co_await db().getCollectionWithReadTime(std::move(collectionPath)));
+}
+
+QCoro::Task<FirestoreService::TimedDocuments> FirestoreService::fetchUpdatedCollectionTimedOrThrow(
+    QString collectionPath, QDateTime since) {
+    co_return timedDocuments(
+        co_await db().runQueryWithReadTime(updatedSince(std::move(collectionPath), since)));
 }
 
 QCoro::Task<std::optional<QVariantMap>> FirestoreService::getDocument(QString uid) {

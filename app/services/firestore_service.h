@@ -12,6 +12,9 @@
 // all give null or an empty list. Callers that must not mistake a failure for "nothing
 // there" (a sync stamp that would move on) use the ...OrThrow reads, which pass the
 // Firestore error on. Writes always pass their errors on.
+//
+// Sync stamps come from the ...Timed reads: the server's time of the read, so that a device
+// whose clock runs ahead of the server's does not skip the changes made in between.
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -30,6 +33,13 @@
 
 class FirestoreService {
 public:
+    // Documents and the server's time of their read: the read time the server gave, else
+    // the newest "updatedAt" among them; invalid when there is neither.
+    struct TimedDocuments {
+        QList<QVariantMap> documents;
+        QDateTime serverTime;
+    };
+
     FirestoreService() = default;
     explicit FirestoreService(std::shared_ptr<kv::firebase::Firestore> db) : db_(std::move(db)) {}
 
@@ -45,6 +55,10 @@ public:
     QCoro::Task<QList<QVariantMap>> fetchCollectionOrThrow(QString collectionPath);
     QCoro::Task<QList<QVariantMap>> fetchUpdatedCollectionOrThrow(QString collectionPath,
                                                                   QDateTime since);
+    // The same with the server's time; the collection read costs one lookup more.
+    QCoro::Task<TimedDocuments> fetchCollectionTimedOrThrow(QString collectionPath);
+    QCoro::Task<TimedDocuments> fetchUpdatedCollectionTimedOrThrow(QString collectionPath,
+                                                                   QDateTime since);
 
     // Each gives the new document's id, or fails with "Failed to upload <kind>: <error>".
     // A season or episode already added stays when a later counter update fails.

@@ -6,9 +6,13 @@
 const fs = require('fs');
 const path = require('path');
 const { createDevcloud } = require('./lib/app');
+const { parseOffset } = require('./lib/clock');
 
 const USAGE = `usage: server.js --auth-host HOST:PORT --data DIR [--port N] [--project ID]
-       [--state-file FILE] [--port-file FILE] [--idle-exit-minutes N] [--payment-delay-ms N]`;
+       [--state-file FILE] [--port-file FILE] [--idle-exit-minutes N] [--payment-delay-ms N]
+       [--clock-offset-ms N]
+The server clock runs --clock-offset-ms (else $DEVCLOUD_CLOCK_OFFSET_MS) ahead of the machine's,
+behind it when negative.`;
 
 function parseArgs(argv) {
   const opts = { port: 8090, projectId: 'demo-korvane', settings: {} };
@@ -27,6 +31,7 @@ function parseArgs(argv) {
       case '--port-file': opts.portFile = path.resolve(value()); break;
       case '--idle-exit-minutes': opts.idleExitMs = Number(value()) * 60000; break;
       case '--payment-delay-ms': opts.settings.paymentDelayMs = Number(value()); break;
+      case '--clock-offset-ms': opts.settings.clockOffsetMs = parseOffset(value(), arg); break;
       case '-h': case '--help': console.log(USAGE); process.exit(0); break;
       default: throw new Error(`unknown option ${arg}`);
     }

@@ -116,9 +116,10 @@ QCoro::Task<> UserMediaMetadataProvider::syncFromFirestore() {
     const quint64 epoch = epoch_;
     fetchingEpoch_ = epoch;
     try {
-        auto readTask = firestore_.fetchCollectionOrThrow(collectionPath(uid));
-        const QList<QVariantMap> documents = co_await std::move(readTask);
+        auto readTask = firestore_.fetchCollectionTimedOrThrow(collectionPath(uid));
+        const FirestoreService::TimedDocuments read = co_await std::move(readTask);
         if (!self) co_return;
+        const QList<QVariantMap>& documents = read.documents;
         kv::log(
             QStringLiteral("empty cache but straight from remote sync, %1").arg(documents.size()));
         if (epoch == epoch_) {
@@ -133,9 +134,12 @@ QCoro::Task<> UserMediaMetadataProvider::syncFromFirestore() {
             }
         }
         if (epoch == epoch_) {
-            auto stampTask = boxes_.setLastSync(stampName(uid));
-            co_await std::move(stampTask);
-            if (!self) co_return;
+            // The server's time of the read: a clock running ahead would skip changes.
+            if (read.serverTime.isValid()) {
+                auto stampTask = boxes_.setLastSync(stampName(uid), read.serverTime);
+                co_await std::move(stampTask);
+                if (!self) co_return;
+            }
             emit changed();
         }
     } catch (const std::exception& error) {
@@ -163,9 +167,10 @@ QCoro::Task<> UserMediaMetadataProvider::deltaSync(bool force, bool silent) {
             co_return;
         }
 
-        auto readTask = firestore_.fetchUpdatedCollectionOrThrow(collectionPath(uid), stamp);
-        const QList<QVariantMap> documents = co_await std::move(readTask);
+        auto readTask = firestore_.fetchUpdatedCollectionTimedOrThrow(collectionPath(uid), stamp);
+        const FirestoreService::TimedDocuments read = co_await std::move(readTask);
         if (!self || epoch != epoch_) co_return;
+        const QList<QVariantMap>& documents = read.documents;
         kv::log(QString::fromUtf8("🔁 [UserMedia] Fetched %1 updated metadata items")
                     .arg(documents.size()));
         if (documents.isEmpty()) co_return;
@@ -183,9 +188,11 @@ QCoro::Task<> UserMediaMetadataProvider::deltaSync(bool force, bool silent) {
             co_await std::move(putTask);
             if (!self || epoch != epoch_) co_return;
         }
-        auto writeStampTask = boxes_.setLastSync(stampName(uid));
-        co_await std::move(writeStampTask);
-        if (!self) co_return;
+        if (read.serverTime.isValid()) {
+            auto writeStampTask = boxes_.setLastSync(stampName(uid), read.serverTime);
+            co_await std::move(writeStampTask);
+            if (!self) co_return;
+        }
         if (!silent) emit changed();
         kv::log(QString::fromUtf8("💾 [UserMedia] Cache updated (%1 items total)")
                     .arg(metadataById_.size()));

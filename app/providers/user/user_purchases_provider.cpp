@@ -109,16 +109,18 @@ QCoro::Task<> UserPurchasesProvider::syncFromFirestore() {
     const quint64 epoch = epoch_;
     fetchingEpoch_ = epoch;
     try {
-        auto readTask = firestore_.fetchCollectionOrThrow(collectionPath(uid));
-        QList<QVariantMap> documents = co_await std::move(readTask);
+        auto readTask = firestore_.fetchCollectionTimedOrThrow(collectionPath(uid));
+        FirestoreService::TimedDocuments read = co_await std::move(readTask);
         if (!self) co_return;
         if (epoch == epoch_) {
-            auto storeTask = storeDocuments(std::move(documents), epoch);
+            auto storeTask = storeDocuments(std::move(read.documents), epoch);
             co_await std::move(storeTask);
             if (!self) co_return;
         }
-        if (epoch == epoch_) {
-            auto stampTask = boxes_.setLastSync(stampName(uid));
+        // The stamp is the server's time of the read, never this device's clock, which may
+        // run ahead and skip the changes made in between.
+        if (epoch == epoch_ && read.serverTime.isValid()) {
+            auto stampTask = boxes_.setLastSync(stampName(uid), read.serverTime);
             co_await std::move(stampTask);
             if (!self) co_return;
         }
@@ -142,15 +144,17 @@ QCoro::Task<> UserPurchasesProvider::deltaSync(bool force, bool silent) {
         if (!self) co_return;
         if (!force && userdata::wholeHoursSince(stamp) <= 0) co_return;
 
-        auto readTask = firestore_.fetchUpdatedCollectionOrThrow(collectionPath(uid), stamp);
-        QList<QVariantMap> documents = co_await std::move(readTask);
+        auto readTask = firestore_.fetchUpdatedCollectionTimedOrThrow(collectionPath(uid), stamp);
+        FirestoreService::TimedDocuments read = co_await std::move(readTask);
         if (!self || epoch != epoch_) co_return;
-        auto storeTask = storeDocuments(std::move(documents), epoch);
+        auto storeTask = storeDocuments(std::move(read.documents), epoch);
         co_await std::move(storeTask);
         if (!self || epoch != epoch_) co_return;
-        auto writeStampTask = boxes_.setLastSync(stampName(uid));
-        co_await std::move(writeStampTask);
-        if (!self) co_return;
+        if (read.serverTime.isValid()) {
+            auto writeStampTask = boxes_.setLastSync(stampName(uid), read.serverTime);
+            co_await std::move(writeStampTask);
+            if (!self) co_return;
+        }
         if (!silent) emit changed();
     } catch (const std::exception& error) {
         if (!self) co_return;

@@ -21,6 +21,7 @@
 #include "platform/firebase/core/subscription.h"
 #include "platform/firebase/firestore/document_snapshot.h"
 #include "platform/firebase/firestore/query.h"
+#include "platform/firebase/firestore/query_result.h"
 #include "platform/firebase/firestore/write_builder.h"
 
 namespace kv::firebase {
@@ -61,6 +62,11 @@ public:
     // Every document of the collection, all pages.
     virtual QCoro::Task<QList<DocumentSnapshot>> getCollection(QString collectionPath) = 0;
     virtual QCoro::Task<QList<DocumentSnapshot>> runQuery(Query query) = 0;
+    // The same two with the server's time of the read, for stamps of delta reads. A listing
+    // answer carries no time, so the collection read first sends one lookup whose read time
+    // comes before every page's.
+    virtual QCoro::Task<QueryResult> getCollectionWithReadTime(QString collectionPath) = 0;
+    virtual QCoro::Task<QueryResult> runQueryWithReadTime(Query query) = 0;
 
     // Writes the data as a whole (merge false) or merges its leaves into the document;
     // either creates a missing document.

@@ -64,6 +64,17 @@ DocumentSnapshot parseDocument(simdjson::dom::element document, const DocumentsR
     return snapshot;
 }
 
+// The earliest "readTime" of a streamed answer's elements (runQuery, batchGet). Elements
+// read later may hold newer state; the earliest time is the one no result is older than.
+QDateTime earliestReadTime(const simdjson::dom::array& results) {
+    QDateTime earliest;
+    for (simdjson::dom::element result : results) {
+        const auto time = parseTimestamp(json::text(result, "readTime"));
+        if (time && (!earliest.isValid() || *time < earliest)) earliest = *time;
+    }
+    return earliest;
+}
+
 [[noreturn]] void badReply(const QString& what) {
     throw FirestoreException(QStringLiteral("internal"),
                              QStringLiteral("Unexpected reply: ") + what);
@@ -252,7 +263,32 @@ QCoro::Task<QList<DocumentSnapshot>> RestFirestore::getCollection(QString collec
     co_return documents;
 }
 
+QCoro::Task<QueryResult> RestFirestore::getCollectionWithReadTime(QString collectionPath) {
+    const DocumentsRoot where = root();
+    // Any document of the collection will do, present or not: the answer's read time is
+    // what counts.
+    QStringList probe = collectionSegments(collectionPath);
+    probe.append(newDocumentId());
+    const QJsonObject request{{QStringLiteral("documents"), QJsonArray{where.documentName(probe)}}};
+    const QUrl url = where.url(QStringList(), QStringLiteral(":batchGet"));
+    const auto body = co_await call(QByteArrayLiteral("POST"), url, toJson(request));
+    QueryResult result;
+    {
+        simdjson::dom::parser parser;
+        simdjson::dom::array answers;
+        if (parseReply(parser, *body).get_array().get(answers))
+            badReply(QStringLiteral("batchGet"));
+        result.readTime = earliestReadTime(answers);
+    }
+    result.documents = co_await getCollection(std::move(collectionPath));
+    co_return result;
+}
+
 QCoro::Task<QList<DocumentSnapshot>> RestFirestore::runQuery(Query query) {
+    co_return (co_await runQueryWithReadTime(std::move(query))).documents;
+}
+
+QCoro::Task<QueryResult> RestFirestore::runQueryWithReadTime(Query query) {
     const DocumentsRoot where = root();
     const QJsonObject request{{QStringLiteral("structuredQuery"), query.structuredQuery()}};
     const QUrl url = where.url(query.parentSegments(), QStringLiteral(":runQuery"));
@@ -260,12 +296,13 @@ QCoro::Task<QList<DocumentSnapshot>> RestFirestore::runQuery(Query query) {
     simdjson::dom::parser parser;
     simdjson::dom::array results;
     if (parseReply(parser, *body).get_array().get(results)) badReply(QStringLiteral("runQuery"));
-    QList<DocumentSnapshot> documents;
-    for (simdjson::dom::element result : results) {
-        if (auto document = json::member(result, "document"))
-            documents.append(parseDocument(*document, where));
+    QueryResult result;
+    for (simdjson::dom::element element : results) {
+        if (auto document = json::member(element, "document"))
+            result.documents.append(parseDocument(*document, where));
     }
-    co_return documents;
+    result.readTime = earliestReadTime(results);
+    co_return result;
 }
 
 QCoro::Task<void> RestFirestore::commitWrites(QList<DocumentWrite> writes, QString transaction) {

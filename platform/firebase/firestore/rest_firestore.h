@@ -32,6 +32,8 @@ public:
     QCoro::Task<DocumentSnapshot> getDocument(QString documentPath) override;
     QCoro::Task<QList<DocumentSnapshot>> getCollection(QString collectionPath) override;
     QCoro::Task<QList<DocumentSnapshot>> runQuery(Query query) override;
+    QCoro::Task<QueryResult> getCollectionWithReadTime(QString collectionPath) override;
+    QCoro::Task<QueryResult> runQueryWithReadTime(Query query) override;
     QCoro::Task<void> setDocument(QString documentPath, QVariantMap data,
                                   bool merge = false) override;
     QCoro::Task<void> updateDocument(QString documentPath, QVariantMap data) override;

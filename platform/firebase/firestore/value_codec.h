@@ -47,7 +47,8 @@ QVariant decodeValueJson(const QByteArray& json);
 // RFC 3339 in UTC with milliseconds: "2024-03-01T12:30:00.250Z".
 QString formatTimestamp(const QDateTime& time);
 // Any RFC 3339 form (0-9 fractional digits, "Z" or an offset); the result is UTC and
-// keeps milliseconds. Nullopt for anything else.
+// keeps milliseconds, the digits after them cut off (never rounded up: a server time read
+// here is never later than the server's). Nullopt for anything else.
 std::optional<QDateTime> parseTimestamp(QStringView text);
 
 }  // namespace kv::firebase

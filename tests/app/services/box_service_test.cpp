@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <ctime>
 
 #include "platform/box/box_error.h"
 #include "tests/app/support/box_fixture.h"
@@ -174,6 +175,13 @@ TEST_F(BoxServiceTest, SyncStamps) {
         QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}$)").match(*text).hasMatch())
         << text->toStdString();
 
+    // A given time, e.g. a server's in UTC, is stored in the same local form.
+    const QDateTime server = QDateTime(QDate(2026, 12, 16), QTime(14, 0, 0, 123), Qt::UTC);
+    runTask(service.setLastSync("library", server));
+    EXPECT_EQ(runTask(service.getLastSync("library")), server);
+    EXPECT_EQ(runTask(service.get<QString>(BoxService::kMetaBox, "library_lastSync")),
+              server.toLocalTime().toString("yyyy-MM-ddTHH:mm:ss.zzz") + "000");
+
     // Stamps written elsewhere: microseconds become milliseconds; garbage and other types
     // read as the epoch.
     runTask(service.put<QString>(BoxService::kMetaBox, "media_metadata_last_sync_u1_lastSync",
@@ -184,6 +192,30 @@ TEST_F(BoxServiceTest, SyncStamps) {
     EXPECT_EQ(runTask(service.getLastSync("x")), epoch);
     runTask(service.put<qint64>(BoxService::kMetaBox, "y_lastSync", 5));
     EXPECT_EQ(runTask(service.getLastSync("y")), epoch);
+}
+
+// The stamp text has no zone, so in the hour repeated when the clocks go back it could read
+// back an hour late; a stamp must never name a later time than it was given.
+TEST_F(BoxServiceTest, ASyncStampNeverReadsBackLaterThanItsTime) {
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // 02:30 local happens twice on 25 October 2026: at 00:30 and at 01:30 UTC.
+    for (const QTime utc : {QTime(0, 15), QTime(0, 30), QTime(1, 30), QTime(2, 30)}) {
+        const QDateTime when(QDate(2026, 10, 25), utc, Qt::UTC);
+        SCOPED_TRACE(when.toString(Qt::ISODate).toStdString());
+        runTask(service.setLastSync("library", when));
+        const QDateTime stamp = runTask(service.getLastSync("library"));
+        EXPECT_LE(stamp, when);
+        EXPECT_GE(stamp, when.addSecs(-3600));
+    }
+    if (hadZone) {
+        qputenv("TZ", zone);
+    } else {
+        qunsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST_F(BoxServiceTest, MetaBoxListsAndLibraryClear) {

@@ -1,13 +1,18 @@
-// The services without a cloud: Google sign-in on a platform without it, and reads and
-// writes while the document service cannot be reached.
+// The services without a cloud: Google sign-in on a platform without it, reads and writes
+// while the document service cannot be reached, and the server times of reads.
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "app/services/firebase_service.h"
 #include "app/services/firestore_service.h"
 #include "platform/firebase/auth/google_sign_in.h"
 #include "platform/firebase/core/local_firebase_core.h"
 #include "platform/firebase/firestore/rest_firestore.h"
+#include "tests/platform/firebase/loopback_http.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 #include "toolkit/engine/plugin_registry.h"
@@ -105,5 +110,51 @@ TEST(FirestoreServiceOffline, ReadsGiveNothingUnlessAskedForTheFailureAndWritesF
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
             "Failed to upload movie: [cloud_firestore/unavailable]"))
             << e.what();
+    }
+}
+
+TEST(FirestoreServiceTimed, TheServerTimeIsTheReadTimeElseTheNewestUpdatedAt) {
+    auto core = std::make_shared<LocalFirebaseCore>();
+    core->initializeAppNow(FirebaseOptions{"key", "app", "sender", "demo", {}, {}, {}},
+                           kDefaultAppName);
+    const auto document = [](const QString& id, const QJsonObject& updatedAt) {
+        return QJsonObject{
+            {"document",
+             QJsonObject{{"name", "projects/demo/databases/(default)/documents/users/u1/p/" + id},
+                         {"fields", QJsonObject{{"updatedAt", updatedAt}}}}}};
+    };
+    const auto at = [](const char* text) { return QJsonObject{{"timestampValue", text}}; };
+    const auto utc = [](int second) {
+        return QDateTime(QDate(2026, 12, 16), QTime(14, 0, second), Qt::UTC);
+    };
+    struct Case {
+        const char* name;
+        QJsonArray answer;
+        QDateTime serverTime;
+        qsizetype documents;
+    };
+    const Case cases[] = {
+        {"the read time, even with a newer updatedAt",
+         {document("a", at("2026-12-16T14:00:09Z")),
+          QJsonObject{{"readTime", "2026-12-16T14:00:05Z"}}},
+         utc(5),
+         1},
+        {"no read time: the newest updatedAt that is a timestamp",
+         {document("a", at("2026-12-16T14:00:01Z")), document("b", at("2026-12-16T14:00:03Z")),
+          document("c", QJsonObject{{"stringValue", "2030-01-01T00:00:00Z"}})},
+         utc(3),
+         3},
+        {"neither", {QJsonObject{}}, QDateTime(), 0},
+    };
+    kv::test::LoopbackHttp server;
+    FirestoreService service(std::make_shared<RestFirestore>(core, FirestoreConfig{server.base()}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setHandler([&](const kv::test::HttpExchange&) {
+            return kv::test::HttpReply{200, QJsonDocument(c.answer).toJson()};
+        });
+        const auto read = runTask(service.fetchUpdatedCollectionTimedOrThrow("users/u1/p", utc(0)));
+        EXPECT_EQ(read.serverTime, c.serverTime);
+        EXPECT_EQ(read.documents.size(), c.documents);
     }
 }

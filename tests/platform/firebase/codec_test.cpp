@@ -84,6 +84,8 @@ TEST(FirestoreCodec, ReadsTheServersWireForms) {
         {R"({"doubleValue":5})", QVariant(5.0)},
         {R"({"doubleValue":"Infinity"})", QVariant(double(INFINITY))},
         {R"({"timestampValue":"2024-03-01T12:30:00.250999999Z"})", QVariant(kNoon)},
+        // Server times carry microseconds: cut down, never rounded up past the server's time.
+        {R"({"timestampValue":"2024-03-01T12:30:00.250999Z"})", QVariant(kNoon)},
         {R"({"timestampValue":"2024-03-01T14:30:00.25+02:00"})", QVariant(kNoon)},
         {R"({"timestampValue":"2024-03-01T12:30:00Z"})", QVariant(kNoon.addMSecs(-250))},
         {R"({"mapValue":{}})", QVariant(QVariantMap())},

@@ -146,6 +146,58 @@ TEST_F(FirestoreRest, ListsEveryPageAndRunsQueriesUnderTheParentDocument) {
         since.toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
+TEST_F(FirestoreRest, ReadsWithReadTimeGiveTheServersTimeCutDownToTheMillisecond) {
+    // The server's times carry microseconds; later elements of a stream may be read later.
+    server.setHandler([](const HttpExchange& exchange) {
+        if (exchange.path().endsWith(":batchGet")) {
+            const QString name = body(exchange)["documents"].toArray().first().toString();
+            return HttpReply{
+                200,
+                QJsonDocument(QJsonArray{QJsonObject{{"missing", name},
+                                                     {"readTime", "2026-12-16T14:00:00.123999Z"}}})
+                    .toJson()};
+        }
+        if (exchange.path().endsWith(":runQuery")) {
+            const QJsonArray results{QJsonObject{{"document", document("users/u1/purchases/p9", 9)},
+                                                 {"readTime", "2026-12-16T14:00:05.500001Z"}},
+                                     QJsonObject{{"document", document("users/u1/purchases/p8", 8)},
+                                                 {"readTime", "2026-12-16T14:00:05.700000Z"}}};
+            return HttpReply{200, QJsonDocument(results).toJson()};
+        }
+        return HttpReply{
+            200,
+            json(QJsonObject{{"documents", QJsonArray{document("users/u1/purchases/p1", 1)}}})};
+    });
+    const auto utc = [](int second, int ms) {
+        return QDateTime(QDate(2026, 12, 16), QTime(14, 0, second, ms), Qt::UTC);
+    };
+
+    const QueryResult listed = runTask(db->getCollectionWithReadTime("users/u1/purchases"));
+    ASSERT_EQ(listed.documents.size(), 1);
+    EXPECT_EQ(listed.documents[0].id, "p1");
+    EXPECT_EQ(listed.readTime, utc(0, 123));
+    // The lookup goes first, for a document of the collection itself.
+    ASSERT_EQ(server.requests.size(), 2);
+    EXPECT_EQ(server.requests[0].path(), kRoot + ":batchGet");
+    const QString probe = body(server.requests[0])["documents"].toArray().first().toString();
+    EXPECT_TRUE(probe.startsWith(kNamePrefix + "users/u1/purchases/")) << probe.toStdString();
+    EXPECT_EQ(server.requests[1].method, "GET");
+
+    const QueryResult changed = runTask(db->runQueryWithReadTime(Query("users/u1/purchases")));
+    EXPECT_EQ(changed.documents.size(), 2);
+    EXPECT_EQ(changed.readTime, utc(5, 500));
+
+    // An answer without a time gives none; a failed lookup fails the read.
+    server.setHandler([](const HttpExchange& exchange) {
+        if (exchange.path().endsWith(":batchGet")) return error(503, "UNAVAILABLE", "down");
+        return HttpReply{200, QJsonDocument(QJsonArray{QJsonObject{}}).toJson()};
+    });
+    EXPECT_FALSE(runTask(db->runQueryWithReadTime(Query("users/u1/purchases"))).readTime.isValid());
+    const int before = server.requests.size();
+    EXPECT_EQ(codeOf(db->getCollectionWithReadTime("users/u1/purchases")), "unavailable");
+    EXPECT_EQ(server.requests.size() - before, 1);
+}
+
 TEST_F(FirestoreRest, WritesGoThroughCommitAndAddMakesItsOwnId) {
     server.setHandler([](const HttpExchange&) {
         return HttpReply{200, json(QJsonObject{{"writeResults", QJsonArray{}}})};

@@ -36,8 +36,7 @@ function serverMerge(tenant, relPath, data) {
   return store.get(relPath);
 }
 
-function signUpDocument(email, displayName, role) {
-  const now = new Date();
+function signUpDocument(email, displayName, role, now) {
   return {
     email, displayName: displayName || '', phone: '', role, profileUrl: 'Profile_r2_c2.webp', isPremium: false,
     premiumExpiry: null, isBanned: false, isActive: true, createdAt: now, lastLogin: now, lastActive: now,
@@ -62,7 +61,7 @@ class Admin {
       if (!ROLES.has(role)) throw bad(`unknown role ${role}`);
       const account = await ensureAccount(this.authHost, user);
       const relPath = `users/${account.localId}`;
-      if (!tenant.store.get(relPath)) serverMerge(tenant, relPath, signUpDocument(user.email, user.displayName, role));
+      if (!tenant.store.get(relPath)) serverMerge(tenant, relPath, signUpDocument(user.email, user.displayName, role, tenant.clock.date()));
       else serverMerge(tenant, relPath, { role });
       out.users.push({
         uid: account.localId, email: user.email, role, idToken: account.idToken, refreshToken: account.refreshToken,
@@ -107,9 +106,10 @@ class Admin {
       if (route === '/seed' && post) return send(await this.seed(tenant, body));
       if (route === '/settings') {
         if (post) {
-          for (const [k, v] of Object.entries(body)) {
-            if (!(k in tenant.settings) || typeof v !== 'number' || v < 0) throw bad(`bad setting ${k}`);
-            tenant.settings[k] = v;
+          try {
+            tenant.updateSettings(body);
+          } catch (e) {
+            throw bad(e.message);
           }
         }
         return send(tenant.settings);

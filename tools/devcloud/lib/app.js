@@ -6,12 +6,20 @@ const path = require('path');
 const { Tenant } = require('./tenant');
 const { TokenVerifier } = require('./auth');
 const { Admin } = require('./admin');
+const { parseOffset } = require('./clock');
 const { HttpError, firestoreError, sendJson, sendError, bearerToken, isLoopback } = require('./http');
 
 const NAMESPACE = /^\/ns\/([A-Za-z0-9_-]{1,64})(\/.*)?$/;
 
+// `options.env` (default process.env) may hold DEVCLOUD_CLOCK_OFFSET_MS, the clock offset of
+// every namespace unless options.settings gives one.
 function createDevcloud(options) {
   const projectId = options.projectId || 'demo-korvane';
+  const env = options.env || process.env;
+  const settings = { ...options.settings };
+  if (settings.clockOffsetMs === undefined && env.DEVCLOUD_CLOCK_OFFSET_MS) {
+    settings.clockOffsetMs = parseOffset(env.DEVCLOUD_CLOCK_OFFSET_MS, 'DEVCLOUD_CLOCK_OFFSET_MS');
+  }
   const verifier = options.verifier || new TokenVerifier({ authHost: options.authHost, projectId });
   const admin = new Admin({ authHost: options.authHost });
   const tenants = new Map();
@@ -23,7 +31,7 @@ function createDevcloud(options) {
     let t = tenants.get(name);
     if (!t) {
       t = new Tenant({
-        name, dataDir: options.dataDir, verifier, projectId, baseUrl: () => baseUrl, settings: options.settings,
+        name, dataDir: options.dataDir, verifier, projectId, baseUrl: () => baseUrl, settings,
         stateFile: name === '' && options.stateFile ? path.resolve(options.stateFile) : null,
       });
       tenants.set(name, t);
@@ -82,7 +90,9 @@ function createDevcloud(options) {
         name = m[1];
         url.pathname = m[2] || '/';
       }
-      await serve(req, res, url, tenantFor(name));
+      const tenant = tenantFor(name);
+      res.setHeader('Date', tenant.clock.date().toUTCString());
+      await serve(req, res, url, tenant);
     } catch (e) {
       if (!(e instanceof HttpError)) console.error(`devcloud: ${req.method} ${req.url}: ${e.stack || e}`);
       if (!res.headersSent && !res.destroyed) {

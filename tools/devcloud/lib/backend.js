@@ -131,7 +131,7 @@ class Backend {
     if (!ITEM_TYPES.has(body.item_type)) throw fail(400, 'item_type is not known');
     if (typeof body.item_id !== 'string' || !body.item_id) throw fail(400, 'item_id is required');
     if (typeof body.item_name !== 'string') throw fail(400, 'item_name is required');
-    const stamp = new Date().toISOString().replace(/\D/g, '').slice(0, 14);
+    const stamp = this.tenant.clock.date().toISOString().replace(/\D/g, '').slice(0, 14);
     const checkoutRequestId = `ws_CO_${stamp}${crypto.randomBytes(6).toString('hex')}`;
     const failure = FAILING_PHONES[phone];
     const timer = setTimeout(() => {

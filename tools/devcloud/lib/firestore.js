@@ -10,7 +10,7 @@ const { firestoreError, readJson, sendJson } = require('./http');
 
 const ID_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
 const DEFAULT_PAGE_SIZE = 300;
-const TRANSACTION_LIFETIME_MS = 10 * 60 * 1000;
+const MAX_WRITES_PER_COMMIT = 500;
 
 function autoId() {
   const bytes = crypto.randomBytes(20);
@@ -63,18 +63,29 @@ class Firestore {
 
   // ---- transactions ----
 
+  // Lifetimes are measured on the machine's clock: moving the server clock ages nothing.
+  expired(t, now) {
+    const { transactionLifetimeMs, transactionIdleMs } = this.tenant.settings;
+    return now - t.began > transactionLifetimeMs || now - t.used > transactionIdleMs;
+  }
+
   openTransaction(uid, readOnly) {
     const id = crypto.randomBytes(16).toString('base64');
-    this.transactions.set(id, { uid, readOnly, reads: new Map(), expires: Date.now() + TRANSACTION_LIFETIME_MS });
-    for (const [key, t] of this.transactions) if (t.expires < Date.now()) this.transactions.delete(key);
+    const now = Date.now();
+    for (const [key, t] of this.transactions) if (this.expired(t, now)) this.transactions.delete(key);
+    this.transactions.set(id, { uid, readOnly, reads: new Map(), began: now, used: now });
     return id;
   }
 
+  // The open transaction `id` of `uid`; each use counts as activity.
   transaction(id, uid) {
     const t = id && this.transactions.get(id);
-    if (!t || t.uid !== uid || t.expires < Date.now()) {
+    const now = Date.now();
+    if (!t || t.uid !== uid || this.expired(t, now)) {
+      if (t && t.uid === uid) this.transactions.delete(id);
       throw invalid('The referenced transaction has expired or is no longer valid.');
     }
+    t.used = now;
     return t;
   }
 
@@ -256,6 +267,9 @@ class Firestore {
   // changes. Answers the commit reply.
   commit(uid, writes, transactionId) {
     if (!Array.isArray(writes)) throw invalid('writes must be a list');
+    if (writes.length > MAX_WRITES_PER_COMMIT) {
+      throw invalid(`A commit may hold at most ${MAX_WRITES_PER_COMMIT} writes; this one has ${writes.length}.`);
+    }
     const t = transactionId ? this.transaction(transactionId, uid) : null;
     if (t) {
       this.transactions.delete(transactionId);
@@ -308,6 +322,8 @@ class Firestore {
         after = structuredClone(before || {});
         for (const p of write.updateMask.fieldPaths) {
           const segs = paths.parseFieldPath(p);
+          const reserved = segs.find((seg) => values.RESERVED_NAME.test(seg));
+          if (reserved) throw new values.ValueError(`Field name "${reserved}" is reserved.`);
           const v = paths.getField(incoming, segs);
           if (v === undefined) paths.deleteField(after, segs);
           else paths.setField(after, segs, structuredClone(v));
@@ -319,9 +335,21 @@ class Firestore {
       after = structuredClone(before || {});
     }
     const transforms = write.updateTransforms || (write.transform && write.transform.fieldTransforms);
-    if (!transforms || !transforms.length) return { relPath, after };
-    const transformResults = transforms.map((ft) => applyTransform(after, ft, commitTime));
+    const transformResults = transforms && transforms.length
+      ? transforms.map((ft) => applyTransform(after, ft, commitTime)) : undefined;
+    this.checkStorable(relPath, after);
     return { relPath, after, transformResults };
+  }
+
+  // The document as it would be stored, against the service's limits.
+  checkStorable(relPath, fields) {
+    values.checkStorable(fields);
+    const size = values.documentSize(relPath, fields);
+    if (size > values.MAX_DOCUMENT_BYTES) {
+      const n = (x) => x.toLocaleString('en-US');
+      throw invalid(`Document "${this.docName(relPath)}" cannot be written because its size (${n(size)} bytes) `
+        + `exceeds the maximum allowed size of ${n(values.MAX_DOCUMENT_BYTES)} bytes.`);
+    }
   }
 
   checkPrecondition(pre, relPath, before) {

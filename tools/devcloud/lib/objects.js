@@ -48,7 +48,7 @@ class ObjectStore {
 
   sign(key, ttlSeconds) {
     const bucket = PRIVATE_BUCKET;
-    const iat = Date.now();
+    const iat = this.tenant.clock.ms();
     const exp = Math.floor(iat / 1000) + ttlSeconds;
     const sig = this.signature(bucket, key, exp, iat);
     const encodedKey = key.split('/').map(encodeURIComponent).join('/');
@@ -66,7 +66,7 @@ class ObjectStore {
     const expected = this.signature(bucket, key, exp, iat);
     const valid = sig.length === expected.length && crypto.timingSafeEqual(Buffer.from(sig), Buffer.from(expected));
     if (!valid) throw b2Error(401, 'unauthorized', 'invalid or missing signature');
-    if (exp * 1000 <= Date.now() || iat <= this.revokedBefore || this.revokedUrls.has(sig)) {
+    if (exp * 1000 <= this.tenant.clock.ms() || iat <= this.revokedBefore || this.revokedUrls.has(sig)) {
       throw b2Error(403, 'access_denied', 'the signed URL has expired');
     }
   }
@@ -76,7 +76,7 @@ class ObjectStore {
       const sig = new URL(url).searchParams.get('sig');
       if (sig) this.revokedUrls.add(sig);
     } else {
-      this.revokedBefore = Date.now();
+      this.revokedBefore = this.tenant.clock.ms();
     }
   }
 
@@ -231,7 +231,7 @@ class ObjectStore {
     const record = {
       accountId: 'devcloud', action: 'upload', bucketId: entry.bucket, bucketName: entry.bucket,
       contentLength: received, contentSha1: sha1, contentType, fileId: `4_z${crypto.randomBytes(12).toString('hex')}`,
-      fileInfo: {}, fileName, uploadTimestamp: Date.now(),
+      fileInfo: {}, fileName, uploadTimestamp: this.tenant.clock.ms(),
     };
     this.uploads.push({
       fileName, rawFileName: rawName, contentType, contentLength: received, sha1Header, sha1, uid: entry.uid,

@@ -4,10 +4,12 @@
 const fs = require('fs');
 const path = require('path');
 const { formatTimestamp } = require('./values');
+const { Clock } = require('./clock');
 
 class DocumentStore {
-  constructor({ file = null } = {}) {
+  constructor({ file = null, clock = new Clock() } = {}) {
     this.file = file;
+    this.clock = clock;
     this.docs = new Map();        // relative path -> {fields, createTime, updateTime, version}
     this.tombstones = new Map();  // relative path -> version at deletion
     this.version = 0;
@@ -16,13 +18,17 @@ class DocumentStore {
     if (file) this.load();
   }
 
-  // A strictly increasing commit time with microsecond precision.
+  // A strictly increasing server time with microsecond precision, for commits and reads.
   now() {
-    let micros = BigInt(Date.now()) * 1000n;
+    let micros = this.clock.micros();
     if (micros <= this.lastMicros) micros = this.lastMicros + 1n;
     this.lastMicros = micros;
     return formatTimestamp({ seconds: micros / 1000000n, nanos: Number(micros % 1000000n) * 1000 });
   }
+
+  // After the clock was set back on purpose, times follow it instead of creeping on from
+  // the last one given.
+  clockChanged() { this.lastMicros = 0n; }
 
   get(relPath) { return this.docs.get(relPath) || null; }
 

@@ -10,8 +10,16 @@ const { DocumentStore } = require('./store');
 const { Firestore } = require('./firestore');
 const { ObjectStore } = require('./objects');
 const { Backend } = require('./backend');
+const { Clock } = require('./clock');
 
-const DEFAULT_SETTINGS = { paymentDelayMs: 1500, signTtlSeconds: 86400 };
+// Transactions live 270 s at most and expire after 60 s without a request, as the
+// service's do; tests shorten both.
+const DEFAULT_SETTINGS = {
+  paymentDelayMs: 1500, signTtlSeconds: 86400, clockOffsetMs: 0, transactionLifetimeMs: 270000,
+  transactionIdleMs: 60000,
+};
+// Settings that may be negative.
+const SIGNED_SETTINGS = new Set(['clockOffsetMs']);
 
 class Tenant {
   constructor({ name, dataDir, stateFile, verifier, projectId, baseUrl, settings }) {
@@ -23,7 +31,10 @@ class Tenant {
     this.secret = crypto.randomBytes(32);
     this.initialSettings = { ...DEFAULT_SETTINGS, ...settings };
     this.settings = { ...this.initialSettings };
-    this.store = new DocumentStore({ file: stateFile });
+    // Every server time of the namespace comes from here: commit, read and update times,
+    // REQUEST_TIME, the backend's stamps and the HTTP Date header.
+    this.clock = new Clock(() => this.settings.clockOffsetMs);
+    this.store = new DocumentStore({ file: stateFile, clock: this.clock });
     this.firestore = new Firestore(this, { projectId });
     this.objects = new ObjectStore(this);
     this.backend = new Backend(this);
@@ -33,6 +44,18 @@ class Tenant {
 
   // The URL prefix of this namespace, e.g. http://127.0.0.1:8090/ns/t1.
   get baseUrl() { return this.baseUrlOf() + (this.name ? `/ns/${this.name}` : ''); }
+
+  // Checks and applies settings from the test controls; nothing changes when one is bad.
+  updateSettings(changes) {
+    for (const [k, v] of Object.entries(changes)) {
+      if (!(k in this.settings) || !Number.isSafeInteger(v) || (v < 0 && !SIGNED_SETTINGS.has(k))) {
+        throw new Error(`bad setting ${k}`);
+      }
+    }
+    const offset = this.settings.clockOffsetMs;
+    Object.assign(this.settings, changes);
+    if (this.settings.clockOffsetMs !== offset) this.store.clockChanged();
+  }
 
   logRequest(entry) {
     this.requests.push(entry);
@@ -57,6 +80,7 @@ class Tenant {
     this.faults = [];
     this.requests = [];
     this.settings = { ...this.initialSettings };
+    this.store.clockChanged();
     fs.rmSync(this.objectsDir, { recursive: true, force: true });
     fs.mkdirSync(this.objectsDir, { recursive: true });
   }

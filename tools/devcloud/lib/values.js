@@ -253,6 +253,63 @@ function compareValues(a, b) {
   }
 }
 
+// ---- what a stored document may hold ----
+
+const MAX_DOCUMENT_BYTES = 1024 * 1024;
+const RESERVED_NAME = /^__.*__$/;
+
+// Refuses what the service refuses to store: reserved field names (__.*__) at any depth,
+// and an array directly inside an array. `fields` are normalised wire fields.
+function checkStorable(fields) {
+  for (const [name, value] of Object.entries(fields || {})) {
+    if (RESERVED_NAME.test(name)) throw new ValueError(`Field name "${name}" is reserved.`);
+    checkStorableValue(value);
+  }
+}
+
+function checkStorableValue(value, inArray = false) {
+  if (value.arrayValue) {
+    if (inArray) throw new ValueError('Cannot convert an array value in an array value.');
+    for (const v of value.arrayValue.values || []) checkStorableValue(v, true);
+  } else if (value.mapValue) {
+    checkStorable(value.mapValue.fields);
+  }
+}
+
+const textSize = (s) => Buffer.byteLength(s, 'utf8') + 1;
+
+// The storage size of a document name: each collection and document id as text, plus 16.
+function nameSize(relPath) {
+  return relPath.split('/').reduce((sum, id) => sum + textSize(id), 16);
+}
+
+function valueSize(value) {
+  const kind = kindOf(value);
+  const raw = value[kind];
+  switch (kind) {
+    case 'nullValue': case 'booleanValue': return 1;
+    case 'integerValue': case 'doubleValue': case 'timestampValue': return 8;
+    case 'geoPointValue': return 16;
+    case 'stringValue': return textSize(raw);
+    case 'bytesValue': return Buffer.from(raw, 'base64').length;
+    case 'referenceValue': {
+      const at = raw.indexOf('/documents/');
+      return at < 0 ? textSize(raw) : nameSize(raw.slice(at + '/documents/'.length));
+    }
+    case 'arrayValue': return ((raw && raw.values) || []).reduce((sum, v) => sum + valueSize(v), 0);
+    default: return fieldsSize(raw && raw.fields);
+  }
+}
+
+function fieldsSize(fields) {
+  return Object.entries(fields || {}).reduce((sum, [name, v]) => sum + textSize(name) + valueSize(v), 0);
+}
+
+// The size the service counts against its 1 MiB limit: name, fields and 32 bytes.
+function documentSize(relPath, fields) {
+  return nameSize(relPath) + fieldsSize(fields) + 32;
+}
+
 function isNumber(value) {
   const k = kindOf(value);
   return k === 'integerValue' || k === 'doubleValue';
@@ -277,4 +334,5 @@ module.exports = {
   ValueError, kindOf, normalize, normalizeFields, toValue, toFields, fromValue, fromFields,
   compareValues, typeOrder, isNumber, increment, parseTimestamp, formatTimestamp,
   timestampFromDate, compareTimestamps, compareStrings, INT64_MAX, INT64_MIN,
+  checkStorable, documentSize, MAX_DOCUMENT_BYTES, RESERVED_NAME,
 };

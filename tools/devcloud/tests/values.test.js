@@ -86,3 +86,46 @@ test('field paths split on dots and honour backtick quoting', () => {
     assert.throws(() => paths.parseFieldPath(bad), v.ValueError, bad);
   }
 });
+
+test('document sizes are counted as the service counts them', () => {
+  // The service's own worked example comes to 147 bytes.
+  const task = v.toFields({ type: 'Personal', done: false, priority: 1, description: 'Learn Cloud Firestore' }).fields;
+  assert.equal(v.documentSize('users/jeff/tasks/my_task_id', task), 147);
+
+  const empty = v.documentSize('a/b', {});
+  assert.equal(empty, 2 + 2 + 16 + 32);
+  const cases = [
+    [{ nullValue: null }, 1], [{ booleanValue: true }, 1], [{ integerValue: '5' }, 8], [{ doubleValue: 1.5 }, 8],
+    [{ timestampValue: '2024-01-01T00:00:00Z' }, 8], [{ geoPointValue: { latitude: 1, longitude: 2 } }, 16],
+    [{ stringValue: 'héllo' }, 7], [{ bytesValue: Buffer.alloc(10).toString('base64') }, 10],
+    [{ referenceValue: 'projects/p/databases/(default)/documents/users/jeff' }, 6 + 5 + 16],
+    [{ arrayValue: { values: [{ integerValue: '1' }, { stringValue: 'ab' }] } }, 8 + 3],
+    [{ arrayValue: {} }, 0],
+    [{ mapValue: { fields: { k: { booleanValue: true } } } }, 2 + 1],
+  ];
+  for (const [value, bytes] of cases) {
+    assert.equal(v.documentSize('a/b', { f: value }) - empty, 2 + bytes, JSON.stringify(value));
+  }
+});
+
+test('a stored document keeps off reserved names and holds no array directly in an array', () => {
+  const arr = (...values) => ({ arrayValue: { values } });
+  const map = (fields) => ({ mapValue: { fields } });
+  const one = { integerValue: '1' };
+  const allowed = [
+    { _x_: one, __x: one, x__: one, ___: one },
+    { list: arr(map({ inner: arr(one) })) },
+    { m: map({ list: arr(one, map({})) }) },
+  ];
+  for (const fields of allowed) assert.doesNotThrow(() => v.checkStorable(fields), JSON.stringify(fields));
+  const refused = [
+    [{ __name__: one }, /reserved/],
+    [{ ____: one }, /reserved/],
+    [{ m: map({ deep: map({ __id__: one }) }) }, /reserved/],
+    [{ list: arr(one, arr(one)) }, /array value in an array value/],
+    [{ m: map({ list: arr(arr()) }) }, /array value in an array value/],
+  ];
+  for (const [fields, message] of refused) {
+    assert.throws(() => v.checkStorable(fields), (e) => e instanceof v.ValueError && message.test(e.message), JSON.stringify(fields));
+  }
+});
