@@ -13,6 +13,9 @@ QString HttpResponse::failureText() const {
     if (timedOut) return QStringLiteral("timed out");
     if (networkError == QNetworkReply::InsecureRedirectError)
         return QStringLiteral("redirect from https to http refused");
+    // The last hop's 302 is kept as the status, but "HTTP 302" would read as an answer.
+    if (networkError == QNetworkReply::TooManyRedirectsError)
+        return QStringLiteral("too many redirects");
     if (answered() && !ok()) return QStringLiteral("HTTP %1").arg(status);
     const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(networkError);
     return key ? QString::fromLatin1(key) : QStringLiteral("network error %1").arg(networkError);

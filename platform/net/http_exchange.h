@@ -38,8 +38,8 @@ struct HttpResponse {
 
     [[nodiscard]] bool answered() const { return status != 0; }
     [[nodiscard]] bool ok() const { return status >= 200 && status < 300; }
-    // "HTTP 404", "timed out", "ConnectionRefusedError": never the URL, which Qt's own
-    // error texts include.
+    // "HTTP 404", "timed out", "too many redirects", "ConnectionRefusedError": never the
+    // URL, which Qt's own error texts include.
     [[nodiscard]] QString failureText() const;
 };
 
