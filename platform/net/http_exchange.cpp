@@ -54,6 +54,7 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest reque
     QObject::connect(&idle, &QTimer::timeout, raw, expire);
     const auto moved = [&idle] { idle.start(); };
     QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, moved);
+    QObject::connect(raw, &QNetworkReply::readyRead, &idle, moved);
     QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, moved);
     QObject::connect(raw, &QNetworkReply::redirected, &idle, moved);
     idle.start();
