@@ -2,6 +2,7 @@
 
 #include <QStandardPaths>
 
+#include "platform/firebase/auth/id_token_bearer.h"
 #include "platform/firebase/auth/rest_authentication.h"
 #include "platform/firebase/core/local_firebase_core.h"
 #include "platform/firebase/core/service_hosts.h"
@@ -37,11 +38,7 @@ std::shared_ptr<Firestore> sharedFirestore() {
 }
 
 TokenSource tokenSourceFor(std::weak_ptr<Authentication> auth) {
-    return [auth]() -> QCoro::Task<QString> {
-        auto signedIn = auth.lock();
-        if (!signedIn || !signedIn->currentUser()) co_return QString();
-        co_return co_await signedIn->getIdToken(false);
-    };
+    return std::make_shared<IdTokenBearer>(std::move(auth));
 }
 
 }  // namespace kv::firebase
