@@ -13,11 +13,16 @@
 #include "app/providers/user/user_provider.h"
 #include "app/providers/user/user_purchases_provider.h"
 #include "app/routes/app_routes.h"
+#include "app/screens/auth/auth_snack_bars.h"
 #include "app/services/sync_manager.h"
 #include "platform/async/async.h"
+#include "platform/firebase/auth/authentication.h"
+#include "platform/log/log.h"
+#include "toolkit/engine/plugin_registry.h"
 #include "toolkit/ui/messenger/messenger.h"
 #include "toolkit/ui/navigation/navigator.h"
 #include "toolkit/ui/navigation/post_frame.h"
+#include "toolkit/ui/navigation/route.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 KorvaneApp::KorvaneApp(std::unique_ptr<AppScope> scope, InitSync initSync, QWidget* parent)
@@ -45,11 +50,15 @@ KorvaneApp::KorvaneApp(std::unique_ptr<AppScope> scope, InitSync initSync, QWidg
     navigator_->setRouteGenerator(AppRoutes::onGenerateRoute);
     navigator_->setInitialRoute(QString::fromLatin1(kInitialRoute));
 
+    if (auto auth = kv::PluginRegistry::instance().find<kv::firebase::Authentication>())
+        sessionWatch_ = auth->sessionExpirations(this, [this] { onSessionExpired(); });
+
     if (!initSync) initSync = &KorvaneApp::_initSync;
     kv::addPostFrameCallback(this, [this, initSync = std::move(initSync)] { initSync(*scope_); });
 }
 
 KorvaneApp::~KorvaneApp() {
+    sessionWatch_.cancel();
     // Views go first: they use the holders of the scope. The overlay stack is a child of
     // this window too.
     messenger_.reset();
@@ -59,6 +68,27 @@ KorvaneApp::~KorvaneApp() {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         children.append(child);
     for (const QPointer<QWidget>& child : children) delete child.data();
+}
+
+void KorvaneApp::onSessionExpired() {
+    // The splash screen decides itself where start-up goes (it may hold it for an update),
+    // and with nobody signed in that is the login screen.
+    const QList<kv::Route*> routes = navigator_->routes();
+    const bool starting =
+        !routes.isEmpty() && routes.first()->settings().name == QLatin1String(kInitialRoute);
+    kv::log(QStringLiteral("🔒 Session expired: showing the login screen"));
+    if (!starting) {
+        // The screens open until now belonged to the signed-out user.
+        kv::detach(QStringLiteral("login route after an expired session"),
+                   navigator_->pushNamedAndRemoveUntil(QString::fromLatin1(kLoginRoute),
+                                                       kv::Navigator::noRoute()));
+    }
+    messenger_->clearSnackBars();
+    kv::SnackBar bar = AuthSnackBars::error(QString::fromLatin1(kSessionExpiredMessage));
+    bar.icon = QStringLiteral("lock");
+    // Longer than the usual 4 s: it explains a screen the user did not ask for.
+    bar.duration = std::chrono::seconds(8);
+    messenger_->showSnackBar(bar);
 }
 
 void KorvaneApp::applyTheme() {

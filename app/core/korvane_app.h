@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/firebase/core/subscription.h"
+
 class AppScope;
 
 namespace kv {
@@ -15,12 +17,19 @@ class Navigator;
 // route "/splash-screen") under one app-wide messenger, in the theme that AppThemeProvider
 // holds. After its first frame it starts the app-wide sync duties once (_initSync).
 //
+// When the registered authentication ends a remembered sign-in because its credential is no
+// longer accepted, every route gives way to "/login-screen" (during start-up the splash
+// screen goes there itself) and the messenger says why (kSessionExpiredMessage).
+//
 // It owns the app-lifetime scope and destroys every view before it.
 class KorvaneApp : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* kTitle = "Korvane";
     static constexpr const char* kInitialRoute = "/splash-screen";
+    static constexpr const char* kLoginRoute = "/login-screen";
+    static constexpr const char* kSessionExpiredMessage =
+        "Your session has expired. Please sign in again.";
 
     // What runs after the first frame; _initSync unless a test says otherwise.
     using InitSync = std::function<void(AppScope& scope)>;
@@ -38,8 +47,10 @@ public:
 
 private:
     void applyTheme();
+    void onSessionExpired();
 
     std::unique_ptr<AppScope> scope_;
     kv::Navigator* navigator_;
     std::unique_ptr<kv::Messenger> messenger_;
+    kv::firebase::Subscription sessionWatch_;
 };

@@ -7,6 +7,19 @@
 #include <QPointer>
 #include <memory>
 
+namespace {
+
+bool succeeded(const BackendReply& reply) {
+    return reply.status >= 200 && reply.status <= 299;
+}
+
+HttpClientError statusError(const BackendReply& reply) {
+    return HttpClientError(reply.status,
+                           QStringLiteral("HTTP %1: %2").arg(reply.status).arg(reply.replyData()));
+}
+
+}  // namespace
+
 HttpClientError::HttpClientError(int status, const QString& message)
     : std::runtime_error(message.toStdString()), status_(status) {}
 
@@ -63,8 +76,29 @@ QCoro::Task<BackendReply> postToBackend(QNetworkAccessManager& manager, BackendR
         throw HttpClientError(0, QStringLiteral("ClientException: %1")
                                      .arg(QLatin1String(name ? name : "network error")));
     }
-    if (!request.anyStatus && (out.status < 200 || out.status > 299))
-        throw HttpClientError(out.status,
-                              QStringLiteral("HTTP %1: %2").arg(out.status).arg(out.replyData()));
+    if (!request.anyStatus && !succeeded(out)) throw statusError(out);
     co_return out;
+}
+
+QCoro::Task<BackendReply> postWithIdToken(QNetworkAccessManager& manager, BackendRequest request,
+                                          std::shared_ptr<kv::firebase::BearerTokens> tokens,
+                                          std::optional<QString> idToken) {
+    if (request.upload) throw std::logic_error("a streamed upload cannot carry an ID token");
+    const bool anyStatus = request.anyStatus;
+    // Every status comes back here, so a 401 can be retried; the caller's rule comes after.
+    request.anyStatus = true;
+    // The owner of the manager may go while a token is fetched or renewed.
+    QPointer<QNetworkAccessManager> network(&manager);
+    // Named, not a temporary of the co_await expression, which GCC 12 mishandles.
+    std::function<QCoro::Task<BackendReply>(QString)> attempt = [network, request](QString token) {
+        if (!network) throw std::runtime_error("the network client was closed");
+        BackendRequest sent = request;
+        sent.headers = bearerJsonHeaders(token) + request.headers;
+        return postToBackend(*network, std::move(sent));
+    };
+    auto exchange =
+        kv::firebase::withBearerToken<BackendReply>(std::move(tokens), std::move(attempt), idToken);
+    const BackendReply reply = co_await std::move(exchange);
+    if (!anyStatus && !succeeded(reply)) throw statusError(reply);
+    co_return reply;
 }

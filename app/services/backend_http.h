@@ -14,8 +14,11 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include "platform/firebase/core/rest_transport.h"
 
 class QNetworkAccessManager;
 
@@ -63,3 +66,11 @@ QCoro::Task<BackendReply> postToBackend(QNetworkAccessManager& manager, BackendR
 
 // {"Authorization", "Bearer <token>"} and {"Content-Type", "application/json"}.
 QList<QPair<QByteArray, QByteArray>> bearerJsonHeaders(const QString& idToken);
+
+// postToBackend with bearerJsonHeaders of the token from `tokens` (`idToken` when given)
+// before the request's own headers. A 401 renews the token and sends once more
+// (kv::firebase::withBearerToken); what the second answer says is final. Only for a body in
+// `body`: a streamed upload cannot be sent twice.
+QCoro::Task<BackendReply> postWithIdToken(QNetworkAccessManager& manager, BackendRequest request,
+                                          std::shared_ptr<kv::firebase::BearerTokens> tokens,
+                                          std::optional<QString> idToken = std::nullopt);

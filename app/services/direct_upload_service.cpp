@@ -17,6 +17,7 @@
 #include "app/services/backend_http.h"
 #include "platform/config/deployment.h"
 #include "platform/firebase/auth/authentication.h"
+#include "platform/firebase/auth/id_token_bearer.h"
 #include "platform/media/duration_probe.h"
 #include "toolkit/engine/plugin_registry.h"
 
@@ -66,6 +67,12 @@ kv::firebase::Authentication& DirectUploadService::auth() const {
     return kv::PluginRegistry::instance().get<kv::firebase::Authentication>();
 }
 
+std::shared_ptr<kv::firebase::BearerTokens> DirectUploadService::idTokens() const {
+    return std::make_shared<kv::firebase::IdTokenBearer>(
+        options_.auth ? options_.auth
+                      : kv::PluginRegistry::instance().find<kv::firebase::Authentication>());
+}
+
 QString DirectUploadService::_getContentType(const QString& filePath) {
     const QString suffix = QFileInfo(filePath).suffix().toLower();
     if (suffix == u"jpg" || suffix == u"jpeg") return QStringLiteral("image/jpeg");
@@ -101,14 +108,12 @@ QString DirectUploadService::formatDuration(double seconds) {
 QCoro::Task<QJsonObject> DirectUploadService::_getUploadToken(QString objectKey) {
     if (!auth().currentUser()) throw std::runtime_error("User not authenticated");
     const std::weak_ptr<int> alive = lifetime_;
-    const QString idToken = co_await auth().getIdToken();
-    if (alive.expired()) throw std::runtime_error("The upload service was closed");
     BackendRequest request;
     request.url = options_.tokenUrl;
-    request.headers = bearerJsonHeaders(idToken);
     request.body = QJsonDocument(QJsonObject{{QStringLiteral("fileName"), objectKey}})
                        .toJson(QJsonDocument::Compact);
-    const BackendReply reply = co_await postToBackend(*network_, std::move(request));
+    const BackendReply reply = co_await postWithIdToken(*network_, std::move(request), idTokens());
+    if (alive.expired()) throw std::runtime_error("The upload service was closed");
     if (reply.status != 200)
         throw std::runtime_error(("Failed to get B2 token: " + reply.replyData()).toStdString());
     co_return reply.jsonObject();

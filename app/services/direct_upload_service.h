@@ -22,7 +22,8 @@
 
 namespace kv::firebase {
 class Authentication;
-}
+class BearerTokens;
+}  // namespace kv::firebase
 
 class DirectUploadService {
 public:
@@ -68,6 +69,8 @@ public:
 
 private:
     kv::firebase::Authentication& auth() const;
+    // The signed-in user's ID tokens, renewed once when the backend refuses one.
+    std::shared_ptr<kv::firebase::BearerTokens> idTokens() const;
 
     Options options_;
     QString temporaryFolder_;

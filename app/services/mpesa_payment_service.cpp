@@ -8,6 +8,7 @@
 #include "app/services/backend_http.h"
 #include "platform/config/deployment.h"
 #include "platform/firebase/auth/authentication.h"
+#include "platform/firebase/auth/id_token_bearer.h"
 #include "toolkit/engine/plugin_registry.h"
 
 namespace {
@@ -38,6 +39,12 @@ kv::firebase::Authentication& MpesaPaymentService::auth() const {
     return kv::PluginRegistry::instance().get<kv::firebase::Authentication>();
 }
 
+std::shared_ptr<kv::firebase::BearerTokens> MpesaPaymentService::idTokens() const {
+    return std::make_shared<kv::firebase::IdTokenBearer>(
+        options_.auth ? options_.auth
+                      : kv::PluginRegistry::instance().find<kv::firebase::Authentication>());
+}
+
 kv::firebase::Firestore& MpesaPaymentService::db() const {
     if (options_.db) return *options_.db;
     return kv::PluginRegistry::instance().get<kv::firebase::Firestore>();
@@ -61,10 +68,8 @@ QCoro::Task<QJsonObject> MpesaPaymentService::initiateStkPush(PurchaseItemSummar
     request.url = options_.paymentUrl;
     request.body = stkPushBody(summary, phone, amount);
     const std::weak_ptr<int> alive = lifetime_;
-    const QString idToken = co_await auth().getIdToken();
+    const BackendReply reply = co_await postWithIdToken(*network_, std::move(request), idTokens());
     if (alive.expired()) throw std::runtime_error("The payment service was closed");
-    request.headers = bearerJsonHeaders(idToken);
-    const BackendReply reply = co_await postToBackend(*network_, std::move(request));
     if (reply.status != 200 && reply.status != 201)
         throw std::runtime_error(
             ("Failed to initiate STK Push: " + reply.replyData()).toStdString());

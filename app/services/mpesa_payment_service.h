@@ -18,7 +18,8 @@
 
 namespace kv::firebase {
 class Authentication;
-}
+class BearerTokens;
+}  // namespace kv::firebase
 
 class MpesaPaymentService {
 public:
@@ -58,6 +59,8 @@ public:
 
 private:
     kv::firebase::Authentication& auth() const;
+    // The signed-in user's ID tokens, renewed once when the backend refuses one.
+    std::shared_ptr<kv::firebase::BearerTokens> idTokens() const;
     kv::firebase::Firestore& db() const;
 
     Options options_;

@@ -11,6 +11,7 @@
 #include "platform/async/async.h"
 #include "platform/config/dotenv_loader.h"
 #include "platform/firebase/auth/authentication.h"
+#include "platform/firebase/auth/id_token_bearer.h"
 #include "platform/log/log.h"
 #include "toolkit/engine/plugin_registry.h"
 
@@ -92,7 +93,7 @@ SignService& SignService::instance() {
         // Owned by the application object, so it goes before the network stack does.
         _instance = new SignService(*base, QCoreApplication::instance());
         if (auto auth = kv::PluginRegistry::instance().find<kv::firebase::Authentication>())
-            _instance->followAuthentication(*auth);
+            _instance->followAuthentication(std::move(auth));
     }
     return *_instance;
 }
@@ -146,11 +147,11 @@ QCoro::Task<QString> SignService::_getSignedUrl(QJsonObject body, QString cacheK
     try {
         BackendRequest request;
         request.url = QUrl(baseUrl_ + path);
-        request.headers = bearerJsonHeaders(idToken);
         request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
         request.timeout = timeout_;
         request.anyStatus = true;
-        const BackendReply reply = co_await postToBackend(network_, std::move(request));
+        const BackendReply reply =
+            co_await postWithIdToken(network_, std::move(request), idTokens_, idToken);
         if (!self) throw std::runtime_error("the signing service was destroyed");
         if (reply.status != 200) {
             kv::log(QStringLiteral("❌ SIGN FAILED: %1 - %2")
@@ -274,9 +275,11 @@ void SignService::setSignedInUser(const QString& uid) {
     userUid_ = uid;
 }
 
-void SignService::followAuthentication(kv::firebase::Authentication& auth) {
+void SignService::followAuthentication(std::shared_ptr<kv::firebase::Authentication> auth) {
+    if (!auth) return;
     authWatch_ =
-        auth.authStateChanges(this, [this](const std::optional<kv::firebase::AuthUser>& user) {
+        auth->authStateChanges(this, [this](const std::optional<kv::firebase::AuthUser>& user) {
             setSignedInUser(user ? user->uid : QString());
         });
+    idTokens_ = std::make_shared<kv::firebase::IdTokenBearer>(std::move(auth));
 }

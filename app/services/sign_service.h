@@ -17,13 +17,15 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/firebase/core/subscription.h"
 
 namespace kv::firebase {
 class Authentication;
-}
+class BearerTokens;
+}  // namespace kv::firebase
 
 struct CachedUrl {
     QString url;
@@ -74,8 +76,9 @@ public:
     void setSignedInUser(const QString& uid);
     // The user the cache belongs to; nullopt before the first one is known.
     [[nodiscard]] std::optional<QString> signedInUser() const { return userUid_; }
-    // Calls setSignedInUser on every sign-in, sign-out and change of user of `auth`.
-    void followAuthentication(kv::firebase::Authentication& auth);
+    // Calls setSignedInUser on every sign-in, sign-out and change of user of `auth`, and
+    // renews through `auth` a token of its user that the backend refuses (once per call).
+    void followAuthentication(std::shared_ptr<kv::firebase::Authentication> auth);
 
     void setClock(Clock clock) { clock_ = std::move(clock); }
     void setRequestTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
@@ -94,4 +97,5 @@ private:
     std::optional<QString> userUid_;
     quint64 generation_ = 0;  // moves on with every clear()
     kv::firebase::Subscription authWatch_;
+    std::shared_ptr<kv::firebase::BearerTokens> idTokens_;  // none until followAuthentication
 };

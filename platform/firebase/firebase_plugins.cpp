@@ -1,6 +1,7 @@
 #include "platform/firebase/firebase_plugins.h"
 
 #include "platform/files/app_folders.h"
+#include "platform/firebase/auth/id_token_bearer.h"
 #include "platform/firebase/auth/rest_authentication.h"
 #include "platform/firebase/core/local_firebase_core.h"
 #include "platform/firebase/core/service_hosts.h"
@@ -35,11 +36,7 @@ std::shared_ptr<Firestore> sharedFirestore() {
 }
 
 TokenSource tokenSourceFor(std::weak_ptr<Authentication> auth) {
-    return [auth]() -> QCoro::Task<QString> {
-        auto signedIn = auth.lock();
-        if (!signedIn || !signedIn->currentUser()) co_return QString();
-        co_return co_await signedIn->getIdToken(false);
-    };
+    return std::make_shared<IdTokenBearer>(std::move(auth));
 }
 
 }  // namespace kv::firebase

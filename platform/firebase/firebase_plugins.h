@@ -17,7 +17,7 @@ std::shared_ptr<FirebaseCore> sharedCore();
 std::shared_ptr<Authentication> sharedAuthentication();
 std::shared_ptr<Firestore> sharedFirestore();
 
-// The ID token of whoever is signed in to `auth`, or an empty text.
+// The ID tokens of whoever is signed in to `auth` (an IdTokenBearer).
 TokenSource tokenSourceFor(std::weak_ptr<Authentication> auth);
 
 }  // namespace kv::firebase

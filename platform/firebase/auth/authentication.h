@@ -52,6 +52,18 @@ public:
     // returns, then one event per sign-in, sign-out or change of user. Callbacks run on
     // `context`'s thread while it lives.
     virtual Subscription authStateChanges(QObject* context, AuthStateCallback onChange) = 0;
+
+    // One event, queued like the above, each time the signed-in user is signed out because
+    // the saved credential is no longer accepted: the refresh token was refused (revoked,
+    // unknown or disabled user), or a service refused a freshly refreshed ID token. The
+    // sign-out itself reaches authStateChanges as usual; this says why. An expiry that came
+    // while nobody listened is told to the next listener (the window that opens after a
+    // refresh failed at start-up), unless somebody signed in meanwhile. Unlike the others,
+    // this may be called before the default app is initialised.
+    virtual Subscription sessionExpirations(QObject* context, std::function<void()> onExpired) = 0;
+    // Signs the user out as above when `idToken` is still the current ID token (a service
+    // refused it right after a refresh); a session that moved on meanwhile is kept.
+    virtual void expireSession(const QString& idToken) = 0;
 };
 
 }  // namespace kv::firebase

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <utility>
 
 #include "platform/firebase/auth/auth_errors.h"
 #include "platform/firebase/auth/jwt_claims.h"
@@ -260,7 +261,7 @@ QCoro::Task<void> RestAuthentication::refresh() {
         }
     } catch (const AuthException& e) {
         flight->error = std::current_exception();
-        if (endsSession(e) && session_ && session_->user.uid == uid) setSession(std::nullopt);
+        if (endsSession(e) && session_ && session_->user.uid == uid) endExpiredSession(e.code());
     } catch (...) {
         flight->error = std::current_exception();
     }
@@ -307,39 +308,82 @@ void RestAuthentication::setSession(std::optional<SavedSession> session) {
     const QString before = session_ ? session_->user.uid : QString();
     session_ = std::move(session);
     if (session_) {
+        unheardExpiry_ = false;  // a sign-in since makes an old expiry moot
         saveSession();
     } else {
         SessionFile(sessionPath()).remove();
     }
     const QString after = session_ ? session_->user.uid : QString();
     if (before == after) return;
-    for (int id : listeners_->entries.keys()) deliver(id, currentUser());
+    const std::optional<AuthUser> user = currentUser();
+    for (int id : listeners_->entries.keys()) {
+        if (!listeners_->entries.value(id).callback) continue;
+        deliver(id, [user](const Listener& listener) { listener.callback(user); });
+    }
 }
 
-void RestAuthentication::deliver(int id, const std::optional<AuthUser>& user) {
+void RestAuthentication::endExpiredSession(const QString& reason) {
+    // The reason is an error code or a fixed text, never a token.
+    kv::log(QStringLiteral("⚠️ Firebase Auth: the saved sign-in is no longer accepted (%1); "
+                           "signed out")
+                .arg(reason));
+    setSession(std::nullopt);
+    // After the sign-out event, so a listener of both sees the user gone first.
+    bool heard = false;
+    for (int id : listeners_->entries.keys()) {
+        if (!listeners_->entries.value(id).onExpired) continue;
+        deliver(id, [](const Listener& listener) { listener.onExpired(); });
+        heard = true;
+    }
+    unheardExpiry_ = !heard;
+}
+
+void RestAuthentication::expireSession(const QString& idToken) {
+    if (!session_ || idToken.isEmpty() || session_->idToken != idToken) return;
+    endExpiredSession(QStringLiteral("a refreshed ID token was refused"));
+}
+
+void RestAuthentication::deliver(int id, std::function<void(const Listener&)> call) {
     const Listener& listener = listeners_->entries.value(id);
     QObject* target = listener.hasContext ? listener.context.data() : QCoreApplication::instance();
     if (!target) return;
     QMetaObject::invokeMethod(
         target,
-        [weak = std::weak_ptr<Listeners>(listeners_), id, user] {
+        [weak = std::weak_ptr<Listeners>(listeners_), id, call = std::move(call)] {
             auto listeners = weak.lock();
             if (!listeners) return;
             auto found = listeners->entries.find(id);
             if (found == listeners->entries.end()) return;
             if (found->hasContext && !found->context) return;
             // Copy: the callback may cancel its own subscription.
-            const AuthStateCallback callback = found->callback;
-            callback(user);
+            const Listener current = *found;
+            call(current);
         },
         Qt::QueuedConnection);
 }
 
+int RestAuthentication::addListener(Listener listener) {
+    const int id = listeners_->next++;
+    listeners_->entries.insert(id, std::move(listener));
+    return id;
+}
+
 Subscription RestAuthentication::authStateChanges(QObject* context, AuthStateCallback onChange) {
     (void)core_->defaultApp();
-    const int id = listeners_->next++;
-    listeners_->entries.insert(id, Listener{context, context != nullptr, std::move(onChange)});
-    deliver(id, currentUser());
+    const int id = addListener(Listener{context, context != nullptr, std::move(onChange), {}});
+    const std::optional<AuthUser> user = currentUser();
+    deliver(id, [user](const Listener& listener) { listener.callback(user); });
+    return Subscription([weak = std::weak_ptr<Listeners>(listeners_), id] {
+        if (auto listeners = weak.lock()) listeners->entries.remove(id);
+    });
+}
+
+Subscription RestAuthentication::sessionExpirations(QObject* context,
+                                                    std::function<void()> onExpired) {
+    // No default app is needed yet: nothing can expire before a session exists.
+    const int id = addListener(Listener{context, context != nullptr, {}, std::move(onExpired)});
+    if (std::exchange(unheardExpiry_, false))
+        deliver(id, [](const Listener& listener) { listener.onExpired(); });
     return Subscription([weak = std::weak_ptr<Listeners>(listeners_), id] {
         if (auto listeners = weak.lock()) listeners->entries.remove(id);
     });

@@ -45,6 +45,8 @@ public:
     QCoro::Task<void> setLanguageCode(QString languageCode) override;
     QString languageCode() const override { return languageCode_; }
     Subscription authStateChanges(QObject* context, AuthStateCallback onChange) override;
+    Subscription sessionExpirations(QObject* context, std::function<void()> onExpired) override;
+    void expireSession(const QString& idToken) override;
 
     // The file of the default app's session (empty before initialisation).
     QString sessionPath() const;
@@ -53,10 +55,12 @@ public:
     static constexpr std::chrono::seconds kRefreshMargin{300};
 
 private:
+    // A subscriber to the auth state (`callback`) or to the session expirations.
     struct Listener {
         QPointer<QObject> context;
         bool hasContext = false;
         AuthStateCallback callback;
+        std::function<void()> onExpired;
     };
     struct Listeners {
         QMap<int, Listener> entries;
@@ -74,7 +78,11 @@ private:
     // the signed-in user changed.
     void setSession(std::optional<SavedSession> session);
     void saveSession();
-    void deliver(int id, const std::optional<AuthUser>& user);
+    // Signs out because the credential is refused, and tells the expiration listeners.
+    void endExpiredSession(const QString& reason);
+    int addListener(Listener listener);
+    // Calls `call` with listener `id`, queued on its context, unless it has gone meanwhile.
+    void deliver(int id, std::function<void(const Listener&)> call);
 
     std::shared_ptr<FirebaseCore> core_;
     AuthConfig config_;
@@ -84,6 +92,9 @@ private:
     QString languageCode_;
     std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
     std::shared_ptr<AuthRefreshFlight> refreshing_;
+    // The session expired while nobody listened for it (a refresh at start-up, before the
+    // window exists): the next expiration listener hears it.
+    bool unheardExpiry_ = false;
 };
 
 }  // namespace kv::firebase

@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -65,6 +67,45 @@ private:
     std::chrono::milliseconds timeout_;
     QPointer<QNetworkAccessManager> manager_;
 };
+
+// Where the bearer token of a service's requests comes from, and what replaces one the
+// service refused. Implementations never log a token.
+class BearerTokens {
+public:
+    virtual ~BearerTokens() = default;
+    // The token to send; empty for none.
+    virtual QCoro::Task<QString> token() = 0;
+    // `rejected` drew a 401: the token to send once more instead, or nullopt when there is
+    // none to try (the 401 stands). Throws when no token can be had (offline, or the
+    // credential itself is dead). Concurrent callers with the same rejected token share one
+    // renewal.
+    virtual QCoro::Task<std::optional<QString>> renew(QString rejected) = 0;
+    // `renewed`, just given by renew(), drew a 401 as well: the credential is not accepted.
+    virtual void refused(QString renewed) = 0;
+};
+
+// One exchange that carries a bearer token: `attempt` sends the request with the token it
+// is given (`sent` when set, else tokens->token()) and gives the reply, whose `status` is
+// read. A 401 to a request that carried a token renews it and sends once more; a 401 to
+// that second request is reported to `tokens` and handed back. Never more than one retry.
+template <typename Reply>
+QCoro::Task<Reply> withBearerToken(std::shared_ptr<BearerTokens> tokens,
+                                   std::function<QCoro::Task<Reply>(QString token)> attempt,
+                                   std::optional<QString> sent = std::nullopt) {
+    QString token;
+    if (sent) {
+        token = *sent;
+    } else if (tokens) {
+        token = co_await tokens->token();
+    }
+    Reply reply = co_await attempt(token);
+    if (!tokens || token.isEmpty() || reply.status != 401) co_return reply;
+    const std::optional<QString> renewed = co_await tokens->renew(token);
+    if (!renewed || renewed->isEmpty()) co_return reply;
+    reply = co_await attempt(*renewed);
+    if (reply.status == 401) tokens->refused(*renewed);
+    co_return reply;
+}
 
 // "a=1&b=x%2By": every name and value percent-encoded, "+" included (servers read a bare
 // "+" as a space, and base64 tokens hold them). For URL queries and form bodies.

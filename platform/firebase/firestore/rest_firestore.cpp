@@ -193,19 +193,19 @@ QCoro::Task<std::optional<QByteArray>> RestFirestore::call(QByteArray verb, QUrl
                                                            QByteArray body,
                                                            std::shared_ptr<RequestHandle> handle,
                                                            bool allowMissing) {
-    QString token;
-    if (tokens_) {
-        try {
-            token = co_await tokens_();
-        } catch (const AuthException& e) {
-            const bool offline = e.code() == QLatin1String("network-request-failed");
-            throw FirestoreException(
-                offline ? QStringLiteral("unavailable") : QStringLiteral("unauthenticated"),
-                QStringLiteral("No ID token: ") + e.message());
-        }
+    HttpResponse response;
+    std::function<QCoro::Task<HttpResponse>(QString)> attempt = [&](QString token) {
+        return transport_.send(jsonRequest(url, token), verb, body, handle);
+    };
+    try {
+        auto exchange = withBearerToken<HttpResponse>(tokens_, std::move(attempt));
+        response = co_await std::move(exchange);
+    } catch (const AuthException& e) {
+        const bool offline = e.code() == QLatin1String("network-request-failed");
+        throw FirestoreException(
+            offline ? QStringLiteral("unavailable") : QStringLiteral("unauthenticated"),
+            QStringLiteral("No ID token: ") + e.message());
     }
-    QNetworkRequest request = jsonRequest(url, token);
-    const HttpResponse response = co_await transport_.send(request, verb, body, std::move(handle));
     if (logging_) {
         kv::log(QStringLiteral("Firestore: %1 %2 -> %3")
                     .arg(QString::fromLatin1(verb), logPath(url),

@@ -19,8 +19,9 @@ struct FirestoreConfig {
     std::chrono::milliseconds pollInterval = std::chrono::seconds(1);
 };
 
-// Gives the ID token to send, or an empty text when nobody is signed in.
-using TokenSource = std::function<QCoro::Task<QString>()>;
+// The ID tokens to send (none without a source): a request answered 401 is sent once more
+// with a renewed token (withBearerToken).
+using TokenSource = std::shared_ptr<BearerTokens>;
 
 // Firestore over its REST interface (v1). Lives on the thread that made it; every call
 // must come from that thread.

@@ -293,7 +293,7 @@ TEST(SignServiceCloud, SignsAgainstDevcloudAndForgetsOnUserChange) {
 
     kv::test::LogCapture log;
     SignService service(cloud->base.toString());
-    service.followAuthentication(*cloud->auth);
+    service.followAuthentication(cloud->auth);
     const auto alice = runTask(cloud->auth->createUserWithEmailAndPassword(
         kv::test::CloudClients::uniqueEmail("signa"), "pass-123456"));
     ASSERT_TRUE(kv::test::spinUntil([&] { return service.signedInUser() == alice.uid; }));

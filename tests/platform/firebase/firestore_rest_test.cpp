@@ -53,6 +53,13 @@ HttpReply error(int status, const char* name, const char* message) {
             {"error", QJsonObject{{"code", status}, {"status", name}, {"message", message}}}})};
 }
 
+// The same token every time, never renewed.
+struct FixedToken : BearerTokens {
+    QCoro::Task<QString> token() override { co_return QString::fromUtf8(kToken); }
+    QCoro::Task<std::optional<QString>> renew(QString) override { co_return std::nullopt; }
+    void refused(QString) override {}
+};
+
 class FirestoreRest : public ::testing::Test {
 protected:
     FirestoreRest() {
@@ -67,8 +74,7 @@ protected:
         config.host = host;
         config.requestTimeout = timeout;
         config.pollInterval = std::chrono::milliseconds(50);
-        return std::make_shared<RestFirestore>(
-            core, config, []() -> QCoro::Task<QString> { co_return QString::fromUtf8(kToken); });
+        return std::make_shared<RestFirestore>(core, config, std::make_shared<FixedToken>());
     }
 
     kv::test::LoopbackHttp server;

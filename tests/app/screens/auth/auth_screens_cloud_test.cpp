@@ -19,6 +19,7 @@
 #include "tests/app/screens/auth/auth_screen_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
+#include "toolkit/engine/plugin_registry.h"
 #include "toolkit/ui/overlays/dialog_route.h"
 
 using kv::test::LogCapture;
@@ -306,6 +307,136 @@ TEST_F(AuthScreens, PostAuthFlowOverlapsItsWaitsAndEndsQuietlyForADiscardedScree
     EXPECT_EQ(busyCalls, (QList<bool>{true, false}));
     EXPECT_TRUE(shownBars.isEmpty());
     admin("DELETE", "/faults");
+}
+
+// The failure texts of the three forms and of the post-auth flow, each from a real cause: an
+// answer of the emulator or devcloud, a service out of reach, a plugin or holder the host
+// lacks. The sign-in codes' own messages are in auth_login_errors; the wrong password and
+// the address already taken are above.
+TEST_F(AuthScreens, EachFailureOfSignInSignUpResetAndThePostAuthFlowShowsItsText) {
+    enum class Form { login, signup, reset };
+    enum class Fault { unreachable, userDocumentRefused, noAuthPlugin, noUserHolder, none };
+    const QString commit = QStringLiteral("/v1/projects/%1/databases/(default)/documents:commit")
+                               .arg(cloud->env.projectId);
+    const QString offlineText =
+        "[firebase_auth/network-request-failed] A network error (such as timeout, interrupted "
+        "connection or unreachable host) has occurred.";
+    struct Case {
+        const char* name;
+        Form form;
+        Fault fault;
+        QStringList bars;  // every bar shown, in order
+    };
+    const Case cases[] = {
+        {"sign-up while the service is unreachable",
+         Form::signup,
+         Fault::unreachable,
+         {"Signup failed. Please try again."}},
+        {"sign-up whose user document the server refuses",
+         Form::signup,
+         Fault::userDocumentRefused,
+         {"Signup failed: [cloud_firestore/unavailable] injected failure"}},
+        {"sign-in on a host without the authentication plugin",
+         Form::login,
+         Fault::noAuthPlugin,
+         {"Login failed: MissingPluginException(No implementation found for Firebase "
+          "Authentication on this platform)"}},
+        {"sign-in whose flow has no user holder",
+         Form::login,
+         Fault::noUserHolder,
+         {"Login successful!", "Post-authentication failed: UserProvider is not available"}},
+        {"reset for an address without an account",
+         Form::reset,
+         Fault::none,
+         {"Error: [firebase_auth/user-not-found] There is no user record corresponding to this "
+          "identifier. The user may have been deleted."}},
+        {"reset while the service is unreachable",
+         Form::reset,
+         Fault::unreachable,
+         {"Error: " + offlineText}},
+    };
+    const AuthContext original = context;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context = original;
+        QString email = kv::test::CloudClients::uniqueEmail("fails");
+        if (c.form == Form::login) {
+            email = signUpUser(QStringLiteral("fails")).email;
+            signOut();
+        }
+        std::shared_ptr<kv::firebase::RestAuthentication> offline;
+        auto& registry = kv::PluginRegistry::instance();
+        switch (c.fault) {
+            case Fault::unreachable: {
+                kv::firebase::AuthConfig config = cloud->authConfig();
+                config.identityToolkit = "http://127.0.0.1:1/identitytoolkit.googleapis.com/v1";
+                config.secureToken = "http://127.0.0.1:1/securetoken.googleapis.com/v1";
+                config.sessionFolder = folder() + "/offline-session";
+                offline = std::make_shared<kv::firebase::RestAuthentication>(cloud->core, config);
+                registry.provide<kv::firebase::Authentication>(offline);
+                context.auth = offline;
+                break;
+            }
+            case Fault::userDocumentRefused:
+                ASSERT_EQ(admin("POST", "/faults",
+                                {{"path", commit}, {"method", "POST"}, {"status", 503}})
+                              .status,
+                          200);
+                break;
+            case Fault::noAuthPlugin:
+                registry.reset();
+                registry.provide<kv::firebase::Firestore>(cloud->db);
+                registry.provide<kv::ConnectivityMonitor>(connectivity);
+                context.auth = nullptr;
+                break;
+            case Fault::noUserHolder:
+                context.user = nullptr;
+                break;
+            case Fault::none:
+                break;
+        }
+        shownBars.clear();
+        open(c.form == Form::signup ? QStringLiteral("/signup-screen")
+                                    : QStringLiteral("/login-screen"));
+        std::function<bool()> idle;
+        if (c.form == Form::login) {
+            QPointer<LoginScreen> screen(login());
+            signIn(email, kPassword);
+            idle = [screen] { return !screen || !screen->isBusy(); };
+        } else if (c.form == Form::signup) {
+            QPointer<SignupScreen> signup(top<SignupScreen>());
+            typeInto(signup->nameField(), "Ann Fails");
+            typeInto(signup->emailField(), email);
+            typeInto(signup->passwordField(), kPassword);
+            QTest::mouseClick(signup->signUpButton(), Qt::LeftButton);
+            idle = [signup] { return !signup || !signup->isBusy(); };
+        } else {
+            QTest::mouseClick(login()->findChild<QPushButton*>("forgotPassword"), Qt::LeftButton);
+            QPointer<ForgotPasswordDialog> dialog;
+            ASSERT_TRUE(spinUntil([&] {
+                dialog = window->findChild<ForgotPasswordDialog*>();
+                return dialog && dialog->isVisible();
+            }));
+            typeInto(dialog->emailField(), email);
+            QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+            idle = [dialog] { return !dialog || !dialog->isSending(); };
+        }
+        EXPECT_TRUE(spinUntil([&] { return idle() && shownBars.size() >= c.bars.size(); },
+                              std::chrono::seconds(20)));
+        spin(std::chrono::milliseconds(300));
+        EXPECT_EQ(shownBars, c.bars) << shownBars.join(" | ").toStdString();
+        // Nothing went on to the role gate; a failed reset leaves its dialog open to try again.
+        EXPECT_FALSE(gateAlone()) << screens().join(",").toStdString();
+        if (c.form == Form::reset) {
+            EXPECT_TRUE(window->findChild<ForgotPasswordDialog*>());
+        }
+
+        window.reset();
+        registry.provide<kv::firebase::Authentication>(cloud->auth);
+        admin("DELETE", "/faults");
+        signOut();
+    }
+    context = original;
 }
 
 }  // namespace
