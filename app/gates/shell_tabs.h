@@ -10,8 +10,8 @@ inline TabShell::Tab routeTab(const char* icon, const char* label, const char* r
             [name = QString::fromLatin1(route)] { return AppRoutes::buildScreen(name); }};
 }
 
-template <typename Screen>
-TabShell::Tab classTab(const char* icon, const char* label) {
+// A tab showing one of the shells' pages that no route opens.
+inline TabShell::Tab pageTab(const char* icon, const char* label, AppRoutes::ShellPage page) {
     return {{QString::fromLatin1(icon), QString::fromLatin1(label)},
-            [] { return std::make_unique<Screen>(); }};
+            [page] { return AppRoutes::buildShellPage(page); }};
 }

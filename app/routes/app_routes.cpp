@@ -4,10 +4,15 @@
 
 #include "app/gates/app_gate.h"
 #include "app/gates/dev_gate.h"
+#include "app/screens/admin/analytics_screen/analytics_screen.h"
+#include "app/screens/admin/support_screen/support_screen.h"
 #include "app/screens/auth/login_screen.h"
 #include "app/screens/auth/onboarding_welcome_screen.h"
 #include "app/screens/auth/signup_screen.h"
 #include "app/screens/auth/splash_screen.h"
+#include "app/screens/owner/analytics_screen/analytics_screen.h"
+#include "app/screens/owner/management_screen/management_screen.h"
+#include "app/screens/owner/settings_screen/settings_screen.h"
 #include "app/screens/placeholders/admin_placeholders.h"
 #include "app/screens/placeholders/details_placeholders.h"
 #include "app/screens/placeholders/viewer_placeholders.h"
@@ -50,7 +55,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/movie-upload-screen"), screen<placeholder::MovieUploadScreen>()},
         {QStringLiteral("/series-upload-screen"), screen<placeholder::SeriesUploadScreen>()},
         {QStringLiteral("/collection-upload-screen"), screen<placeholder::CollectionUploadScreen>()},
-        {QStringLiteral("/analytics-insights-screen"), screen<placeholder::upload::AnalyticsScreen>()},
+        {QStringLiteral("/analytics-insights-screen"), screen<admin::AnalyticsScreen>()},
     };
     // clang-format on
 }
@@ -81,6 +86,20 @@ std::unique_ptr<kv::Route> onGenerateRoute(const kv::RouteSettings& settings) {
         return nullptr;
     }
     return std::make_unique<kv::PageRoute>(std::move(builder), settings);
+}
+
+std::unique_ptr<QWidget> buildShellPage(ShellPage page) {
+    switch (page) {
+        case ShellPage::adminSupport:
+            return std::make_unique<admin::SupportScreen>();
+        case ShellPage::ownerAnalytics:
+            return std::make_unique<owner::AnalyticsScreen>();
+        case ShellPage::ownerManagement:
+            return std::make_unique<owner::ManagementScreen>();
+        case ShellPage::ownerSettings:
+            return std::make_unique<owner::SettingsScreen>();
+    }
+    return nullptr;
 }
 
 std::unique_ptr<QWidget> buildScreen(const QString& name) {

@@ -20,6 +20,10 @@ namespace AppRoutes {
 // unchanged. Null for everything else.
 [[nodiscard]] std::unique_ptr<kv::Route> onGenerateRoute(const kv::RouteSettings& settings);
 
+// The shells' pages that no named route opens.
+enum class ShellPage { adminSupport, ownerAnalytics, ownerManagement, ownerSettings };
+[[nodiscard]] std::unique_ptr<QWidget> buildShellPage(ShellPage page);
+
 // The screen of the named route `name`, built without arguments; null for an unknown name.
 [[nodiscard]] std::unique_ptr<QWidget> buildScreen(const QString& name);
 

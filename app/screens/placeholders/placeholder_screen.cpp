@@ -25,19 +25,3 @@ void PlaceholderScreen::setDetail(const QString& detail) {
     detail_->setText(detail);
     detail_->setVisible(!detail.isEmpty());
 }
-
-TitledTextPage::TitledTextPage(const QString& title, const QString& text, QWidget* parent)
-    : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QLabel(title, this);
-    bar->setObjectName(QStringLiteral("pageTitle"));
-    bar->setContentsMargins(16, 16, 16, 16);
-    kv::applyTextStyle(bar, kv::TextRole::titleLarge);
-    layout->addWidget(bar);
-    auto* body = new QLabel(text, this);
-    body->setObjectName(QStringLiteral("pageText"));
-    body->setAlignment(Qt::AlignCenter);
-    kv::applyTextStyle(body, kv::TextRole::bodyLarge);
-    layout->addWidget(body, 1);
-}

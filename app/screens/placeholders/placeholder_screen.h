@@ -18,10 +18,3 @@ protected:
 private:
     class QLabel* detail_;
 };
-
-// A page with a title bar over one centred line of text.
-class TitledTextPage : public QWidget {
-    Q_OBJECT
-public:
-    TitledTextPage(const QString& title, const QString& text, QWidget* parent = nullptr);
-};

@@ -77,7 +77,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/movie-upload-screen", "placeholder::MovieUploadScreen"},
         {"/series-upload-screen", "placeholder::SeriesUploadScreen"},
         {"/collection-upload-screen", "placeholder::CollectionUploadScreen"},
-        {"/analytics-insights-screen", "placeholder::upload::AnalyticsScreen"},
+        {"/analytics-insights-screen", "admin::AnalyticsScreen"},
     };
     AppScope scope;
     QStringList names;
@@ -89,6 +89,55 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
     EXPECT_EQ(AppRoutes::routes().names(), names);
     EXPECT_FALSE(AppRoutes::routes().contains(QStringLiteral("/")));
     EXPECT_EQ(&AppRoutes::routes(), &AppRoutes::routes());
+}
+
+TEST_F(Routes, TheShellsTitledPagesCarryTheirTitleAndText) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> build;
+        const char* type;
+        const char* title;
+        const char* text;
+    };
+    using AppRoutes::ShellPage;
+    const auto page = [](ShellPage which) {
+        return [which] { return AppRoutes::buildShellPage(which); };
+    };
+    const Case cases[] = {
+        {"the route", [] { return AppRoutes::buildScreen("/analytics-insights-screen"); },
+         "admin::AnalyticsScreen", "Analytics", "Analytics content here"},
+        {"admin support", page(ShellPage::adminSupport), "admin::SupportScreen", "Support",
+         "Support content here"},
+        {"owner analytics", page(ShellPage::ownerAnalytics), "owner::AnalyticsScreen", "Analytics",
+         "Analytics content here"},
+        {"owner management", page(ShellPage::ownerManagement), "owner::ManagementScreen",
+         "Management", "Management content here"},
+        {"owner settings", page(ShellPage::ownerSettings), "owner::SettingsScreen", "Settings",
+         "Settings content here"},
+    };
+    QList<QColor> colours;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> screen = c.build();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screenType(screen.get()), c.type);
+        screen->resize(800, 600);
+        screen->show();
+        auto* bar = screen->findChild<QLabel*>(QStringLiteral("appBarTitle"));
+        auto* body = screen->findChild<QLabel*>(QStringLiteral("pageText"));
+        ASSERT_TRUE(bar && body);
+        EXPECT_EQ(bar->text(), c.title);
+        EXPECT_EQ(body->text(), c.text);
+        EXPECT_EQ(body->alignment(), Qt::AlignCenter);
+        body->ensurePolished();
+        colours.append(body->palette().color(QPalette::WindowText));
+    }
+    // Only the upload shell's analytics page writes in red; the others in the text colour.
+    EXPECT_EQ(colours[0], QColor(0xF4, 0x43, 0x36));
+    for (qsizetype i = 1; i < colours.size(); ++i) {
+        EXPECT_NE(colours[i], colours[0]) << i;
+        EXPECT_EQ(colours[i], colours[1]) << i;
+    }
 }
 
 TEST_F(Routes, TheDetailsRuleComparesOnlyThePathAndKeepsTheRequestAsItIs) {

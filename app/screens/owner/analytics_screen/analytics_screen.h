@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/widgets/titled_text_page.h"
+
+namespace owner {
+
+class AnalyticsScreen : public TitledTextPage {
+    Q_OBJECT
+public:
+    explicit AnalyticsScreen(QWidget* parent = nullptr);
+};
+
+}  // namespace owner
