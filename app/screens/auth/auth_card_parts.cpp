@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/auth/elided_text_label.h"
+#include "app/screens/auth/wrapping_row.h"
 #include "app/widgets/tv_focus_wrapper.h"
 #include "toolkit/ui/theme/icons.h"
 #include "toolkit/ui/theme/style_sheet.h"
@@ -76,21 +77,13 @@ std::unique_ptr<QWidget> orDivider() {
 
 std::unique_ptr<QWidget> linkRow(const QString& prompt, const QString& link,
                                  std::function<void()> onTap) {
-    auto row = std::make_unique<QWidget>();
-    auto* layout = new QHBoxLayout(row.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addStretch(1);
-    auto* text = new QLabel(prompt, row.get());
+    auto* text = new QLabel(prompt);
     kv::applyTextStyle(text, kv::TextRole::bodyMedium);
-    layout->addWidget(text);
     auto button = std::make_unique<QPushButton>(link);
     button->setObjectName(QStringLiteral("authLink"));
     kv::setButtonVariant(button.get(), kv::ButtonVariant::text);
-    QObject::connect(button.get(), &QPushButton::clicked, row.get(), onTap);
-    layout->addWidget(wrap(std::move(button), onTap).release());
-    layout->addStretch(1);
-    return row;
+    QObject::connect(button.get(), &QPushButton::clicked, text, onTap);
+    return std::make_unique<WrappingRow>(text, wrap(std::move(button), onTap).release(), true, 0);
 }
 
 void setEyeIcon(QToolButton* eye, bool hidden) {

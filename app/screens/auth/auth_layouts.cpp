@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <limits>
@@ -19,6 +20,8 @@ namespace AuthLayouts {
 namespace {
 
 constexpr int kRaise = 30;
+// The narrowest desktop card: "Remember me" and "Forgot Password?" still on one line.
+constexpr int kNarrowestCard = 400;
 
 // A scroll area that shows what lies behind it (the banner, the card's face).
 QScrollArea* transparentScrollArea(QWidget* parent) {
@@ -56,24 +59,31 @@ std::unique_ptr<CustomImageWidget> banner() {
 }
 
 // The card's face: the theme's surface with rounded corners (only the top ones when it sits
-// on the banner's lower edge).
+// on the banner's lower edge). The card scrolls on it only when the face is too short for it.
 class CardFace : public QWidget {
 public:
-    CardFace(std::unique_ptr<QWidget> card, bool topCornersOnly, bool scrolls)
-        : topOnly_(topCornersOnly) {
+    CardFace(std::unique_ptr<QWidget> card, bool topCornersOnly) : topOnly_(topCornersOnly) {
         setObjectName(QStringLiteral("authCard"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        if (scrolls) {
+        if (topCornersOnly) {
             auto* scroll = transparentScrollArea(this);
             card->setAutoFillBackground(false);
+            card_ = card.get();
             scroll->setWidget(card.release());
             layout->addWidget(scroll);
         } else {
+            card_ = card.get();
             layout->addWidget(card.release());
         }
         connect(&kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, this,
                 [this] { update(); });
+    }
+
+    // The height the card asks for at `width`.
+    [[nodiscard]] int neededHeight(int width) const {
+        return card_->hasHeightForWidth() ? card_->heightForWidth(width)
+                                          : card_->sizeHint().height();
     }
 
 protected:
@@ -99,6 +109,7 @@ protected:
 
 private:
     bool topOnly_;
+    QWidget* card_ = nullptr;
 };
 
 // Mobile: the banner over the top share, the card below it, raised onto its lower edge.
@@ -108,7 +119,7 @@ public:
         setObjectName(QStringLiteral("authMobileLayout"));
         banner_ = banner().release();
         banner_->setParent(this);
-        card_ = new CardFace(parts.card(false, false, false), true, parts.mobileCardScrolls);
+        card_ = new CardFace(parts.card(false, false, false), true);
         card_->setParent(this);
     }
 
@@ -116,14 +127,17 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         const int bannerHeight = int(height() * share_);
         banner_->setGeometry(0, 0, width(), bannerHeight);
-        const int top = std::max(0, bannerHeight - kRaise);
+        // Raised by 30 over the banner, or further when the card would not fit below that: a
+        // short window covers more of the banner rather than cutting or scrolling the form.
+        const int top =
+            std::max(0, std::min(bannerHeight - kRaise, height() - card_->neededHeight(width())));
         card_->setGeometry(0, top, width(), height() - top);
     }
 
 private:
     qreal share_;
     QWidget* banner_;
-    QWidget* card_;
+    CardFace* card_;
 };
 
 // Tablet: the banner behind everything, the card centred at most 600 wide, scrolling.
@@ -138,7 +152,7 @@ public:
         auto* column = new QVBoxLayout(holder);
         column->setContentsMargins(24, 48, 24, 48 + kRaise);
         column->addStretch(1);
-        auto* face = new CardFace(parts.card(false, false, true), false, false);
+        auto* face = new CardFace(parts.card(false, false, true), false);
         face->setMaximumWidth(600);
         column->addWidget(face, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -241,6 +255,45 @@ private:
     QWidget* overlay_;
 };
 
+// Tightens the card's gaps and vertical padding while the viewport is too short for it at its
+// usual ones (an 800x600 window), so that it fits without scrolling where it can.
+class CompactWhenShort : public QObject {
+public:
+    CompactWhenShort(QWidget* card, QScrollArea* scroll)
+        : QObject(scroll), card_(card), scroll_(scroll) {
+        if (auto* box = qobject_cast<QBoxLayout*>(card->layout())) {
+            spacing_ = box->spacing();
+            margins_ = box->contentsMargins();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        auto* box = qobject_cast<QBoxLayout*>(card_ ? card_->layout() : nullptr);
+        if (!box || spacing_ < 0) return;
+        const int width = card_->width() > 0 ? card_->width() : scroll_->viewport()->width();
+        box->setSpacing(spacing_);
+        box->setContentsMargins(margins_);
+        if (box->heightForWidth(width) <= scroll_->viewport()->height() &&
+            (box->hasHeightForWidth() || box->sizeHint().height() <= scroll_->viewport()->height()))
+            return;
+        box->setSpacing(std::min(spacing_, 10));
+        box->setContentsMargins(margins_.left(), std::min(margins_.top(), 12), margins_.right(),
+                                std::min(margins_.bottom(), 12));
+    }
+
+    QPointer<QWidget> card_;
+    QScrollArea* scroll_;
+    int spacing_ = -1;
+    QMargins margins_;
+};
+
 // Two panes, banner and card, at 6 to 4.
 std::unique_ptr<QWidget> panes(const Parts& parts, bool isTV) {
     auto root = std::make_unique<QWidget>();
@@ -253,15 +306,28 @@ std::unique_ptr<QWidget> panes(const Parts& parts, bool isTV) {
     pane->setParent(root.get());
     row->addWidget(pane, 6);
 
+    // The card takes the column's width up to 420, so that both sign-in screens put their
+    // form in the same place whatever their content. The column is as high as the pane and
+    // scrolls only when the card is higher than that.
     QScrollArea* scroll = transparentScrollArea(root.get());
     QWidget* holder = transparentHolder();
-    holder->setMinimumHeight(750);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->addStretch(1);
+    auto* line = new QHBoxLayout();
+    line->addStretch(1);
     auto card = parts.card(true, isTV, false);
     card->setMaximumWidth(420);
-    column->addWidget(card.release(), 0, Qt::AlignHCenter);
+    card->setSizePolicy(QSizePolicy::Expanding, card->sizePolicy().verticalPolicy());
+    // The banner pane gives way before the card gets narrower than the login card's rows on
+    // one line; the sign-up card takes the same column.
+    scroll->setMinimumWidth(std::max(kNarrowestCard, card->minimumSizeHint().width()));
+    auto* compact = new CompactWhenShort(card.get(), scroll);
+    scroll->viewport()->installEventFilter(compact);
+    card->installEventFilter(compact);
+    line->addWidget(card.release(), 1000);
+    line->addStretch(1);
+    column->addLayout(line);
     column->addStretch(1);
     scroll->setWidget(holder);
     row->addWidget(scroll, 4);

@@ -21,7 +21,6 @@ struct Parts {
     std::function<std::unique_ptr<QWidget>()> keyboard;
     // The banner's share of the height in the mobile layout.
     qreal mobileBannerShare = 2.0 / 7.0;
-    bool mobileCardScrolls = false;
 };
 
 [[nodiscard]] std::unique_ptr<QWidget> _buildMobile(const Parts& parts);

@@ -21,6 +21,7 @@
 #include "app/screens/auth/auth_validators.h"
 #include "app/screens/auth/forgot_password_dialog.h"
 #include "app/screens/auth/social_auth_widget.h"
+#include "app/screens/auth/wrapping_row.h"
 #include "app/services/firebase_service.h"
 #include "app/widgets/tv_focus_wrapper.h"
 #include "platform/async/async.h"
@@ -68,8 +69,7 @@ LoginScreen::LoginScreen(AuthContext context, QWidget* parent)
                     .onBackspace = [this] { onKeyboardBackspace(); },
                     .onEnter = [this] { onKeyboardEnter(); }});
             },
-        .mobileBannerShare = 2.0 / 7.0,
-        .mobileCardScrolls = false});
+        .mobileBannerShare = 2.0 / 7.0});
     layouts_ = responsive.get();
     layout->addWidget(responsive.release());
 
@@ -146,25 +146,27 @@ std::unique_ptr<QWidget> LoginScreen::_buildCard(bool isDesktop, bool isTV, bool
         passwordField_->setReadOnly(true);
     }
 
-    auto* options = new QHBoxLayout();
-    options->setSpacing(8);
-    rememberSwitch_ = new kv::ToggleSwitch(kv::SwitchStyle(), card.get());
+    auto* remember = new QWidget(card.get());
+    auto* rememberRow = new QHBoxLayout(remember);
+    rememberRow->setContentsMargins(0, 0, 0, 0);
+    rememberRow->setSpacing(8);
+    rememberSwitch_ = new kv::ToggleSwitch(kv::SwitchStyle(), remember);
     rememberSwitch_->setObjectName(QStringLiteral("rememberMe"));
     rememberSwitch_->setChecked(rememberMe_);
     connect(rememberSwitch_, &QAbstractButton::toggled, this,
             [this](bool on) { setRememberMe(on); });
-    options->addWidget(rememberSwitch_);
-    auto* rememberLabel = new QLabel(QStringLiteral("Remember me"), card.get());
+    rememberRow->addWidget(rememberSwitch_);
+    auto* rememberLabel = new QLabel(QStringLiteral("Remember me"), remember);
     kv::applyTextStyle(rememberLabel, kv::TextRole::bodyMedium);
-    options->addWidget(rememberLabel);
-    options->addStretch(1);
+    rememberRow->addWidget(rememberLabel);
     auto forgot = std::make_unique<QPushButton>(QStringLiteral("Forgot Password?"));
     forgot->setObjectName(QStringLiteral("forgotPassword"));
     kv::setButtonVariant(forgot.get(), kv::ButtonVariant::text);
     connect(forgot.get(), &QPushButton::clicked, this, [this] { _handleForgotPassword(); });
-    options->addWidget(
-        AuthCardParts::wrap(std::move(forgot), [this] { _handleForgotPassword(); }).release());
-    column->addLayout(options);
+    column->addWidget(new WrappingRow(
+        remember,
+        AuthCardParts::wrap(std::move(forgot), [this] { _handleForgotPassword(); }).release(),
+        false, 8, card.get()));
 
     auto signIn =
         std::make_unique<kv::Button>(QStringLiteral("Sign In"), kv::ButtonVariant::filled);

@@ -94,8 +94,7 @@ SignupScreen::SignupScreen(AuthContext context, QWidget* parent)
                     .onBackspace = [this] { onKeyboardBackspace(); },
                     .onEnter = [this] { onKeyboardEnter(); }});
             },
-        .mobileBannerShare = 2.0 / 8.0,
-        .mobileCardScrolls = true});
+        .mobileBannerShare = 2.0 / 8.0});
     layouts_ = responsive.get();
     layout->addWidget(responsive.release());
 
