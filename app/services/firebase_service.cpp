@@ -101,6 +101,10 @@ QString FirebaseService::configValue(const QString& key) const {
     return configLookup_(key).value_or(QString());
 }
 
+bool FirebaseService::isGoogleSignInAvailable() {
+    return kv::PluginRegistry::instance().find<GoogleSignIn>() != nullptr;
+}
+
 QCoro::Task<void> FirebaseService::initGoogleSignIn() {
     if (_isGoogleSignInInitialized) co_return;
     std::exception_ptr failure;

@@ -34,6 +34,8 @@ public:
     QCoro::Task<void> sendPasswordResetEmail(QString email);
 
     [[nodiscard]] bool isGoogleSignInInitialized() const { return _isGoogleSignInInitialized; }
+    // Whether this platform has a Google sign-in at all (the desktop registers none).
+    [[nodiscard]] static bool isGoogleSignInAvailable();
     // The entry point hands over the ".env" configuration once it has loaded it.
     void setConfigLookup(ConfigLookup lookup) { configLookup_ = std::move(lookup); }
 

@@ -11,12 +11,17 @@
 #include "app/screens/auth/auth_flow_guard.h"
 #include "app/screens/auth/auth_preferences.h"
 #include "app/screens/auth/auth_snack_bars.h"
+#include "app/services/firebase_service.h"
 #include "app/services/sync_manager.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/mounted.h"
 
 namespace {
+
+const QString kGoogleUnavailable = QStringLiteral(
+    "Google sign-in is not available on this device. Please use your email and "
+    "password.");
 
 bool mounted(const QPointer<QWidget>& context) {
     return kv::Mounted::isMounted(context.data());
@@ -125,6 +130,10 @@ QCoro::Task<> AuthHelper::runSocialSignIn(QPointer<QWidget> screen, SignInFuncti
     try {
         auto request = signIn();
         const std::optional<kv::firebase::AuthUser> user = co_await std::move(request);
+        if (!user && mounted(screen) && !FirebaseService::isGoogleSignInAvailable()) {
+            // Pressing the button must not look like nothing happened.
+            AuthSnackBars::show(screen.data(), AuthSnackBars::notice(kGoogleUnavailable));
+        }
         if (user && mounted(screen)) {
             auto mark = AuthPreferences::_markOnboardingComplete(app.prefs);
             auto flow = performPostAuthFlow(screen, *user, setBusy, isSignup, app);

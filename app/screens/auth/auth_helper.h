@@ -18,7 +18,8 @@ public:
     using SignInFunction = std::function<QCoro::Task<std::optional<kv::firebase::AuthUser>>()>;
 
     // A social sign-in started from `screen`: busy on, the sign-in, then for a user the
-    // onboarding mark and the post-auth flow together; no user ends quietly. A failure is
+    // onboarding mark and the post-auth flow together; no user ends quietly, unless the
+    // platform has no Google sign-in, which the user is told. A failure is
     // logged as "<logLabel>: <error>" and shown as "<messagePrefix>: <error>". Busy off last.
     static QCoro::Task<> runSocialSignIn(QPointer<QWidget> screen, SignInFunction signIn,
                                          BusyFunction setBusy, bool isSignup, AuthContext app,

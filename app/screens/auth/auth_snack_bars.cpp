@@ -30,6 +30,14 @@ kv::SnackBar success(const QString& message) {
     return floating(message, QColor::fromRgba(kGreen));
 }
 
+kv::SnackBar notice(const QString& message) {
+    kv::SnackBar bar;
+    bar.message = message;
+    bar.behavior = kv::SnackBarBehavior::floating;
+    bar.cornerRadius = kRadius;
+    return bar;
+}
+
 kv::SnackBar resetLinkSent() {
     kv::SnackBar bar = floating(QStringLiteral("Reset link sent! Check your inbox."),
                                 QColor::fromRgba(kDarkGreen));

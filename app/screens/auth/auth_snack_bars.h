@@ -20,6 +20,8 @@ inline constexpr QRgb kDarkGreen = 0xFF2E7D32;
 [[nodiscard]] kv::SnackBar error(const QString& message);
 // Green, 4 s.
 [[nodiscard]] kv::SnackBar success(const QString& message);
+// The messenger's own colours, floating, 4 s: something the user should know.
+[[nodiscard]] kv::SnackBar notice(const QString& message);
 // Dark green with a check-circle icon, 4 s.
 [[nodiscard]] kv::SnackBar resetLinkSent();
 // A bar that stays until "Dismiss" (the messenger hides a bar whose action is pressed) or

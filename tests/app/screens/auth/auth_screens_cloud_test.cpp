@@ -96,7 +96,7 @@ TEST_F(AuthScreens, RememberMeDecidesWhatSavedEmailHoldsOnDisk) {
     }
 }
 
-TEST_F(AuthScreens, WrongPasswordTwiceLeavesOneErrorBarAndTheGoogleButtonDoesNothingHere) {
+TEST_F(AuthScreens, WrongPasswordTwiceLeavesOneErrorBarAndTheGoogleButtonSaysItIsUnavailable) {
     const kv::firebase::AuthUser user = signUpUser(QStringLiteral("wrongpw"));
     signOut();
     open(QStringLiteral("/login-screen"));
@@ -119,13 +119,14 @@ TEST_F(AuthScreens, WrongPasswordTwiceLeavesOneErrorBarAndTheGoogleButtonDoesNot
     QTest::mouseClick(messenger->currentSnackBar()->actionButton(), Qt::LeftButton);
     EXPECT_TRUE(spinUntil([&] { return currentBar().isEmpty(); }));
 
-    // No Google sign-in on this platform: busy for a moment, then nothing at all.
+    // No Google sign-in on this platform: busy for a moment, then one notice saying so.
     const QJsonObject before = prefsOnDisk();
     shownBars.clear();
     QTest::mouseClick(login()->socialAuth()->button(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !login()->isBusy(); }));
     spin(std::chrono::milliseconds(100));
-    EXPECT_TRUE(shownBars.isEmpty()) << shownBars.join(" | ").toStdString();
+    EXPECT_EQ(shownBars, QStringList{"Google sign-in is not available on this device. Please use "
+                                     "your email and password."});
     EXPECT_EQ(screens(), QStringList{"LoginScreen"});
     EXPECT_EQ(prefsOnDisk(), before);
 }
