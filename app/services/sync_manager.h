@@ -91,12 +91,13 @@ public:
     // Whether a series id from library data may name a file (no separators, "..", NUL).
     [[nodiscard]] static bool isSafeFileComponent(const QString& id);
 
-    // Push-triggered re-sync. The holders must live as long as the process: the listeners
-    // keep references to them and are never removed. Fails (MissingPluginException) before
+    // Push-triggered re-sync. The listeners are never removed; they hold the holders weakly
+    // and skip the call of one that is gone. Fails (MissingPluginException) before
     // attaching anything where the platform has no push messaging, as on the desktop.
     QCoro::Task<> initTier0(LibraryMetadataReceiver& metadata, DeltaSyncTarget& media,
                             DeltaSyncTarget& purchases, UserSyncTarget& user);
-    // Runs the re-sync the message's "type" names; a message for another user is ignored.
+    // Runs the re-sync the message's "type" names; a message for another user is ignored,
+    // and so is one whose holder is gone by the time it would be called.
     QCoro::Task<> handleTier0(kv::firebase::RemoteMessage message,
                               LibraryMetadataReceiver& metadata, DeltaSyncTarget& media,
                               DeltaSyncTarget& purchases, UserSyncTarget& user);
@@ -121,6 +122,15 @@ signals:
     void onSyncComplete(QString section);
 
 private:
+    // The holders a push message may call, held weakly across every wait.
+    struct Tier0Targets {
+        QPointer<LibraryMetadataReceiver> metadata;
+        QPointer<DeltaSyncTarget> media;
+        QPointer<DeltaSyncTarget> purchases;
+        QPointer<UserSyncTarget> user;
+    };
+    QCoro::Task<> dispatchTier0(kv::firebase::RemoteMessage message, Tier0Targets targets);
+
     // One pass over the sections; a section whose write meets a cache clear is given up
     // alone. Gives false when the cache was cleared during the pass.
     QCoro::Task<bool> performSyncInternal(QPointer<LibraryMetadataReceiver> metadata,

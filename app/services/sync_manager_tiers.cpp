@@ -67,6 +67,8 @@ std::optional<QString> SyncManager::signedInUid() const {
 
 QCoro::Task<> SyncManager::initTier0(LibraryMetadataReceiver& metadata, DeltaSyncTarget& media,
                                      DeltaSyncTarget& purchases, UserSyncTarget& user) {
+    // Taken before the first wait: the references may be gone by the time it ends.
+    const Tier0Targets targets{&metadata, &media, &purchases, &user};
     // Throws here on a platform without push messaging, so no listener is ever attached.
     (void)kv::PluginRegistry::instance().get<PushMessaging>();
     const std::shared_ptr<PushMessaging> messaging =
@@ -76,8 +78,8 @@ QCoro::Task<> SyncManager::initTier0(LibraryMetadataReceiver& metadata, DeltaSyn
     if (!self) co_return;
 
     // Each message is handled on its own, without waiting: handlers may overlap.
-    const auto dispatch = [this, &metadata, &media, &purchases, &user](const RemoteMessage& m) {
-        kv::detach(QStringLiteral("Tier 0 sync"), handleTier0(m, metadata, media, purchases, user));
+    const auto dispatch = [this, targets](const RemoteMessage& m) {
+        kv::detach(QStringLiteral("Tier 0 sync"), dispatchTier0(m, targets));
     };
     tier0Listeners_.push_back(messaging->onMessage(this, dispatch));
     tier0Listeners_.push_back(messaging->onMessageOpenedApp(this, dispatch));
@@ -86,6 +88,11 @@ QCoro::Task<> SyncManager::initTier0(LibraryMetadataReceiver& metadata, DeltaSyn
 QCoro::Task<> SyncManager::handleTier0(RemoteMessage message, LibraryMetadataReceiver& metadata,
                                        DeltaSyncTarget& media, DeltaSyncTarget& purchases,
                                        UserSyncTarget& user) {
+    auto dispatchTask = dispatchTier0(std::move(message), {&metadata, &media, &purchases, &user});
+    co_await std::move(dispatchTask);
+}
+
+QCoro::Task<> SyncManager::dispatchTier0(RemoteMessage message, Tier0Targets targets) {
     const QString type = message.data.value(QStringLiteral("type"));
     const auto uid = message.data.constFind(QStringLiteral("uid"));
     const QString section = message.data.value(QStringLiteral("section"));
@@ -93,18 +100,20 @@ QCoro::Task<> SyncManager::handleTier0(RemoteMessage message, LibraryMetadataRec
     if (uid != message.data.constEnd() && *uid != signedInUid()) co_return;
     kv::log(QStringLiteral("⚡ Tier 0 Sync Triggered: %1 %2").arg(type, section));
 
+    // Each holder is called at most once, right after its check; nothing touches it after
+    // its call returns.
     if (type == u"WATCHLIST_SYNC" || type == u"METADATA_SYNC" || type == u"LIKE_SYNC") {
-        co_await media.deltaSync(true);
+        if (targets.media) co_await targets.media->deltaSync(true);
     } else if (type == u"PURCHASE_SYNC") {
-        co_await purchases.deltaSync(true);
+        if (targets.purchases) co_await targets.purchases->deltaSync(true);
     } else if (type == u"PREMIUM_SYNC") {
-        if (const std::optional<QString> current = signedInUid())
-            (void)co_await user.syncUser(*current);
+        const std::optional<QString> current = signedInUid();
+        if (current && targets.user) (void)co_await targets.user->syncUser(*current);
     } else if (type == u"LIBRARY_SYNC") {
         // An empty section names none: a normal full run, as when it is absent.
         std::optional<QString> force;
         if (!section.isEmpty()) force = section;
-        co_await performLibrarySync(metadata, std::move(force));
+        if (targets.metadata) co_await performLibrarySync(*targets.metadata, std::move(force));
     } else {
         kv::log(QStringLiteral("⚠️ Tier 0: Unknown type %1").arg(type));
     }

@@ -1,6 +1,5 @@
 #include "app/providers/user/user_media_metadata_provider.h"
 
-#include <QCoroTimer>
 #include <QPointer>
 #include <algorithm>
 #include <exception>
@@ -53,7 +52,11 @@ std::optional<MediaMetadata> recordOf(const QVariantMap& document, const char* l
 
 UserMediaMetadataProvider::UserMediaMetadataProvider(kv::BoxStore& store,
                                                      FirestoreService firestore, QObject* parent)
-    : QObject(parent), boxes_(store), firestore_(std::move(firestore)) {}
+    : DeltaSyncTarget(parent),
+      boxes_(store),
+      firestore_(std::move(firestore)),
+      saves_(QStringLiteral("UserMediaMetadataProvider save"), kDefaultSaveDelay,
+             [this](UserSaveScheduler::Save save) { return saveOnce(std::move(save)); }) {}
 
 QString UserMediaMetadataProvider::stampName(const QString& uid) {
     return QStringLiteral("media_metadata_last_sync_") + uid;
@@ -69,7 +72,7 @@ QCoro::Task<> UserMediaMetadataProvider::adoptOwner(QString uid) {
     const bool owned = co_await std::move(ownedTask);
     if (!self || owned) co_return;
     metadataById_.clear();
-    pendingSaves_.cancelAll();
+    saves_.cancel();
     ++epoch_;
     auto clearTask = boxes_.clearBox<MediaMetadata>(kBox);
     co_await std::move(clearTask);
@@ -81,6 +84,7 @@ QCoro::Task<> UserMediaMetadataProvider::adoptOwner(QString uid) {
 QCoro::Task<> UserMediaMetadataProvider::init(QString uid) {
     QPointer<UserMediaMetadataProvider> self(this);
     uid_ = uid;
+    saves_.setOwner(uid);
     auto adoptTask = adoptOwner(uid);
     co_await std::move(adoptTask);
     if (!self) co_return;
@@ -244,8 +248,7 @@ QCoro::Task<> UserMediaMetadataProvider::updatePlaybackPosition(MediaItemType it
     auto storeTask = store(std::move(record));
     co_await std::move(storeTask);
     if (!self) co_return;
-    const quint64 token = pendingSaves_.note(mediaId);
-    kv::detach(QStringLiteral("UserMediaMetadataProvider save"), saveAfterPause(mediaId, token));
+    saves_.schedule(mediaId);
 }
 
 QCoro::Task<> UserMediaMetadataProvider::toggleWatchlist(QString mediaId, MediaItemType itemType) {
@@ -283,39 +286,18 @@ QCoro::Task<> UserMediaMetadataProvider::toggle(QString mediaId, MediaItemType i
     auto storeTask = store(std::move(record));
     co_await std::move(storeTask);
     if (!self) co_return;
-    kv::detach(QStringLiteral("UserMediaMetadataProvider save"), save(mediaId));
+    saves_.saveNow(mediaId);
 }
 
-QCoro::Task<> UserMediaMetadataProvider::saveAfterPause(QString mediaId, quint64 token) {
-    QPointer<UserMediaMetadataProvider> self(this);
-    co_await QCoro::sleepFor(saveDelay_);
-    if (!self || !pendingSaves_.isCurrent(mediaId, token)) co_return;
-    pendingSaves_.settle(mediaId, token);
-    auto saveTask = save(mediaId);
-    co_await std::move(saveTask);
-}
-
-QCoro::Task<> UserMediaMetadataProvider::save(QString mediaId) {
-    if (!runningSaves_.begin(mediaId)) co_return;
-    QPointer<UserMediaMetadataProvider> self(this);
-    do {
-        auto saveTask = saveOnce(mediaId);
-        co_await std::move(saveTask);
-        if (!self) co_return;
-    } while (runningSaves_.repeat(mediaId));
-}
-
-QCoro::Task<> UserMediaMetadataProvider::saveOnce(QString mediaId) {
-    if (!uid_) co_return;
+QCoro::Task<> UserMediaMetadataProvider::saveOnce(UserSaveScheduler::Save save) {
+    const QString mediaId = save.id;
     const std::optional<MediaMetadata> record = metadataById_.value(mediaId);
     if (!record) co_return;
     QPointer<UserMediaMetadataProvider> self(this);
-    const QString uid = *uid_;
-    const quint64 epoch = epoch_;
     try {
-        auto writeTask = firestore_.setDocument(collectionPath(uid), record->toMap(), mediaId);
+        auto writeTask = firestore_.setDocument(collectionPath(save.uid), record->toMap(), mediaId);
         co_await std::move(writeTask);
-        if (!self || epoch != epoch_ || !record->isDirty) co_return;
+        if (!self || !saves_.isLive(save) || !record->isDirty) co_return;
         // Only the record that was written is marked clean; a newer change stays dirty.
         const std::optional<MediaMetadata> now = metadataById_.value(mediaId);
         if (!now || !sameMetadata(*now, *record)) co_return;
@@ -354,7 +336,7 @@ QList<MediaMetadata> UserMediaMetadataProvider::continueWatching() const {
 QCoro::Task<> UserMediaMetadataProvider::clearAll() {
     QPointer<UserMediaMetadataProvider> self(this);
     metadataById_.clear();
-    pendingSaves_.cancelAll();
+    saves_.cancel();
     ++epoch_;
     auto clearTask = boxes_.clearBox<MediaMetadata>(kBox);
     co_await std::move(clearTask);

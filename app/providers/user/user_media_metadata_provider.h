@@ -16,12 +16,12 @@
 
 #include "app/models/identity/media_metadata.h"
 #include "app/providers/user/ordered_records.h"
-#include "app/providers/user/save_debouncer.h"
+#include "app/providers/user/user_save_scheduler.h"
 #include "app/services/box_service.h"
 #include "app/services/firestore_service.h"
 #include "app/services/sync_targets.h"
 
-class UserMediaMetadataProvider : public QObject, public DeltaSyncTarget {
+class UserMediaMetadataProvider : public DeltaSyncTarget {
     Q_OBJECT
 
 public:
@@ -67,7 +67,7 @@ public:
     // Empties memory and box and cancels pending saves; the uid stays.
     QCoro::Task<> clearAll();
 
-    void setSaveDelay(std::chrono::milliseconds delay) { saveDelay_ = delay; }
+    void setSaveDelay(std::chrono::milliseconds delay) { saves_.setDelay(delay); }
 
     // "media_metadata_last_sync_<uid>".
     [[nodiscard]] static QString stampName(const QString& uid);
@@ -84,10 +84,8 @@ private:
     QCoro::Task<> adoptOwner(QString uid);
     QCoro::Task<> toggle(QString mediaId, MediaItemType itemType, Flag flag);
     QCoro::Task<> store(MediaMetadata record);
-    QCoro::Task<> saveAfterPause(QString mediaId, quint64 token);
-    // Saves the record now held, after any running save of it.
-    QCoro::Task<> save(QString mediaId);
-    QCoro::Task<> saveOnce(QString mediaId);
+    // Writes the record now held and marks it clean when it is still the one written.
+    QCoro::Task<> saveOnce(UserSaveScheduler::Save save);
 
     BoxService boxes_;
     FirestoreService firestore_;
@@ -96,7 +94,5 @@ private:
     // The epoch of the running full fetch; a fetch of a former user does not block the next.
     std::optional<quint64> fetchingEpoch_;
     quint64 epoch_ = 0;  // moves on at clearAll and at a change of owner
-    SaveDebouncer pendingSaves_;
-    SaveGate runningSaves_;
-    std::chrono::milliseconds saveDelay_ = kDefaultSaveDelay;
+    UserSaveScheduler saves_;
 };

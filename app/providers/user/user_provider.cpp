@@ -19,7 +19,7 @@ constexpr qint64 kPremiumSeconds = 2592000;  // 30 days
 UserProvider::UserProvider(kv::BoxStore& store, FirestoreService firestore,
                            std::shared_ptr<kv::ConnectivityMonitor> connectivity,
                            std::shared_ptr<kv::firebase::Authentication> auth, QObject* parent)
-    : QObject(parent),
+    : UserSyncTarget(parent),
       boxes_(store),
       firestore_(std::move(firestore)),
       connectivity_(std::move(connectivity)),

@@ -19,7 +19,7 @@
 #include "platform/connectivity/connectivity_monitor.h"
 #include "platform/firebase/auth/authentication.h"
 
-class UserProvider : public QObject, public UserSyncTarget {
+class UserProvider : public UserSyncTarget {
     Q_OBJECT
 
 public:

@@ -1,6 +1,5 @@
 #include "app/providers/user/user_purchases_provider.h"
 
-#include <QCoroTimer>
 #include <QPointer>
 #include <exception>
 #include <stdexcept>
@@ -30,7 +29,11 @@ bool samePurchase(const Purchases& a, const Purchases& b) {
 
 UserPurchasesProvider::UserPurchasesProvider(kv::BoxStore& store, FirestoreService firestore,
                                              QObject* parent)
-    : QObject(parent), boxes_(store), firestore_(std::move(firestore)) {}
+    : DeltaSyncTarget(parent),
+      boxes_(store),
+      firestore_(std::move(firestore)),
+      saves_(QStringLiteral("UserPurchasesProvider save"), kDefaultSaveDelay,
+             [this](UserSaveScheduler::Save save) { return saveOnce(std::move(save)); }) {}
 
 QString UserPurchasesProvider::stampName(const QString& uid) {
     return QStringLiteral("user_purchases_last_sync_") + uid;
@@ -44,7 +47,7 @@ QCoro::Task<> UserPurchasesProvider::adoptOwner(QString uid) {
     // Whatever is held belongs to someone else (or to nobody known): it goes, with the
     // saves still pending for it.
     purchasesById_.clear();
-    pendingSaves_.cancelAll();
+    saves_.cancel();
     ++epoch_;
     auto clearTask = boxes_.clearBox<Purchases>(kBox);
     co_await std::move(clearTask);
@@ -56,6 +59,7 @@ QCoro::Task<> UserPurchasesProvider::adoptOwner(QString uid) {
 QCoro::Task<> UserPurchasesProvider::init(QString uid) {
     QPointer<UserPurchasesProvider> self(this);
     uid_ = uid;
+    saves_.setOwner(uid);
     auto adoptTask = adoptOwner(uid);
     co_await std::move(adoptTask);
     if (!self) co_return;
@@ -173,42 +177,20 @@ QCoro::Task<> UserPurchasesProvider::addOrUpdatePurchase(Purchases purchase) {
     co_await std::move(putTask);
     if (!self) co_return;
     emit changed();
-    const quint64 token = pendingSaves_.note(itemId);
-    kv::detach(QStringLiteral("UserPurchasesProvider save"), saveAfterPause(itemId, token));
+    saves_.schedule(itemId);
 }
 
-QCoro::Task<> UserPurchasesProvider::saveAfterPause(QString itemId, quint64 token) {
-    QPointer<UserPurchasesProvider> self(this);
-    co_await QCoro::sleepFor(saveDelay_);
-    if (!self || !pendingSaves_.isCurrent(itemId, token)) co_return;
-    pendingSaves_.settle(itemId, token);
-    auto saveTask = save(itemId);
-    co_await std::move(saveTask);
-}
-
-QCoro::Task<> UserPurchasesProvider::save(QString itemId) {
-    if (!runningSaves_.begin(itemId)) co_return;
-    QPointer<UserPurchasesProvider> self(this);
-    do {
-        auto saveTask = saveOnce(itemId);
-        co_await std::move(saveTask);
-        if (!self) co_return;
-    } while (runningSaves_.repeat(itemId));
-}
-
-QCoro::Task<> UserPurchasesProvider::saveOnce(QString itemId) {
-    if (!uid_) co_return;
+QCoro::Task<> UserPurchasesProvider::saveOnce(UserSaveScheduler::Save save) {
+    const QString itemId = save.id;
     const std::optional<Purchases> record = purchasesById_.value(itemId);
     if (!record) co_return;
     QPointer<UserPurchasesProvider> self(this);
-    const QString uid = *uid_;
-    const quint64 epoch = epoch_;
     try {
         QVariantMap document = record->toMap();
         document.insert(QStringLiteral("itemId"), itemId);
-        auto writeTask = firestore_.setDocument(collectionPath(uid), document, itemId);
+        auto writeTask = firestore_.setDocument(collectionPath(save.uid), document, itemId);
         co_await std::move(writeTask);
-        if (!self || epoch != epoch_ || !record->isDirty) co_return;
+        if (!self || !saves_.isLive(save) || !record->isDirty) co_return;
         // Only the record that was written is marked clean; a newer change stays dirty.
         const std::optional<Purchases> now = purchasesById_.value(itemId);
         if (!now || !samePurchase(*now, *record)) co_return;
@@ -238,7 +220,7 @@ QList<Purchases> UserPurchasesProvider::completedPurchases() const {
 QCoro::Task<> UserPurchasesProvider::clearAll() {
     QPointer<UserPurchasesProvider> self(this);
     purchasesById_.clear();
-    pendingSaves_.cancelAll();
+    saves_.cancel();
     ++epoch_;
     auto clearTask = boxes_.clearBox<Purchases>(kBox);
     co_await std::move(clearTask);

@@ -16,12 +16,12 @@
 
 #include "app/models/identity/purchases.h"
 #include "app/providers/user/ordered_records.h"
-#include "app/providers/user/save_debouncer.h"
+#include "app/providers/user/user_save_scheduler.h"
 #include "app/services/box_service.h"
 #include "app/services/firestore_service.h"
 #include "app/services/sync_targets.h"
 
-class UserPurchasesProvider : public QObject, public DeltaSyncTarget {
+class UserPurchasesProvider : public DeltaSyncTarget {
     Q_OBJECT
 
 public:
@@ -58,7 +58,7 @@ public:
     QCoro::Task<> clearAll();
 
     // The pause between the last change of an item and its save (tests shorten it).
-    void setSaveDelay(std::chrono::milliseconds delay) { saveDelay_ = delay; }
+    void setSaveDelay(std::chrono::milliseconds delay) { saves_.setDelay(delay); }
 
     // "user_purchases_last_sync_<uid>".
     [[nodiscard]] static QString stampName(const QString& uid);
@@ -71,10 +71,8 @@ private:
     // Builds and stores each document's record; a document that does not read is logged
     // and skipped.
     QCoro::Task<> storeDocuments(QList<QVariantMap> documents, quint64 epoch);
-    QCoro::Task<> saveAfterPause(QString itemId, quint64 token);
-    // Saves the record now held, after any running save of it.
-    QCoro::Task<> save(QString itemId);
-    QCoro::Task<> saveOnce(QString itemId);
+    // Writes the record now held and marks it clean when it is still the one written.
+    QCoro::Task<> saveOnce(UserSaveScheduler::Save save);
 
     BoxService boxes_;
     FirestoreService firestore_;
@@ -83,7 +81,5 @@ private:
     // The epoch of the running full fetch; a fetch of a former user does not block the next.
     std::optional<quint64> fetchingEpoch_;
     quint64 epoch_ = 0;  // moves on at clearAll and at a change of owner
-    SaveDebouncer pendingSaves_;
-    SaveGate runningSaves_;
-    std::chrono::milliseconds saveDelay_ = kDefaultSaveDelay;
+    UserSaveScheduler saves_;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <map>
 #include <memory>
@@ -239,6 +240,55 @@ TEST_F(PushSync, InitTier0KeepsListeningToBothStreams) {
     EXPECT_EQ(purchases.forced, QList<bool>{true});
     EXPECT_EQ(media.forced, QList<bool>{true});
     EXPECT_EQ(user.synced, QStringList{"u1"});
+}
+
+// A delta target whose fetch waits, as a real one waits for the network. Its counters
+// outlive it, so the test can read them after deleting it mid-fetch.
+struct SlowDelta : DeltaSyncTarget {
+    std::shared_ptr<int> started = std::make_shared<int>(0);
+    std::shared_ptr<int> finished = std::make_shared<int>(0);
+    QCoro::Task<> deltaSync(bool /*force*/, bool /*silent*/) override {
+        const auto startedCount = started;
+        const auto finishedCount = finished;
+        ++*startedCount;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+        ++*finishedCount;  // never a member: the holder may be gone by now
+    }
+};
+
+TEST_F(PushSync, AHolderDeletedWhileAMessageWaitsIsNotCalledAgain) {
+    using namespace std::chrono_literals;
+    auto push = std::make_shared<FakePush>();
+    kv::PluginRegistry::instance().provide<PushMessaging>(push);
+    manager->setSignedInUid([] { return std::optional<QString>(QStringLiteral("u1")); });
+
+    // Straight through handleTier0: the holder goes while its fetch runs.
+    auto direct = std::make_unique<SlowDelta>();
+    const auto directStarted = direct->started;
+    const auto directFinished = direct->finished;
+    auto handling = manager->handleTier0(message({{"type", "WATCHLIST_SYNC"}}), receiver, *direct,
+                                         purchases, user);
+    ASSERT_EQ(*directStarted, 1);
+    direct.reset();
+    runTask(std::move(handling));
+    EXPECT_EQ(*directFinished, 1);
+
+    // Through the listeners: a message after the holder is gone skips it, the others still
+    // reach theirs.
+    auto media = std::make_unique<SlowDelta>();
+    const auto started = media->started;
+    const auto finished = media->finished;
+    runTask(manager->initTier0(receiver, *media, purchases, user));
+    FakePush::deliver(push->running, message({{"type", "METADATA_SYNC"}}));
+    ASSERT_EQ(*started, 1);
+    media.reset();
+    ASSERT_TRUE(kv::test::spinUntil([&] { return *finished == 1; }));
+    FakePush::deliver(push->opened, message({{"type", "LIKE_SYNC"}}));
+    FakePush::deliver(push->running, message({{"type", "PURCHASE_SYNC"}}));
+    ASSERT_TRUE(kv::test::spinUntil([&] { return purchases.forced.size() == 1; }));
+    kv::test::spin(300ms);
+    EXPECT_EQ(*started, 1);
+    EXPECT_EQ(*finished, 1);
 }
 
 // --- batch upload ---
