@@ -1,11 +1,12 @@
 #include "app/services/backend_http.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonDocument>
-#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <algorithm>
 #include <memory>
+
+#include "platform/net/http_exchange.h"
 
 namespace {
 
@@ -45,37 +46,35 @@ QList<QPair<QByteArray, QByteArray>> bearerJsonHeaders(const QString& idToken) {
 }
 
 QCoro::Task<BackendReply> postToBackend(QNetworkAccessManager& manager, BackendRequest request) {
-    QNetworkRequest http(request.url);
-    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                      QNetworkRequest::ManualRedirectPolicy);
-    for (const auto& [name, value] : request.headers) http.setRawHeader(name, value);
-    // deleteLater, not delete: the manager may still touch a reply it just finished.
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        request.upload ? manager.post(http, request.upload) : manager.post(http, request.body),
-        [](QNetworkReply* r) { r->deleteLater(); });
-    if (request.onUploadProgress)
-        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
-                         request.onUploadProgress);
-
-    const auto timeout = request.timeout.value_or(std::chrono::milliseconds(-1));
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(timeout);
-    if (!finished) {
-        reply->abort();
-        throw HttpTimeoutError(
-            QStringLiteral("TimeoutException after %1 s: the request did not complete")
-                .arg(request.timeout->count() / 1000.0)
-                .toStdString());
+    kv::net::HttpRequest exchange{.url = request.url, .verb = "POST", .headers = request.headers};
+    exchange.body = std::move(request.body);
+    exchange.bodyDevice = request.upload;
+    exchange.onUploadProgress = std::move(request.onUploadProgress);
+    if (request.timeout) {
+        exchange.totalTimeout = *request.timeout;
+        // The caller's limit is the one that fails the request, so its text holds.
+        exchange.idleTimeout = std::max(exchange.idleTimeout, *request.timeout);
+    } else if (request.idleTimeout) {
+        exchange.idleTimeout = *request.idleTimeout;
     }
+    const std::chrono::milliseconds idle = exchange.idleTimeout;
+    const kv::net::HttpResponse answer = co_await kv::net::send(manager, std::move(exchange));
+    if (answer.timedOut) {
+        if (request.timeout)
+            throw HttpTimeoutError(
+                QStringLiteral("TimeoutException after %1 s: the request did not complete")
+                    .arg(request.timeout->count() / 1000.0)
+                    .toStdString());
+        throw HttpTimeoutError(QStringLiteral("TimeoutException: nothing moved for %1 s")
+                                   .arg(idle.count() / 1000.0)
+                                   .toStdString());
+    }
+    // The helper's text names the error, never the URL.
+    if (!answer.answered())
+        throw HttpClientError(0, QStringLiteral("ClientException: %1").arg(answer.failureText()));
     BackendReply out;
-    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    out.body = reply->readAll();
-    if (out.status == 0) {
-        // errorString() names the URL; the enum's name does not.
-        const char* name =
-            QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
-        throw HttpClientError(0, QStringLiteral("ClientException: %1")
-                                     .arg(QLatin1String(name ? name : "network error")));
-    }
+    out.status = answer.status;
+    out.body = answer.body;
     if (!request.anyStatus && !succeeded(out)) throw statusError(out);
     co_return out;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // One JSON exchange with the backend service or the object store, for the signing,
-// payment and upload services. Error texts never hold the URL: signed and upload URLs
-// carry their credentials in it.
+// payment and upload services, sent through kv::net::send. Error texts never hold the
+// URL: signed and upload URLs carry their credentials in it.
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -55,6 +55,9 @@ struct BackendRequest {
     QIODevice* upload = nullptr;  // streamed instead of `body`; not owned
     // Fails with HttpTimeoutError and aborts the request when it has not finished.
     std::optional<std::chrono::milliseconds> timeout;
+    // Fails with HttpTimeoutError when no byte has moved either way for this long; only
+    // without `timeout` (the HTTP helper's default when unset).
+    std::optional<std::chrono::milliseconds> idleTimeout;
     std::function<void(qint64 sent, qint64 total)> onUploadProgress;
     // Gives the reply of every HTTP status; only a missing answer throws.
     bool anyStatus = false;

@@ -145,6 +145,7 @@ QCoro::Task<QJsonObject> DirectUploadService::uploadFile(QString filePath,
         {QByteArrayLiteral("X-Bz-Content-Sha1"), QByteArrayLiteral("do_not_verify")},
     };
     request.upload = file.get();
+    request.idleTimeout = options_.uploadIdleTimeout;
     if (onProgress) {
         request.onUploadProgress = [onProgress, started](qint64 sent, qint64 total) {
             if (const auto report = progressReport(sent, total, started.elapsed()))

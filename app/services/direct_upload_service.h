@@ -35,6 +35,9 @@ public:
         // The compiled-in backend route when empty.
         QUrl tokenUrl;
         std::chrono::milliseconds probeLimit = std::chrono::seconds(5);
+        // An upload fails when the store has taken no byte and sent none for this long; a
+        // large file may take any time while it keeps moving.
+        std::chrono::milliseconds uploadIdleTimeout = std::chrono::seconds(30);
         static constexpr int kPosterWidth = 1200;
     };
 
@@ -42,7 +45,8 @@ public:
     explicit DirectUploadService(Options options);
 
     // Gives the store's reply. Fails with "User not authenticated", the HTTP client's
-    // error, "Failed to get B2 token: <reply>" or "Upload failed: <reply>".
+    // error (HttpTimeoutError for a stalled upload), "Failed to get B2 token: <reply>" or
+    // "Upload failed: <reply>".
     QCoro::Task<QJsonObject> uploadFile(QString filePath, ProgressCallback onProgress,
                                         QString objectKey);
     // {"uploadUrl", "uploadAuthToken"} for one object.

@@ -1,13 +1,11 @@
 #include "app/services/update_service.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimer>
@@ -16,6 +14,7 @@
 #include "app/services/sem_ver.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
+#include "platform/net/http_exchange.h"
 #include "toolkit/engine/plugin_registry.h"
 #include "toolkit/ui/navigation/navigator.h"
 #include "toolkit/ui/overlays/alert_dialog.h"
@@ -81,13 +80,13 @@ void closeDialogs(const QPointer<QWidget>& screen) {
 QCoro::Task<QByteArray> fetchDigest(QNetworkAccessManager& network, QUrl packageUrl) {
     QUrl digestUrl = packageUrl;
     digestUrl.setPath(packageUrl.path() + QStringLiteral(".sha256"));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network.get(QNetworkRequest(digestUrl)), [](QNetworkReply* r) { r->deleteLater(); });
-    co_await qCoro(reply.get()).waitForFinished();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200) throw std::runtime_error("no SHA-256 digest is published for the package");
+    // Named, not a temporary of the co_await expression, which GCC 12 destroys twice.
+    kv::net::HttpRequest request{.url = digestUrl};
+    const kv::net::HttpResponse reply = co_await kv::net::send(network, std::move(request));
+    if (reply.status != 200)
+        throw std::runtime_error("no SHA-256 digest is published for the package");
     const QByteArray digest =
-        reply->readAll().trimmed().split(' ').value(0).split('\t').value(0).toLower();
+        reply.body.trimmed().split(' ').value(0).split('\t').value(0).toLower();
     static const QRegularExpression kHex(QStringLiteral("^[0-9a-f]{64}$"));
     if (!kHex.match(QString::fromLatin1(digest)).hasMatch())
         throw std::runtime_error("the published digest is malformed");
@@ -100,25 +99,20 @@ QCoro::Task<void> download(QNetworkAccessManager& network, QUrl url, QString tar
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + target.toStdString() + ": " +
                                  file.errorString().toStdString());
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network.get(QNetworkRequest(url)), [](QNetworkReply* r) { r->deleteLater(); });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
-                     [&file, r = reply.get()] { file.write(r->readAll()); });
-    QObject::connect(
-        reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-        [view](qint64 received, qint64 total) {
-            if (total <= 0) return;  // unknown size: the dialog stays where it is
-            const double fraction = double(received) / double(total);
-            kv::log(QStringLiteral("📥 Download progress: %1%").arg(fraction * 100, 0, 'f', 1));
-            if (*view) (*view)->setFraction(fraction);
-        });
-    co_await qCoro(reply.get()).waitForFinished();
-    file.write(reply->readAll());
+    kv::net::HttpRequest request{.url = url, .sink = &file};
+    request.onDownloadProgress = [view](qint64 received, qint64 total) {
+        if (total <= 0) return;  // unknown size: the dialog stays where it is
+        const double fraction = double(received) / double(total);
+        kv::log(QStringLiteral("📥 Download progress: %1%").arg(fraction * 100, 0, 'f', 1));
+        if (*view) (*view)->setFraction(fraction);
+    };
+    const kv::net::HttpResponse reply = co_await kv::net::send(network, std::move(request));
     file.close();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299)
-        throw std::runtime_error(status ? "the server answered " + std::to_string(status)
-                                        : "the download did not complete");
+    if (!reply.ok())
+        throw std::runtime_error(reply.answered()
+                                     ? "the server answered " + std::to_string(reply.status)
+                                     : "the download did not complete: " +
+                                           reply.failureText().toStdString());
 }
 
 QByteArray sha256Of(const QString& path) {

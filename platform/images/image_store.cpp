@@ -1,7 +1,6 @@
 #include "platform/images/image_store.h"
 
 #include <QBuffer>
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -18,6 +17,7 @@
 #include "platform/images/image_cache.h"
 #include "platform/images/image_errors.h"
 #include "platform/log/log.h"
+#include "platform/net/http_exchange.h"
 
 namespace kv {
 
@@ -122,7 +122,8 @@ std::optional<QString> ImageStore::cachedPath(const QUrl& url) const {
 QCoro::Task<QString> ImageStore::getFile(QUrl url) {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty()) {
-        throw ImageFetchError(QStringLiteral("not a web address: %1").arg(url.toDisplayString()));
+        throw ImageFetchError(
+            QStringLiteral("not a web address: %1").arg(kv::net::loggableUrl(url)));
     }
     const QString key = keyOf(url);
     if (ImageIndexEntry* entry = index_.find(key); entry && isFresh(*entry)) {
@@ -193,21 +194,26 @@ QCoro::Task<> ImageStore::run(std::shared_ptr<Flight> flight) {
 QCoro::Task<QString> ImageStore::download(QString key) {
     QPointer<ImageStore> self(this);
     const QUrl url(key, QUrl::StrictMode);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(kTransferTimeout).count()));
+    kv::net::HttpRequest request{.url = url};
+    request.idleTimeout = kTransferTimeout;
     const ImageIndexEntry* old = index_.find(key);
     const QString fileName = imageFileName(key);
     const QString path = pathOf(fileName);
     const bool haveOld = old && QFile::exists(path);
-    if (haveOld && !old->etag.isEmpty()) request.setRawHeader("If-None-Match", old->etag.toUtf8());
+    if (haveOld && !old->etag.isEmpty())
+        request.headers.append({"If-None-Match", old->etag.toUtf8()});
+    // An oversized body is cut off as it arrives, not read to its end first.
+    auto handle = std::make_shared<kv::net::AbortHandle>();
+    request.abortHandle = handle;
+    request.onDownloadProgress = [handle](qint64 received, qint64) {
+        if (received > kMaxImageBytes) handle->abort();
+    };
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        cache_.network().get(request), [](QNetworkReply* r) { r->deleteLater(); });
-    co_await reply.get();
+    const kv::net::HttpResponse reply =
+        co_await kv::net::send(cache_.network(), std::move(request));
     if (!self) throw ImageFetchError(QStringLiteral("the image store was closed"));
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply.status;
     if (status == 304 && haveOld) {
         if (ImageIndexEntry* entry = index_.find(key)) {
             entry->fetchedAt = cache_.now();
@@ -216,12 +222,15 @@ QCoro::Task<QString> ImageStore::download(QString key) {
         co_return path;
     }
     QString failure;
-    QByteArray body;
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        failure = QStringLiteral("HTTP %1 %2").arg(status).arg(reply->errorString());
+    const QByteArray& body = reply.body;
+    if (reply.aborted) {
+        failure = QStringLiteral("empty or oversized body");
+    } else if (!reply.ok() || reply.networkError != QNetworkReply::NoError) {
+        // Never Qt's error text, which holds the URL and so any signature in its query.
+        failure = reply.failureText();
     } else {
-        body = reply->read(kMaxImageBytes + 1);
-        QBuffer buffer(&body);
+        QBuffer buffer;
+        buffer.setData(body);
         buffer.open(QIODevice::ReadOnly);
         if (body.isEmpty() || body.size() > kMaxImageBytes) {
             failure = QStringLiteral("empty or oversized body");
@@ -249,7 +258,7 @@ QCoro::Task<QString> ImageStore::download(QString key) {
     entry.usedAt = entry.fetchedAt;
     entry.useOrder = index_.nextUseOrder();
     entry.size = body.size();
-    entry.etag = QString::fromUtf8(reply->rawHeader("ETag"));
+    entry.etag = QString::fromUtf8(reply.header("ETag"));
     index_.put(entry);
     evict(key);
     scheduleSave();

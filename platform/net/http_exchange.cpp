@@ -9,8 +9,20 @@
 
 namespace kv::net {
 
+void AbortHandle::abort() {
+    aborted_ = true;
+    if (reply_) reply_->abort();
+}
+
+QByteArray HttpResponse::header(QByteArrayView name) const {
+    for (const auto& [key, value] : headers)
+        if (name.compare(key, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
 QString HttpResponse::failureText() const {
     if (timedOut) return QStringLiteral("timed out");
+    if (aborted) return QStringLiteral("aborted");
     if (networkError == QNetworkReply::InsecureRedirectError)
         return QStringLiteral("redirect from https to http refused");
     // The last hop's 302 is kept as the status, but "HTTP 302" would read as an answer.
@@ -26,6 +38,13 @@ QString loggableUrl(const QUrl& url) {
 }
 
 QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest request) {
+    HttpResponse response;
+    const std::shared_ptr<AbortHandle> handle = request.abortHandle;
+    if (handle && handle->aborted()) {
+        response.aborted = true;
+        response.networkError = QNetworkReply::OperationCanceledError;
+        co_return response;
+    }
     QNetworkRequest outgoing(request.url);
     for (const auto& [name, value] : request.headers) outgoing.setRawHeader(name, value);
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -35,11 +54,16 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest reque
     outgoing.setTransferTimeout(0);
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network.sendCustomRequest(outgoing, request.verb, request.body),
+        request.bodyDevice ? network.sendCustomRequest(outgoing, request.verb, request.bodyDevice)
+                           : network.sendCustomRequest(outgoing, request.verb, request.body),
         [](QNetworkReply* r) { r->deleteLater(); });
     QNetworkReply* const raw = reply.get();
+    if (handle) handle->reply_ = raw;
+    if (request.onUploadProgress)
+        QObject::connect(raw, &QNetworkReply::uploadProgress, raw, request.onUploadProgress);
+    if (request.onDownloadProgress)
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, request.onDownloadProgress);
 
-    HttpResponse response;
     auto timedOut = std::make_shared<bool>(false);
     const auto expire = [raw, timedOut] {
         if (raw->isFinished()) return;
@@ -66,7 +90,16 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest reque
     }
 
     QByteArray& body = response.body;
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &body] {
+    // Only a 2xx body goes to the sink; readyRead comes after the status is known.
+    const auto sinking = [raw, sink = request.sink] {
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return sink && status >= 200 && status < 300;
+    };
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &body, sinking, &request] {
+        if (sinking()) {
+            request.sink->write(raw->readAll());
+            return;
+        }
         if (body.isEmpty()) {
             constexpr qint64 kMaxReserve = qint64(64) << 20;  // the header is only a hint
             const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
@@ -80,11 +113,17 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest reque
     total.stop();
 
     response.timedOut = *timedOut;
+    response.aborted = !response.timedOut && handle && handle->aborted();
     response.networkError = raw->error();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!response.timedOut && status.isValid()) {
+    if (!response.timedOut && !response.aborted && status.isValid()) {
         response.status = status.toInt();
-        body.append(raw->readAll());
+        response.headers = raw->rawHeaderPairs();
+        if (sinking()) {
+            request.sink->write(raw->readAll());
+        } else {
+            body.append(raw->readAll());
+        }
     } else {
         body.clear();
     }

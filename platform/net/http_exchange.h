@@ -9,20 +9,52 @@
 #include <QCoroTask>
 #include <QList>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <utility>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace kv::net {
 
+struct HttpRequest;
+struct HttpResponse;
+QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest request);
+
+// Lets its holder abort the exchange it was handed to, from outside (a stream its owner
+// cancelled). Once aborted it stays so: an exchange handed it later is not sent at all.
+class AbortHandle {
+public:
+    void abort();
+    [[nodiscard]] bool aborted() const { return aborted_; }
+
+private:
+    friend QCoro::Task<HttpResponse> send(QNetworkAccessManager&, HttpRequest);
+    QPointer<QNetworkReply> reply_;
+    bool aborted_ = false;
+};
+
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
 struct HttpRequest {
-    QUrl url;
+    QUrl url{};
     QByteArray verb = "GET";
-    QList<std::pair<QByteArray, QByteArray>> headers;
-    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers{};
+    QByteArray body{};
+    // Streamed instead of `body` when set; not owned, open for reading until send() ends.
+    // A streamed body cannot be sent again, so a redirect that needs it fails the exchange.
+    QIODevice* bodyDevice = nullptr;
+    // The body of a 2xx answer is written here as it arrives instead of being kept in
+    // HttpResponse::body (a download to a file); not owned. Error bodies are still kept.
+    QIODevice* sink = nullptr;
+    Progress onUploadProgress{};
+    Progress onDownloadProgress{};
+    std::shared_ptr<AbortHandle> abortHandle{};
     // Aborted when no byte has moved either way for this long: a peer that stalls.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(30);
     // Aborted when the whole exchange takes longer; zero for no limit.
@@ -35,10 +67,14 @@ struct HttpResponse {
     QByteArray body;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
     bool timedOut = false;
+    bool aborted = false;                         // by the request's AbortHandle
+    QList<QNetworkReply::RawHeaderPair> headers;  // of the answer, as sent
 
+    // The first header of that name (case-insensitive); empty when there is none.
+    [[nodiscard]] QByteArray header(QByteArrayView name) const;
     [[nodiscard]] bool answered() const { return status != 0; }
     [[nodiscard]] bool ok() const { return status >= 200 && status < 300; }
-    // "HTTP 404", "timed out", "too many redirects", "ConnectionRefusedError": never the
+    // "HTTP 404", "timed out", "aborted", "too many redirects", "ConnectionRefusedError": never the
     // URL, which Qt's own error texts include.
     [[nodiscard]] QString failureText() const;
 };

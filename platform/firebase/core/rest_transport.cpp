@@ -1,7 +1,6 @@
 #include "platform/firebase/core/rest_transport.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 
@@ -12,11 +11,6 @@ QString HttpResponse::transportError() const {
     if (aborted) return QStringLiteral("aborted");
     const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(networkError);
     return key ? QString::fromLatin1(key) : QStringLiteral("network error %1").arg(networkError);
-}
-
-void RequestHandle::abort() {
-    aborted_ = true;
-    if (reply_) reply_->abort();
 }
 
 RestTransport::RestTransport(std::chrono::milliseconds timeout) : timeout_(timeout) {}
@@ -30,7 +24,6 @@ QNetworkAccessManager* RestTransport::manager() {
         // Parented to the application, so a transport that outlives it (a plugin held by
         // a static registry) finds its manager already gone instead of crashing.
         manager_ = new QNetworkAccessManager(QCoreApplication::instance());
-        manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return manager_;
 }
@@ -38,29 +31,22 @@ QNetworkAccessManager* RestTransport::manager() {
 QCoro::Task<HttpResponse> RestTransport::send(QNetworkRequest request, QByteArray verb,
                                               QByteArray body,
                                               std::shared_ptr<RequestHandle> handle) {
-    HttpResponse response;
-    if (handle && handle->aborted()) {
-        response.aborted = true;
-        response.networkError = QNetworkReply::OperationCanceledError;
-        co_return response;
-    }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        manager()->sendCustomRequest(request, verb, body),
-        [](QNetworkReply* r) { r->deleteLater(); });
-    if (handle) handle->reply_ = reply.get();
+    kv::net::HttpRequest exchange{.url = request.url(), .verb = std::move(verb)};
+    for (const QByteArray& name : request.rawHeaderList())
+        exchange.headers.append({name, request.rawHeader(name)});
+    exchange.body = std::move(body);
+    // One limit for the whole exchange, as before; the idle limit never cuts it shorter.
+    exchange.idleTimeout = timeout_;
+    exchange.totalTimeout = timeout_;
+    exchange.abortHandle = std::move(handle);
+    const kv::net::HttpResponse answer = co_await kv::net::send(*manager(), std::move(exchange));
 
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(timeout_);
-    if (!finished) {
-        response.timedOut = true;
-        reply->abort();
-    }
-    response.networkError = reply->error();
-    response.aborted = !response.timedOut && handle && handle->aborted();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!response.timedOut && !response.aborted && status.isValid()) {
-        response.status = status.toInt();
-        response.body = reply->readAll();
-    }
+    HttpResponse response;
+    response.status = answer.status;
+    response.body = answer.body;
+    response.networkError = answer.networkError;
+    response.timedOut = answer.timedOut;
+    response.aborted = answer.aborted;
     co_return response;
 }
 

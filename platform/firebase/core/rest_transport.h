@@ -1,8 +1,8 @@
 #pragma once
 
-// One HTTP exchange with a REST service, awaited on the Qt event loop. A request that
-// has not finished within the time-out is aborted. Nothing here logs: URLs and bodies can
-// hold tokens.
+// One HTTP exchange with a REST service, awaited on the Qt event loop, sent through
+// kv::net::send. A request that has not finished within the time-out is aborted. Nothing
+// here logs: URLs and bodies can hold tokens.
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include "platform/net/http_exchange.h"
 
 class QNetworkAccessManager;
 
@@ -36,16 +38,7 @@ struct HttpResponse {
 };
 
 // Lets its owner abort the request it was handed to (a cancelled snapshot stream).
-class RequestHandle {
-public:
-    void abort();
-    bool aborted() const { return aborted_; }
-
-private:
-    friend class RestTransport;
-    QPointer<QNetworkReply> reply_;
-    bool aborted_ = false;
-};
+class RequestHandle : public kv::net::AbortHandle {};
 
 class RestTransport {
 public:

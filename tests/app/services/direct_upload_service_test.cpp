@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -247,6 +248,39 @@ TEST_F(UploadCloud, TenMegabytesArriveByteForByteWithProgress) {
     for (qsizetype i = 1; i < reports.size(); ++i)
         EXPECT_GE(reports[i].progress, reports[i - 1].progress);
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+// The store stops reading part-way through: the upload ends once nothing has moved for its
+// idle time-out, not when the total would have taken, and not never.
+TEST_F(UploadCloud, StalledUploadFailsAfterItsIdleTimeout) {
+    signInAs("dj");
+    DirectUploadService::Options options;
+    options.auth = cloud->auth;
+    options.tokenUrl = QUrl(cloud->base.toString() + "/v1/auth/b2-token");
+    options.uploadIdleTimeout = std::chrono::seconds(1);
+    DirectUploadService stalling(options);
+    // Far more than the loopback socket buffers hold, so the stall comes mid-way.
+    const QString path = writeFile(dir, "huge.mp4", QByteArray(64 * 1024 * 1024, 'v'));
+    runTask(cloud->admin("POST", "/faults", {{"path", "/b2api/*"}, {"hang", true}}));
+    double reached = 0;
+    QElapsedTimer clock;
+    clock.start();
+
+    QString error;
+    try {
+        runTask(stalling.uploadFile(
+                    path, [&](const UploadProgress& p) { reached = p.progress; }, "clips/huge.mp4"),
+                std::chrono::seconds(60));
+        ADD_FAILURE() << "a stalled upload succeeded";
+    } catch (const HttpTimeoutError& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "TimeoutException: nothing moved for 1 s");
+    EXPECT_GT(reached, 0.0);
+    EXPECT_LT(reached, 1.0);
+    EXPECT_GE(clock.elapsed(), 950);
+    EXPECT_LT(clock.elapsed(), 30'000);
+    EXPECT_TRUE(uploads().isEmpty());
 }
 
 TEST_F(UploadCloud, RefusalsOfTokenAndStore) {

@@ -84,11 +84,22 @@ TEST_F(Store, TwoCallersShareOneDownloadAndTheFileIsNamedByTheUrlHash) {
 
 TEST_F(Store, FailuresStoreNothing) {
     ImageStore& s = store();
+    // Signed like a private object: the error text, which callers may log, holds neither
+    // the signature nor the rest of the address.
+    QUrl signedUrl = cloud.urlOf(QStringLiteral("posters/missing.png"));
+    signedUrl.setQuery(QStringLiteral("sig=s3cr3t-signature"));
     try {
-        runTask(s.getFile(cloud.urlOf(QStringLiteral("posters/missing.png"))));
+        runTask(s.getFile(signedUrl));
         ADD_FAILURE() << "a 404 gave a file";
     } catch (const kv::ImageFetchError& e) {
         EXPECT_EQ(e.status(), 404);
+        EXPECT_STREQ(e.what(), "HTTP 404");
+    }
+    try {
+        runTask(s.getFile(QUrl(QStringLiteral("ftp://host/p.png?sig=s3cr3t-signature"))));
+        ADD_FAILURE() << "an ftp address gave a file";
+    } catch (const kv::ImageFetchError& e) {
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains("s3cr3t")) << e.what();
     }
     const QUrl text = runTask(cloud.upload(QStringLiteral("posters/note.png"), "not an image",
                                            QStringLiteral("image/png")));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -254,6 +255,65 @@ TEST_F(HttpExchangeTest, PostCarriesBodyAndHeaders) {
     EXPECT_EQ(server.seen[0].method, "POST");
     EXPECT_EQ(server.seen[0].headers.value("x-korvane-probe"), "probe-1");
     EXPECT_EQ(server.seen[0].body, request.body);
+}
+
+TEST_F(HttpExchangeTest, StreamedBodyAndSinkedDownload) {
+    QByteArray payload(256 * 1024, 'u');
+    QBuffer upload(&payload);
+    ASSERT_TRUE(upload.open(QIODevice::ReadOnly));
+    QByteArray stored;
+    QBuffer sink(&stored);
+    ASSERT_TRUE(sink.open(QIODevice::WriteOnly));
+    // The most reported: Qt may end with a (0, 0) report.
+    qint64 lastSent = 0;
+    qint64 lastReceived = 0;
+    HttpRequest request{.url = server.url("/echo"), .verb = "PUT"};
+    request.headers = {{"Content-Length", QByteArray::number(payload.size())}};
+    request.bodyDevice = &upload;
+    request.sink = &sink;
+    request.onUploadProgress = [&](qint64 sent, qint64) { lastSent = std::max(lastSent, sent); };
+    request.onDownloadProgress = [&](qint64 received, qint64) {
+        lastReceived = std::max(lastReceived, received);
+    };
+    const HttpResponse response = runTask(kv::net::send(network, request));
+
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.body.isEmpty());
+    EXPECT_EQ(stored, payload);
+    EXPECT_EQ(lastSent, payload.size());
+    EXPECT_EQ(lastReceived, payload.size());
+    EXPECT_EQ(response.header("content-length"), QByteArray::number(payload.size()));
+
+    // An error body is kept for the caller, never written where the download goes.
+    stored.clear();
+    sink.seek(0);
+    const HttpResponse missing =
+        runTask(kv::net::send(network, {.url = server.url("/missing"), .sink = &sink}));
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, kNotFound);
+    EXPECT_TRUE(stored.isEmpty());
+}
+
+TEST_F(HttpExchangeTest, AbortHandleEndsTheExchange) {
+    auto handle = std::make_shared<kv::net::AbortHandle>();
+    HttpRequest request = get(server.url("/silent"));
+    request.abortHandle = handle;
+    // Idle time-out far off: only the abort can end it in time.
+    request.idleTimeout = 60s;
+    QCoro::Task<HttpResponse> pending = kv::net::send(network, request);
+    // Aborted once the request is on the wire, not before.
+    ASSERT_TRUE(kv::test::spinUntil([&] { return server.seen.size() == 1; }));
+    handle->abort();
+    const HttpResponse response = runTask(std::move(pending));
+    EXPECT_TRUE(response.aborted);
+    EXPECT_FALSE(response.timedOut);
+    EXPECT_FALSE(response.answered());
+    EXPECT_EQ(response.failureText(), "aborted");
+
+    // An aborted handle sends nothing more.
+    const HttpResponse later = runTask(kv::net::send(network, request));
+    EXPECT_TRUE(later.aborted);
+    EXPECT_EQ(server.seen.size(), 1);
 }
 
 TEST_F(HttpExchangeTest, FailureTextKeepsTheUrlOut) {
