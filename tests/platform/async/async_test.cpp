@@ -1,3 +1,5 @@
+#include "platform/async/async.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
@@ -6,7 +8,6 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "platform/async/async.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
@@ -19,6 +20,12 @@ namespace {
 
 QCoro::Task<int> failAfter(std::chrono::milliseconds delay) {
     co_await QCoro::sleepFor(delay);
+    throw std::runtime_error("boom");
+}
+
+// Fails when the running `trigger` fires.
+QCoro::Task<int> failWhenFired(QTimer* trigger) {
+    co_await *trigger;
     throw std::runtime_error("boom");
 }
 
@@ -77,8 +84,14 @@ TEST(WithTimeout, RethrowsAFailureWithinTheTime) {
 
 TEST(WithTimeout, LogsAFailureThatComesAfterTheTime) {
     LogCapture logs;
-    auto result = runTask(kv::withTimeout(failAfter(40ms), 5ms));
+    // The failure comes only once the wait has given up, however late its timer fires on a
+    // busy machine.
+    QTimer trigger;
+    trigger.setSingleShot(true);
+    trigger.start(1h);
+    auto result = runTask(kv::withTimeout(failWhenFired(&trigger), 5ms));
     EXPECT_FALSE(result.has_value());
+    trigger.start(0ms);
     ASSERT_TRUE(kv::test::spinUntil([&] { return logs.contains("boom"); }));
     EXPECT_EQ(logs.count("boom"), 1);
 }
