@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/core/screen_context.h"
 #include "app/providers/catalogue/search_provider.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
@@ -62,8 +63,11 @@ void carryOver(unsigned touched, const AppSettings& value, AppPreferencesProvide
 AppScope::AppScope(const Configure& configure, QObject* parent) : QObject(parent) {
     if (g_current) throw std::logic_error("AppScope: a scope exists already");
     g_current = this;
+    context_ = std::make_unique<ScreenContext>(*this);
     registerAppHolders();
-    preferencesFactory_ = [] { return AppPreferencesProvider::create(); };
+    preferencesFactory_ = [this] {
+        return AppPreferencesProvider::create(context_->services().prefs);
+    };
     if (configure) configure(*this);
     makeStandByPreferences();
     // The eager holders: the search holder (which makes the three catalogue holders it

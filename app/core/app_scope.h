@@ -27,6 +27,7 @@
 
 #include "app/providers/ui/app_preferences_provider.h"
 
+class ScreenContext;
 namespace kv {
 class PreferencesStore;
 }
@@ -102,6 +103,10 @@ public:
         }
     }
 
+    // What screens shown in this scope use (screen_context.h); a test's configure step sets
+    // its services.
+    [[nodiscard]] ScreenContext& context() { return *context_; }
+
     // The preferences holder offered now.
     [[nodiscard]] AppPreferencesProvider& preferences() { return *current_; }
     [[nodiscard]] bool preferencesLoaded() const { return loaded_ != nullptr; }
@@ -125,6 +130,7 @@ private:
     void installLoadedPreferences(std::unique_ptr<AppPreferencesProvider> loaded);
     QObject* make(std::type_index type);
 
+    std::unique_ptr<ScreenContext> context_;
     std::unordered_map<std::type_index, Entry> entries_;
     std::vector<std::type_index> order_;
     PreferencesFactory preferencesFactory_;

@@ -1,6 +1,8 @@
-// The app's holders and how each is made.
+// The app's holders and how each is made: over the services of the scope's screen context,
+// which are the process's own unless a test set its own.
 
 #include "app/core/app_scope.h"
+#include "app/core/screen_context.h"
 #include "app/providers/catalogue/app_metadata_provider.h"
 #include "app/providers/catalogue/search_provider.h"
 #include "app/providers/posters/collections_provider.h"
@@ -15,13 +17,24 @@
 
 namespace {
 
+// A holder over the scope's box store.
 template <typename T>
-std::unique_ptr<T> construct(AppScope&) {
-    return std::make_unique<T>();
+std::unique_ptr<T> overBoxes(AppScope& scope) {
+    return std::make_unique<T>(scope.context().boxes());
 }
 
-std::unique_ptr<AppMetadataProvider> makeMetadata(AppScope&) {
-    auto holder = std::make_unique<AppMetadataProvider>();
+std::unique_ptr<UserProvider> makeUser(AppScope& scope) {
+    ScreenContext::Services& services = scope.context().services();
+    return std::make_unique<UserProvider>(scope.context().boxes(), FirestoreService(),
+                                          services.connectivity, services.authentication);
+}
+
+std::unique_ptr<AppThemeProvider> makeTheme(AppScope& scope) {
+    return std::make_unique<AppThemeProvider>(scope.context().services().prefs);
+}
+
+std::unique_ptr<AppMetadataProvider> makeMetadata(AppScope& scope) {
+    auto holder = std::make_unique<AppMetadataProvider>(scope.context().boxes());
     kv::detach(QStringLiteral("AppMetadataProvider.init"), holder->init());
     return holder;
 }
@@ -32,7 +45,8 @@ std::unique_ptr<SearchProvider> makeSearch(AppScope& scope) {
     CollectionsProvider& collections = scope.get<CollectionsProvider>();
     MoviesProvider& movies = scope.get<MoviesProvider>();
     SeriesProvider& series = scope.get<SeriesProvider>();
-    return std::make_unique<SearchProvider>(collections, movies, series);
+    return std::make_unique<SearchProvider>(collections, movies, series,
+                                            scope.context().services().prefs);
 }
 
 std::unique_ptr<UserMediaViewsProvider> makeMediaViews(AppScope& scope) {
@@ -47,13 +61,13 @@ std::unique_ptr<UserMediaViewsProvider> makeMediaViews(AppScope& scope) {
 
 void AppScope::registerAppHolders() {
     setFactory<AppMetadataProvider>(makeMetadata);
-    setFactory<UserProvider>(construct<UserProvider>);
-    setFactory<UserMediaMetadataProvider>(construct<UserMediaMetadataProvider>);
-    setFactory<UserPurchasesProvider>(construct<UserPurchasesProvider>);
-    setFactory<AppThemeProvider>(construct<AppThemeProvider>);
-    setFactory<MoviesProvider>(construct<MoviesProvider>);
-    setFactory<SeriesProvider>(construct<SeriesProvider>);
-    setFactory<CollectionsProvider>(construct<CollectionsProvider>);
+    setFactory<UserProvider>(makeUser);
+    setFactory<UserMediaMetadataProvider>(overBoxes<UserMediaMetadataProvider>);
+    setFactory<UserPurchasesProvider>(overBoxes<UserPurchasesProvider>);
+    setFactory<AppThemeProvider>(makeTheme);
+    setFactory<MoviesProvider>(overBoxes<MoviesProvider>);
+    setFactory<SeriesProvider>(overBoxes<SeriesProvider>);
+    setFactory<CollectionsProvider>(overBoxes<CollectionsProvider>);
     setFactory<SearchProvider>(makeSearch);
     setFactory<UserMediaViewsProvider>(makeMediaViews);
 }

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "app/core/app_scope.h"
+#include "app/core/screen_context.h"
 #include "app/gates/admin_gate.h"
 #include "app/gates/dev_gate.h"
 #include "app/gates/owner_gate.h"
@@ -14,7 +14,6 @@
 #include "platform/async/async.h"
 #include "platform/firebase/auth/authentication.h"
 #include "platform/log/log.h"
-#include "toolkit/engine/plugin_registry.h"
 #include "toolkit/ui/messenger/messenger.h"
 #include "toolkit/ui/navigation/post_frame.h"
 
@@ -26,7 +25,7 @@ AppGate::LoginFactory& loginFactory() {
 }
 
 kv::firebase::Authentication* authentication() {
-    return kv::PluginRegistry::instance().find<kv::firebase::Authentication>().get();
+    return ScreenContext::current().authentication();
 }
 
 AppGate::Shell shellFor(UserRole role) {
@@ -50,7 +49,7 @@ AppGate::AppGate(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("AppGate"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    AppScope::current().listen<UserProvider>(this, [this] { build(); });
+    ScreenContext::current().listen<UserProvider>(this, [this] { build(); });
     build();
     kv::addPostFrameCallback(this, [this] {
         kv::detach(QStringLiteral("AppGate refresh"), refresh(QPointer<AppGate>(this)));
@@ -75,7 +74,7 @@ std::optional<QString> AppGate::signedInUid() {
 }
 
 std::optional<Users> AppGate::usableRecord() {
-    std::optional<Users> user = AppScope::current().get<UserProvider>().currentUser();
+    std::optional<Users> user = ScreenContext::current().holder<UserProvider>().currentUser();
     if (!user) return std::nullopt;
     // Another account's record must not choose the shell or its rights.
     const std::optional<QString> uid = signedInUid();
@@ -119,7 +118,7 @@ void AppGate::handleBanned(const Users& user) {
         }
         kv::addPostFrameCallback(this, [] {
             kv::detach(QStringLiteral("clearUser"),
-                       AppScope::current().get<UserProvider>().clearUser());
+                       ScreenContext::current().holder<UserProvider>().clearUser());
         });
     }
     showShell(Shell::login);
@@ -158,12 +157,12 @@ QCoro::Task<> AppGate::refresh(QPointer<AppGate> gate) {
     if (!gate) co_return;
     const std::optional<Users> user = usableRecord();
     if (!user) co_return;
-    AppScope& scope = AppScope::current();
-    UserProvider& users = scope.get<UserProvider>();
-    AppMetadataProvider& metadata = scope.get<AppMetadataProvider>();
+    ScreenContext& app = ScreenContext::current();
+    UserProvider& users = app.holder<UserProvider>();
+    AppMetadataProvider& metadata = app.holder<AppMetadataProvider>();
     // Both start now and run side by side; the results are not used here.
     auto userSync = users.syncUser(user->uid);
-    auto librarySync = SyncManager::instance().performLibrarySync(metadata);
+    auto librarySync = app.sync().performLibrarySync(metadata);
     (void)co_await std::move(userSync);
     co_await std::move(librarySync);
 }

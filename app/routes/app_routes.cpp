@@ -6,10 +6,10 @@
 #include "app/gates/dev_gate.h"
 #include "app/screens/admin/analytics_screen/analytics_screen.h"
 #include "app/screens/admin/support_screen/support_screen.h"
-#include "app/screens/auth/login_screen.h"
-#include "app/screens/auth/onboarding_welcome_screen.h"
-#include "app/screens/auth/signup_screen.h"
-#include "app/screens/auth/splash_screen.h"
+#include "app/screens/app/login/login_screen.h"
+#include "app/screens/app/onboarding/onboarding_welcome_screen.h"
+#include "app/screens/app/sign_up/signup_screen.h"
+#include "app/screens/app/splash/splash_screen.h"
 #include "app/screens/owner/analytics_screen/analytics_screen.h"
 #include "app/screens/owner/management_screen/management_screen.h"
 #include "app/screens/owner/settings_screen/settings_screen.h"
@@ -71,6 +71,10 @@ std::unique_ptr<QWidget> makeLoginScreen() {
     return std::make_unique<LoginScreen>();
 }
 
+std::unique_ptr<QWidget> makeAppGate() {
+    return std::make_unique<AppGate>();
+}
+
 std::unique_ptr<kv::Route> onGenerateRoute(const kv::RouteSettings& settings) {
     if (settings.name.isEmpty()) return nullptr;
     // Only the path decides; the query is kept in the name and read by nobody.
@@ -123,10 +127,8 @@ void gotoAppGate(QWidget* context) {
             return;
         }
     }
-    auto route =
-        std::make_unique<kv::PageRoute>([](const kv::RouteSettings&) -> std::unique_ptr<QWidget> {
-            return std::make_unique<AppGate>();
-        });
+    auto route = std::make_unique<kv::PageRoute>(
+        [](const kv::RouteSettings&) -> std::unique_ptr<QWidget> { return makeAppGate(); });
     kv::detach(QStringLiteral("gotoAppGate"),
                navigator->pushAndRemoveUntil(std::move(route), kv::Navigator::noRoute()));
 }

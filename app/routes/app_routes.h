@@ -29,6 +29,8 @@ enum class ShellPage { adminSupport, ownerAnalytics, ownerManagement, ownerSetti
 
 // The login screen, as the route "/login-screen" and the role gate show it.
 [[nodiscard]] std::unique_ptr<QWidget> makeLoginScreen();
+// The role gate, as gotoAppGate shows it.
+[[nodiscard]] std::unique_ptr<QWidget> makeAppGate();
 
 // Replaces every route of `context`'s navigator, dialogs and sheets included, by the role
 // gate, which becomes the only route. Nothing happens when the gate is alone already and

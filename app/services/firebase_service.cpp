@@ -19,22 +19,16 @@ using kv::firebase::GoogleSignIn;
 
 namespace {
 
-Authentication& auth() {
-    return kv::PluginRegistry::instance().get<Authentication>();
-}
-Firestore& firestore() {
-    return kv::PluginRegistry::instance().get<Firestore>();
-}
-
 void logFailure(const char* prefix, std::exception_ptr error) {
     kv::log(QString::fromUtf8(prefix) + kv::describeException(error));
 }
 
 // The sign-in's stamp: an update, so a user without a document does not get a partial one.
-QCoro::Task<void> stampLastLogin(QString uid) {
+QCoro::Task<void> stampLastLogin(std::shared_ptr<Firestore> firestore, QString uid) {
+    if (!firestore) throw kv::MissingPluginException(QString::fromUtf8(Firestore::kInterfaceName));
     QVariantMap stamp;
     stamp.insert(QStringLiteral("lastLogin"), FieldValue::serverTimestamp());
-    co_await firestore().updateDocument(QStringLiteral("users/") + uid, std::move(stamp));
+    co_await firestore->updateDocument(QStringLiteral("users/") + uid, std::move(stamp));
 }
 
 }  // namespace
@@ -42,6 +36,18 @@ QCoro::Task<void> stampLastLogin(QString uid) {
 FirebaseService& FirebaseService::instance() {
     static FirebaseService _instance;
     return _instance;
+}
+
+FirebaseService::FirebaseService(std::shared_ptr<Authentication> auth,
+                                 std::shared_ptr<Firestore> firestore)
+    : auth_(std::move(auth)), firestore_(std::move(firestore)) {}
+
+Authentication& FirebaseService::auth() const {
+    return auth_ ? *auth_ : kv::PluginRegistry::instance().get<Authentication>();
+}
+
+std::shared_ptr<Firestore> FirebaseService::firestore() const {
+    return firestore_ ? firestore_ : kv::PluginRegistry::instance().find<Firestore>();
 }
 
 QVariantMap FirebaseService::newUserDocument(const QString& displayName, const QString& email) {
@@ -70,8 +76,10 @@ QCoro::Task<std::optional<FirebaseService::AuthUser>> FirebaseService::signUpWit
         if (user.uid.isEmpty()) throw std::runtime_error("Failed to create user");
         user = co_await auth().updateDisplayName(displayName);
         co_await auth().sendEmailVerification();
-        co_await firestore().setDocument(QStringLiteral("users/") + user.uid,
-                                         newUserDocument(displayName, email), false);
+        const std::shared_ptr<Firestore> db = firestore();
+        if (!db) throw kv::MissingPluginException(QString::fromUtf8(Firestore::kInterfaceName));
+        co_await db->setDocument(QStringLiteral("users/") + user.uid,
+                                 newUserDocument(displayName, email), false);
         co_return user;
     } catch (...) {
         failure = std::current_exception();
@@ -86,7 +94,7 @@ QCoro::Task<std::optional<FirebaseService::AuthUser>> FirebaseService::signInWit
     try {
         const AuthUser user =
             co_await auth().signInWithEmailAndPassword(std::move(email), std::move(password));
-        kv::detach(QStringLiteral("lastLogin update"), stampLastLogin(user.uid));
+        kv::detach(QStringLiteral("lastLogin update"), stampLastLogin(firestore(), user.uid));
         co_return user;
     } catch (...) {
         failure = std::current_exception();

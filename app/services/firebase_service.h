@@ -12,9 +12,15 @@
 #include <QCoroTask>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/firebase/auth/auth_user.h"
+
+namespace kv::firebase {
+class Authentication;
+class Firestore;
+}  // namespace kv::firebase
 
 class FirebaseService {
 public:
@@ -22,7 +28,11 @@ public:
     // Reads a key of the ".env" configuration; throws when it was not loaded.
     using ConfigLookup = std::function<std::optional<QString>(const QString& key)>;
 
+    // The process's service, over the registered plugins.
     static FirebaseService& instance();
+    // A service over these clients; a null one means the registered plugin.
+    FirebaseService(std::shared_ptr<kv::firebase::Authentication> auth,
+                    std::shared_ptr<kv::firebase::Firestore> firestore);
 
     QCoro::Task<std::optional<AuthUser>> signUpWithEmail(QString displayName, QString email,
                                                          QString password);
@@ -46,6 +56,12 @@ public:
 private:
     FirebaseService() = default;
     QString configValue(const QString& key) const;
+    kv::firebase::Authentication& auth() const;
+    // Shared, so a write started without waiting keeps its client.
+    std::shared_ptr<kv::firebase::Firestore> firestore() const;
+
+    std::shared_ptr<kv::firebase::Authentication> auth_;
+    std::shared_ptr<kv::firebase::Firestore> firestore_;
 
     bool _isGoogleSignInInitialized = false;
     ConfigLookup configLookup_;

@@ -12,7 +12,7 @@
 #include "app/gates/app_gate.h"
 #include "app/providers/user/user_provider.h"
 #include "app/routes/app_routes.h"
-#include "app/screens/auth/login_screen.h"
+#include "app/screens/app/login/login_screen.h"
 #include "app/services/firebase_service.h"
 #include "tests/app/core/app_test_env.h"
 #include "tests/platform/firebase/cloud_clients.h"

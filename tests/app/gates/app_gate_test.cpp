@@ -19,7 +19,7 @@
 #include "app/gates/viewer_screen.h"
 #include "app/providers/user/user_provider.h"
 #include "app/routes/app_routes.h"
-#include "app/screens/auth/auth_flow_guard.h"
+#include "app/utils/auth/auth_flow_guard.h"
 #include "app/widgets/tv_focus_wrapper.h"
 #include "platform/async/async.h"
 #include "platform/firebase/auth/authentication.h"
