@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/constants/app_theme.h"
+#include "app/core/layout/dimens.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 namespace {
@@ -97,20 +98,27 @@ void TVFocusWrapper::showEvent(QShowEvent* event) {
 void TVFocusWrapper::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     // Focus forced on a wrapper without an action (setFocus from code) changes nothing.
-    if (options_.onTap) setFocused(true);
+    if (!options_.onTap) return;
+    // Off a TV the ring marks only focus that came from the keyboard: a click, the window's
+    // activation or a screen's first focus leave no ring behind.
+    const Qt::FocusReason reason = event->reason();
+    const bool fromKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                              reason == Qt::ShortcutFocusReason;
+    setFocused(true, fromKeyboard || Dimens::isTV(this));
 }
 
 void TVFocusWrapper::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    setFocused(false);
+    setFocused(false, false);
 }
 
-void TVFocusWrapper::setFocused(bool focused) {
-    if (focused == focused_) return;
+void TVFocusWrapper::setFocused(bool focused, bool showRing) {
     focused_ = focused;
+    if (showRing == ringShown_) return;
+    ringShown_ = showRing;
     animation_.stop();
     animation_.setStartValue(progress_);
-    animation_.setEndValue(focused ? 1.0 : 0.0);
+    animation_.setEndValue(showRing ? 1.0 : 0.0);
     animation_.start();
 }
 

@@ -30,7 +30,8 @@ public:
     [[nodiscard]] QWidget* child() const { return child_; }
     [[nodiscard]] bool isFocused() const { return focused_; }
     [[nodiscard]] bool hasTapAction() const { return bool(options_.onTap); }
-    // The current (animated) share of the focus look, 0 unfocused to 1 focused.
+    // The current (animated) share of the focus look, 0 unfocused to 1 focused. Off a TV
+    // only focus from the keyboard shows it.
     [[nodiscard]] qreal focusProgress() const { return progress_; }
     [[nodiscard]] QColor focusColor() const;
 
@@ -48,7 +49,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void setFocused(bool focused);
+    void setFocused(bool focused, bool showRing);
     void place();
     void tap();
     [[nodiscard]] int halo() const;
@@ -57,6 +58,7 @@ private:
     QWidget* child_;
     Options options_;
     bool focused_ = false;
+    bool ringShown_ = false;
     bool pressed_ = false;
     bool shownOnce_ = false;
     qreal progress_ = 0;

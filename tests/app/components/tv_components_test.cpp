@@ -140,6 +140,11 @@ TEST(TVFocus, SelectOrReturnRunsTheActionOnce) {
     QTest::mouseClick(wrapper, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(taps, 4);
     EXPECT_TRUE(wrapper->isFocused());
+    // Off a TV, neither the first focus nor a click leaves the ring; the keyboard does.
+    kv::test::spin(std::chrono::milliseconds(250));
+    EXPECT_EQ(wrapper->focusProgress(), 0.0);
+    wrapper->clearFocus();
+    wrapper->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(kv::test::spinUntil([&] { return wrapper->focusProgress() == 1.0; }));
     const QRect focused = wrapper->child()->geometry();
     wrapper->clearFocus();

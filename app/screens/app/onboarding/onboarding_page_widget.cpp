@@ -74,10 +74,17 @@ OnboardingPageWidget::OnboardingPageWidget(Fields fields, QWidget* parent)
         fields_.isLastPage ? QStringLiteral("Get Started") : QStringLiteral("Next"),
         fields_.isLastPage ? kv::ButtonVariant::filled : kv::ButtonVariant::outlined);
     if (!fields_.isLastPage) {
-        // The arrow follows the label, in the outlined button's primary colour.
+        // The arrow follows the label, in the outlined button's primary colour. The theme's
+        // outline colour all but vanishes on the page's background, so this button's border
+        // is primary too, over a faint primary tint.
         auto paintArrow = [target = button.get()] {
-            target->setIcon(kv::makeIcon(QStringLiteral("arrow_forward"),
-                                         kv::currentTheme().color(kv::ColorRole::primary), 20));
+            const QColor primary = kv::currentTheme().color(kv::ColorRole::primary);
+            target->setIcon(kv::makeIcon(QStringLiteral("arrow_forward"), primary, 20));
+            QColor tint = primary;
+            tint.setAlphaF(0.08);
+            target->setStyleSheet(
+                QStringLiteral("QPushButton{border:1px solid %1;background:%2;}")
+                    .arg(primary.name(QColor::HexRgb), tint.name(QColor::HexArgb)));
         };
         paintArrow();
         button->setLayoutDirection(Qt::RightToLeft);

@@ -1,5 +1,6 @@
 #include "app/screens/app/onboarding/onboarding_welcome_screen.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/page_view.h"
 #include "toolkit/ui/navigation/navigator.h"
+#include "toolkit/ui/navigation/post_frame.h"
 #include "toolkit/ui/theme/style_sheet.h"
 
 namespace {
@@ -99,6 +101,15 @@ OnboardingWelcomeScreen::OnboardingWelcomeScreen(QWidget* parent) : QWidget(pare
     counter_->setAlignment(Qt::AlignCenter);
     kv::applyTextStyle(counter_, kv::TextRole::bodySmall);
     column->addWidget(counter_);
+    // The keyboard starts on the page's own button, not on "Skip".
+    kv::addPostFrameCallback(this, [this] { focusPageAction(); });
+}
+
+void OnboardingWelcomeScreen::focusPageAction() {
+    OnboardingPageWidget* shown = page(currentPage_);
+    if (!shown || !shown->actionButton()) return;
+    if (QWidget* wrapper = shown->actionButton()->parentWidget())
+        wrapper->setFocus(Qt::OtherFocusReason);
 }
 
 OnboardingPageWidget* OnboardingWelcomeScreen::page(int index) const {
@@ -122,7 +133,11 @@ void OnboardingWelcomeScreen::_skipOnboarding() {
 }
 
 void OnboardingWelcomeScreen::_onPageChanged(int page) {
+    // Focus on the page that slid away would be lost on a hidden button.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusOnPages = focused && pageView_->isAncestorOf(focused);
     currentPage_ = page;
+    if (focusOnPages) focusPageAction();
     indicator_->setCurrentIndex(page);
     counter_->setText(counterText());
 }

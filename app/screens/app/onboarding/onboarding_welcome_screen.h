@@ -38,6 +38,8 @@ public:
     void _onPageChanged(int page);
 
 private:
+    void focusPageAction();
+
     int currentPage_ = 0;
     kv::PageView* pageView_;
     QList<OnboardingPageWidget*> pageWidgets_;

@@ -2,22 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/constants/app_theme.h"
 #include "app/screens/app/onboarding/onboarding_page_widget.h"
 #include "app/screens/app/onboarding/onboarding_welcome_screen.h"
 #include "app/screens/app/onboarding/page_indicator_widget.h"
 #include "app/screens/app/sign_up/signup_screen.h"
 #include "app/widgets/custom_image_widget.h"
+#include "app/widgets/tv_focus_wrapper.h"
 #include "platform/prefs/preferences_store.h"
 #include "tests/app/support/screen_scope.h"
 #include "tests/support/run_task.h"
 #include "tests/toolkit/ui/ui_fixture.h"
 #include "toolkit/engine/plugin_registry.h"
+#include "toolkit/ui/theme/theme_manager.h"
 #include "toolkit/ui/controls/page_view.h"
 #include "toolkit/ui/navigation/navigator.h"
 
@@ -85,6 +89,12 @@ TEST_F(Onboarding, FourPagesNextAndSwipeBack) {
             << i;
     }
 
+    // The keyboard starts on "Next", and no ring marks a focus the user did not move.
+    ASSERT_TRUE(spinUntil([&] { return shownButton()->parentWidget()->hasFocus(); }));
+    EXPECT_FALSE(s->skipButton()->parentWidget()->hasFocus());
+    spin(std::chrono::milliseconds(250));
+    for (auto* wrapper : s->findChildren<TVFocusWrapper*>()) EXPECT_EQ(wrapper->focusProgress(), 0);
+
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(shownButton()->text(), "Next");
         QTest::mouseClick(shownButton(), Qt::LeftButton);
@@ -134,6 +144,31 @@ TEST_F(Onboarding, SkipAndGetStartedOpenSignUpAboveAndBackKeepsThePage) {
     // Onboarding records nothing: the next start shows it again.
     EXPECT_TRUE(prefs->keys().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(prefsPath));
+}
+
+// What a user sees first: both themes, a phone-sized and a desktop window.
+TEST_F(Onboarding, SnapshotsOfTheFirstPage) {
+    AppTheme::install();
+    kv::ThemeManager& themes = kv::ThemeManager::instance();
+    themes.setTransitionDuration(std::chrono::milliseconds(0));
+    const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const bool dark : {false, true}) {
+        themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
+        themes.applyNow();
+        for (const QSize size : {QSize(420, 860), QSize(1280, 800)}) {
+            window.resize(size);
+            navigator->setGeometry(window.rect());
+            spin(std::chrono::milliseconds(150));
+            EXPECT_TRUE(window.grab().save(QStringLiteral("%1/onboarding-%2x%3-%4.png")
+                                               .arg(dir)
+                                               .arg(size.width())
+                                               .arg(size.height())
+                                               .arg(dark ? "dark" : "light")));
+        }
+    }
+    themes.setMode(kv::ThemeMode::light);
+    themes.applyNow();
 }
 
 }  // namespace
