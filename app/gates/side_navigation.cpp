@@ -17,20 +17,12 @@ constexpr int kIcon = 24;
 
 SideNavigation::SideNavigation(Kind kind, int selectedIndex, NavItems items,
                                std::function<void(int)> onSelect, QWidget* parent)
-    : QWidget(parent),
-      kind_(kind),
-      selected_(selectedIndex),
-      items_(std::move(items)),
-      onSelect_(std::move(onSelect)) {
+    : NavBarBase(Qt::Vertical, selectedIndex, std::move(items), std::move(onSelect), parent),
+      kind_(kind) {
     setObjectName(kind == Kind::rail ? QStringLiteral("navigationRail")
                                      : QStringLiteral("navigationPanel"));
     setFixedWidth(kind == Kind::rail ? kRailWidth : kPanelWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-}
-
-void SideNavigation::setSelectedIndex(int index) {
-    selected_ = index;
-    update();
 }
 
 QRect SideNavigation::entryRect(int index) const {
@@ -46,48 +38,41 @@ void SideNavigation::paintEvent(QPaintEvent*) {
                                                   : theme.color(kv::ColorRole::surface));
     const QColor selectedColor = theme.color(kv::ColorRole::primary);
     const QColor plain = theme.color(kv::ColorRole::onSurfaceVariant);
-    for (int i = 0; i < items_.size(); ++i) {
-        const bool selected = i == selected_;
+    const NavItems& items = this->items();
+    for (int i = 0; i < items.size(); ++i) {
+        const bool selected = i == selectedIndex();
         const QRect entry = entryRect(i);
         const QColor color = selected ? selectedColor : plain;
         if (kind_ == Kind::rail) {
             // The selected destination's icon sits on a pill.
             const QRectF icon(entry.center().x() - kIcon / 2.0, entry.top() + 10, kIcon, kIcon);
+            const QRectF pillArea = icon.adjusted(-16, -4, 16, 4);
             if (selected) {
                 QPainterPath pill;
-                pill.addRoundedRect(icon.adjusted(-16, -4, 16, 4), 16, 16);
+                pill.addRoundedRect(pillArea, 16, 16);
                 painter.fillPath(pill, theme.color(kv::ColorRole::secondaryContainer));
             }
-            kv::paintIcon(painter, icon, items_[i].icon, color);
+            paintHighlight(painter, i, pillArea, 16);
+            kv::paintIcon(painter, icon, items[i].icon, color);
             painter.setFont(theme.textStyle(kv::TextRole::labelMedium).font());
             painter.setPen(color);
             painter.drawText(QRect(entry.left(), int(icon.bottom()) + 6, entry.width(), 18),
-                             Qt::AlignHCenter | Qt::TextSingleLine, items_[i].label);
+                             Qt::AlignHCenter | Qt::TextSingleLine, items[i].label);
         } else {
             if (selected) {
                 QPainterPath row;
                 row.addRoundedRect(QRectF(entry), 24, 24);
                 painter.fillPath(row, theme.color(kv::ColorRole::secondaryContainer));
             }
+            paintHighlight(painter, i, QRectF(entry), 24);
             kv::paintIcon(painter,
                           QRectF(entry.left() + 16, entry.center().y() - kIcon / 2.0, kIcon, kIcon),
-                          items_[i].icon, color);
+                          items[i].icon, color);
             painter.setFont(theme.textStyle(kv::TextRole::labelLarge).font());
             painter.setPen(color);
             painter.drawText(entry.adjusted(56, 0, -8, 0),
                              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                             items_[i].label);
-        }
-    }
-}
-
-void SideNavigation::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    for (int i = 0; i < items_.size(); ++i) {
-        // The action may rebuild the shell and delete this widget: nothing runs after it.
-        if (entryRect(i).contains(event->position().toPoint())) {
-            if (onSelect_) onSelect_(i);
-            return;
+                             items[i].label);
         }
     }
 }

@@ -41,6 +41,7 @@ public:
         : item_(std::move(item)), selected_(selected), expanded_(expanded) {
         setFixedHeight(TVSidebarLayout::kRowHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_Hover);  // repainted as the pointer comes and goes
     }
     void setSelected(bool selected) {
         selected_ = selected;
@@ -53,11 +54,11 @@ protected:
         const NavColors colors = NavColors::current();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (selected_) {
+        if (selected_ || underMouse()) {
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()), 8, 8);
-            QColor tint = colors.selected;
-            tint.setAlphaF(0.10);
+            QColor tint = selected_ ? colors.selected : kv::currentTheme().color(kv::ColorRole::onSurface);
+            tint.setAlphaF(selected_ ? 0.10 : 0.08);
             painter.fillPath(path, tint);
         }
         const QRectF icon(12, (height() - kRowIcon) / 2.0, kRowIcon, kRowIcon);
