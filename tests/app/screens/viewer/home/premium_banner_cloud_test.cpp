@@ -227,6 +227,7 @@ TEST_F(PremiumBanner, TakesNoRoomWhileLoadingNorForAPremiumUser) {
     user.uid = QStringLiteral("premium-viewer");
     user.email = QStringLiteral("p@korvane.test");
     user.isPremium = true;
+    user.createdAt = QDateTime::fromMSecsSinceEpoch(1'714'557'630'123, Qt::UTC);
     runTask(scope->scope().get<UserProvider>().setUser(user));
     ASSERT_TRUE(spinUntil([&] { return banner()->height() == 0; }));
     EXPECT_FALSE(banner()->offerShown());
