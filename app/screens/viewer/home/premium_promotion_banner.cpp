@@ -23,12 +23,22 @@ namespace {
 constexpr QRgb kSaleOrange = 0xFFE65100;
 constexpr QRgb kSaleAmber = 0xFFFF9800;
 constexpr int kRadius = 16;
+// Below this width the offer's texts and its button do not fit side by side.
+constexpr int kNarrowWidth = 560;
 
 // The rounded gradient behind the offer; orange for the flash sale, else the theme's
 // primary to secondary.
 class OfferCard : public QWidget {
 public:
     explicit OfferCard(const PremiumPromotionBanner* banner) : banner_(banner) {}
+
+    // The focus wrapper sizes itself from this hint: give the height the wrapped texts need
+    // at the current width, not at their one-line width.
+    QSize sizeHint() const override {
+        const QSize hint = QWidget::sizeHint();
+        if (width() <= 0 || !layout()) return hint;
+        return {hint.width(), std::max(layout()->totalHeightForWidth(width()), 0)};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -89,6 +99,8 @@ PremiumPromotionBanner::PremiumPromotionBanner(QWidget* parent)
     joinButton_->setCursor(Qt::PointingHandCursor);
     joinButton_->setMinimumHeight(40);
     row->addWidget(joinButton_, 0, Qt::AlignVCenter);
+    row_ = row;
+    texts_ = texts;
     connect(joinButton_, &QPushButton::clicked, this, [this] { showSubscriptionInfo(); });
 
     wrapper_ =
@@ -189,8 +201,42 @@ void PremiumPromotionBanner::rebuild() {
                        "padding:8px 18px;font-weight:700;}"
                        "QPushButton:hover{background:#F2F2F2;}")
             .arg(ink.name()));
+    fitHeight();
     updateGeometry();
     card_->update();
+}
+
+int PremiumPromotionBanner::neededHeight(int width) const {
+    if (!offerShown()) return 0;
+    // The wrapper's focus margin around the card, the same at every width.
+    const int margin = wrapper_->sizeHint().height() - card_->sizeHint().height();
+    return card_->layout()->totalHeightForWidth(width - margin) + margin;
+}
+
+void PremiumPromotionBanner::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // On a phone the button goes under the texts, so that they keep the card's width.
+    const bool narrow = width() < kNarrowWidth;
+    QLayout* holder = narrow ? static_cast<QLayout*>(texts_) : row_;
+    if (holder->indexOf(joinButton_) < 0) {
+        (narrow ? static_cast<QLayout*>(row_) : texts_)->removeWidget(joinButton_);
+        if (narrow) {
+            texts_->addWidget(joinButton_, 0, Qt::AlignLeft);
+        } else {
+            row_->addWidget(joinButton_, 0, Qt::AlignVCenter);
+        }
+        updateGeometry();
+    }
+    fitHeight();
+}
+
+void PremiumPromotionBanner::fitHeight() {
+    // The wrapped texts need more height the narrower the banner is; a minimum height that
+    // follows the width keeps them whole in any column.
+    const int needed = neededHeight(width());
+    if (minimumHeight() != needed) setMinimumHeight(needed);
+    card_->updateGeometry();
+    wrapper_->updateGeometry();
 }
 
 QSize PremiumPromotionBanner::sizeHint() const {

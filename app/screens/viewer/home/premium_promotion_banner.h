@@ -12,6 +12,7 @@
 
 #include "app/services/system_stats_service.h"
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class ScreenContext;
@@ -53,9 +54,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QCoro::Task<> fetchStats();
     void rebuild();
+    void fitHeight();
+    // The height the offer needs at `width`; 0 when it is not shown.
+    [[nodiscard]] int neededHeight(int width) const;
     [[nodiscard]] bool userIsPremium() const;
 
     ScreenContext& app_;
@@ -72,4 +79,6 @@ private:
     QLabel* price_ = nullptr;
     QLabel* line_ = nullptr;
     QPushButton* joinButton_ = nullptr;
+    QBoxLayout* row_ = nullptr;
+    QBoxLayout* texts_ = nullptr;
 };
