@@ -12,6 +12,7 @@
 #include "app/providers/user/user_provider.h"
 #include "app/screens/viewer/home/home_screen.h"
 #include "app/screens/viewer/home/home_skeleton.h"
+#include "app/services/box_service.h"
 #include "app/services/sign_service.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
 #include "tests/support/log_capture.h"
@@ -125,6 +126,24 @@ TEST_F(Home, LoadsInOrderShowingTheSkeletonUntilTheRowsAreBuilt) {
     // The library sync ran before the holders were read: its manifest was asked for.
     EXPECT_FALSE(requests("/file/korvane-public/library/version.json").isEmpty());
     EXPECT_EQ(scope->get<MoviesProvider>().items().size(), 4);
+}
+
+// A step that throws ends the steps after it; the load still logs its counts and ends.
+TEST_F(Home, AFailedStepIsLoggedAndTheLoadStillEnds) {
+    const auto user = viewer();
+    // The purchases' owner mark written as a number: reading it as a uid fails.
+    runTask(BoxService(store()).put<qint64>(QString::fromLatin1(BoxService::kMetaBox),
+                                            "user_purchases_owner", 7));
+    LogCapture log;
+    openHome();
+    ASSERT_TRUE(spinUntil([&] { return loaded(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(matching(log, {"🎬 Starting", "🗂️ User metadata loaded", "🗂️ User purchases",
+                             "🔄 Refreshing", "❌ Failed to load initial content: ", "📊 Final",
+                             "🏁 Finished"}),
+              (QStringList{"🎬 Starting", "🗂️ User metadata loaded",
+                           "❌ Failed to load initial content: ", "📊 Final", "🏁 Finished"}))
+        << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(home()->rows());
 }
 
 TEST_F(Home, WithoutAUserTheLoadOnlyLogsItsStartAndTheCounts) {
