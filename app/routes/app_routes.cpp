@@ -16,6 +16,7 @@
 #include "app/screens/placeholders/admin_placeholders.h"
 #include "app/screens/placeholders/details_placeholders.h"
 #include "app/screens/placeholders/viewer_placeholders.h"
+#include "app/screens/viewer/home/home_screen.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -40,7 +41,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/signup-screen"), screen<SignupScreen>()},
         {QStringLiteral("/onboarding-welcome-screen"), screen<OnboardingWelcomeScreen>()},
         {QStringLiteral("/login-screen"), [](const kv::RouteSettings&) { return makeLoginScreen(); }},
-        {QStringLiteral("/home-screen"), screen<placeholder::HomeScreen>()},
+        {QStringLiteral("/home-screen"), screen<HomeScreen>()},
         {QStringLiteral("/search-screen"), screen<placeholder::SearchScreen>()},
         {QStringLiteral("/movie-details-screen"), screen<placeholder::MovieDetailsScreen>()},
         {QStringLiteral("/series-details-screen"), screen<placeholder::SeriesDetailsScreen>()},

@@ -105,16 +105,16 @@ SignService::SignService(QString baseUrl, QObject* parent)
 
 QCoro::Task<QString> SignService::signMovie(QString movieId, QString idToken, bool forceRefresh) {
     QJsonObject body{{QStringLiteral("movieId"), movieId}};
-    co_return co_await _getSignedUrl(std::move(body), QStringLiteral("movie_") + movieId,
-                                     QStringLiteral("/sign/movie"), forceRefresh,
-                                     std::move(idToken));
+    co_return co_await getSignedUrl(std::move(body), QStringLiteral("movie_") + movieId,
+                                    QStringLiteral("/sign/movie"), forceRefresh,
+                                    std::move(idToken));
 }
 
 QCoro::Task<QString> SignService::signSeries(QString seriesId, QString seasonId, QString idToken,
                                              bool forceRefresh) {
     QJsonObject body{{QStringLiteral("seriesId"), seriesId},
                      {QStringLiteral("seasonId"), seasonId}};
-    co_return co_await _getSignedUrl(
+    co_return co_await getSignedUrl(
         std::move(body), QStringLiteral("series_%1_%2").arg(seriesId, seasonId),
         QStringLiteral("/sign/series"), forceRefresh, std::move(idToken));
 }
@@ -122,13 +122,13 @@ QCoro::Task<QString> SignService::signSeries(QString seriesId, QString seasonId,
 QCoro::Task<QString> SignService::signCollection(QString collectionId, QString idToken,
                                                  bool forceRefresh) {
     QJsonObject body{{QStringLiteral("collectionId"), collectionId}};
-    co_return co_await _getSignedUrl(std::move(body), QStringLiteral("coll_") + collectionId,
-                                     QStringLiteral("/sign/collection"), forceRefresh,
-                                     std::move(idToken));
+    co_return co_await getSignedUrl(std::move(body), QStringLiteral("coll_") + collectionId,
+                                    QStringLiteral("/sign/collection"), forceRefresh,
+                                    std::move(idToken));
 }
 
-QCoro::Task<QString> SignService::_getSignedUrl(QJsonObject body, QString cacheKey, QString path,
-                                                bool forceRefresh, QString idToken) {
+QCoro::Task<QString> SignService::getSignedUrl(QJsonObject body, QString cacheKey, QString path,
+                                               bool forceRefresh, QString idToken) {
     if (forceRefresh) {
         kv::log(QStringLiteral("🔄 FORCE REFRESH: Purging cache for ") + cacheKey);
         cache_.remove(cacheKey);
@@ -145,6 +145,13 @@ QCoro::Task<QString> SignService::_getSignedUrl(QJsonObject body, QString cacheK
     const quint64 generation = generation_;
     std::exception_ptr failure;
     try {
+        if (idToken.isEmpty() && idTokens_) {
+            idToken = co_await idTokens_->token();
+            if (!self) throw std::runtime_error("the signing service was destroyed");
+        }
+        // An empty bearer would only draw a refusal, and says nothing about why.
+        if (idToken.isEmpty())
+            throw NotSignedInError("Not signed in: a signed video URL needs a signed-in user");
         BackendRequest request;
         request.url = QUrl(baseUrl_ + path);
         request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -221,8 +228,8 @@ QString SignService::storeReply(const QByteArray& body, const QJsonObject& reque
         if (queue.isEmpty()) throw SignReplyError("FormatException: the reply lists no items");
         return firstUrl;
     }
-    // Only a reply that decoded whole replaces the queue.
-    playQueue_ = queue;
+    // Only a reply that decoded whole replaces the group's queue.
+    rememberQueue(cacheKey, queue);
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         cache_.insert(it.key(), it.value());
     kv::log(QStringLiteral("✅ SIGNED: %1 items for %2, cached for %3 h")
@@ -252,10 +259,24 @@ std::optional<QString> SignService::getCachedUrl(const QString& itemId) {
     return std::nullopt;
 }
 
+void SignService::rememberQueue(const QString& cacheKey, const QStringList& queue) {
+    // Items the group no longer lists stop pointing at it.
+    for (const QString& old : queues_.value(cacheKey))
+        if (groupOfItem_.value(old) == cacheKey) groupOfItem_.remove(old);
+    queues_.insert(cacheKey, queue);
+    for (const QString& item : queue) groupOfItem_.insert(item, cacheKey);
+}
+
+QStringList SignService::playQueueOf(const QString& itemId) const {
+    const auto group = groupOfItem_.constFind(itemId);
+    return group == groupOfItem_.cend() ? QStringList() : queues_.value(*group);
+}
+
 std::optional<QString> SignService::getNextId(const QString& itemId) const {
-    const qsizetype at = playQueue_.indexOf(itemId);
-    if (at < 0 || at + 1 >= playQueue_.size()) return std::nullopt;
-    return playQueue_.at(at + 1);
+    const QStringList queue = playQueueOf(itemId);
+    const qsizetype at = queue.indexOf(itemId);
+    if (at < 0 || at + 1 >= queue.size()) return std::nullopt;
+    return queue.at(at + 1);
 }
 
 std::optional<CachedUrl> SignService::cachedEntry(const QString& cacheKey) const {
@@ -267,7 +288,8 @@ std::optional<CachedUrl> SignService::cachedEntry(const QString& cacheKey) const
 void SignService::clear() {
     ++generation_;
     cache_.clear();
-    playQueue_.clear();
+    queues_.clear();
+    groupOfItem_.clear();
 }
 
 void SignService::setSignedInUser(const QString& uid) {

@@ -1,8 +1,12 @@
 #pragma once
 
 // Signed video URLs from the backend's "/sign/..." routes, kept in memory until shortly
-// before they expire, and the play queue of the last multi-item (season or collection)
-// reply. One instance serves the process (instance()); tests make their own.
+// before they expire, and one play queue per signed season or collection (its multi-item
+// reply's order), found by the item: signing one group never changes what follows an item
+// of another. One instance serves the process (instance()); tests make their own.
+//
+// Nothing is asked of the backend without an ID token: a call with none, while nobody is
+// signed in, fails with NotSignedInError.
 //
 // The cache belongs to the signed-in user: it and the play queue are dropped when the
 // user changes, so the next user never gets URLs the backend issued to the previous one.
@@ -19,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/firebase/core/subscription.h"
 
@@ -26,6 +31,12 @@ namespace kv::firebase {
 class Authentication;
 class BearerTokens;
 }  // namespace kv::firebase
+
+// A signing call made while nobody is signed in (no ID token to send).
+class NotSignedInError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct CachedUrl {
     QString url;
@@ -58,16 +69,23 @@ public:
     QCoro::Task<QString> signCollection(QString collectionId, QString idToken, bool forceRefresh);
 
     // The common request behind the three above; the home screen's sign-ahead calls it
-    // with the same bodies, keys and paths.
-    QCoro::Task<QString> _getSignedUrl(QJsonObject body, QString cacheKey, QString path,
-                                       bool forceRefresh, QString idToken);
+    // with the same bodies, keys and paths. An empty `idToken` means the followed user's
+    // current token; with neither it throws NotSignedInError before any request.
+    QCoro::Task<QString> getSignedUrl(QJsonObject body, QString cacheKey, QString path,
+                                      bool forceRefresh, QString idToken);
 
     // The URL cached for one item of a multi-item reply while it has not expired.
     [[nodiscard]] std::optional<QString> getCachedUrl(const QString& itemId);
-    // The id after `itemId` in the play queue; nullopt when it is last or absent.
+    // The id after `itemId` in the play queue of the group whose reply listed it last;
+    // nullopt when it is last there or in no queue.
     [[nodiscard]] std::optional<QString> getNextId(const QString& itemId) const;
 
-    [[nodiscard]] QStringList playQueue() const { return playQueue_; }
+    // The play queue of the group signed under `cacheKey` ("series_<s>_<n>", "coll_<c>").
+    [[nodiscard]] QStringList playQueue(const QString& cacheKey) const {
+        return queues_.value(cacheKey);
+    }
+    // The play queue that holds `itemId`; empty when none does.
+    [[nodiscard]] QStringList playQueueOf(const QString& itemId) const;
     [[nodiscard]] std::optional<CachedUrl> cachedEntry(const QString& cacheKey) const;
 
     // Drops every cached URL and the play queue.
@@ -87,11 +105,13 @@ private:
     QDateTime now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
     QString storeReply(const QByteArray& body, const QJsonObject& request, const QString& cacheKey,
                        bool remember);
+    void rememberQueue(const QString& cacheKey, const QStringList& queue);
 
     QString baseUrl_;
     QNetworkAccessManager network_;
     QHash<QString, CachedUrl> cache_;
-    QStringList playQueue_;
+    QHash<QString, QStringList> queues_;   // by the group's cache key
+    QHash<QString, QString> groupOfItem_;  // item id -> the cache key of its queue
     Clock clock_;
     std::chrono::milliseconds timeout_ = kRequestTimeout;
     std::optional<QString> userUid_;

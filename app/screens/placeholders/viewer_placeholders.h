@@ -6,12 +6,6 @@
 
 namespace placeholder {
 
-class HomeScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    HomeScreen() : PlaceholderScreen(QStringLiteral("HomeScreen")) {}
-};
-
 class MoviesScreen : public PlaceholderScreen {
     Q_OBJECT
 public:

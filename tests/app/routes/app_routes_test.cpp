@@ -62,7 +62,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/signup-screen", "SignupScreen"},
         {"/onboarding-welcome-screen", "OnboardingWelcomeScreen"},
         {"/login-screen", "LoginScreen"},
-        {"/home-screen", "placeholder::HomeScreen"},
+        {"/home-screen", "HomeScreen"},
         {"/search-screen", "placeholder::SearchScreen"},
         {"/movie-details-screen", "placeholder::MovieDetailsScreen"},
         {"/series-details-screen", "placeholder::SeriesDetailsScreen"},

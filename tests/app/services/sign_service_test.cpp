@@ -130,7 +130,7 @@ TEST_F(SignServiceTest, EpisodesReplyFillsThePlayQueueAndItemEntries) {
                 {"episodes", QJsonArray{QJsonObject{{"episodeId", "e1"}, {"url", kUrl1}},
                                         QJsonObject{{"episodeId", "e2"}, {"url", kUrl2}}}}}));
     EXPECT_EQ(runTask(service.signSeries("s1", "s1_1", kToken)), kUrl1);
-    EXPECT_EQ(service.playQueue(), QStringList({"e1", "e2"}));
+    EXPECT_EQ(service.playQueue("series_s1_s1_1"), QStringList({"e1", "e2"}));
     EXPECT_EQ(service.getNextId("e1"), "e2");
     EXPECT_EQ(service.getNextId("e2"), std::nullopt);
     EXPECT_EQ(service.getNextId("zz"), std::nullopt);
@@ -144,13 +144,13 @@ TEST_F(SignServiceTest, EpisodesReplyFillsThePlayQueueAndItemEntries) {
     // A body naming an item returns that item; a single-URL reply keeps the queue.
     reply(json({{"movies", QJsonArray{QJsonObject{{"movieId", "m1"}, {"url", kUrl1}},
                                       QJsonObject{{"movieId", "m2"}, {"url", kUrl2}}}}}));
-    EXPECT_EQ(runTask(service._getSignedUrl({{"collectionId", "c1"}, {"movieId", "m2"}}, "coll_c1",
-                                            "/sign/collection", false, kToken)),
+    EXPECT_EQ(runTask(service.getSignedUrl({{"collectionId", "c1"}, {"movieId", "m2"}}, "coll_c1",
+                                           "/sign/collection", false, kToken)),
               kUrl2);
-    EXPECT_EQ(service.playQueue(), QStringList({"m1", "m2"}));
+    EXPECT_EQ(service.playQueue("coll_c1"), QStringList({"m1", "m2"}));
     reply(json({{"url", kUrl1}}));
     runTask(service.signMovie("m9", kToken));
-    EXPECT_EQ(service.playQueue(), QStringList({"m1", "m2"}));
+    EXPECT_EQ(service.playQueue("coll_c1"), QStringList({"m1", "m2"}));
 
     // getCachedUrl counts to the expiry itself, and removes what has passed it.
     log.clear();
@@ -198,7 +198,7 @@ TEST_F(SignServiceTest, RepliesThatFail) {
     reply(json({{"error", "no access"}}, 403));
     (void)errorOf(service.signMovie("m1", kToken));
     EXPECT_TRUE(log.contains(R"(❌ SIGN FAILED: 403 - {"error":"no access"})"));
-    EXPECT_EQ(service.playQueue(), QStringList());
+    EXPECT_EQ(service.playQueueOf("e1"), QStringList());
 }
 
 TEST_F(SignServiceTest, ShortLifetimeReturnsTheUrlButIsNeverReused) {
@@ -234,7 +234,7 @@ TEST_F(SignServiceTest, ChangeOfUserDropsCacheQueueAndRepliesInFlight) {
     service.setSignedInUser("bob");
     EXPECT_FALSE(service.cachedEntry("movie_m1").has_value());
     EXPECT_EQ(service.getCachedUrl("e1"), std::nullopt);
-    EXPECT_EQ(service.playQueue(), QStringList());
+    EXPECT_EQ(service.playQueueOf("e1"), QStringList());
     EXPECT_EQ(runTask(std::move(inFlight)), kUrl2);
     EXPECT_FALSE(service.cachedEntry("movie_m2").has_value());
 
@@ -243,6 +243,75 @@ TEST_F(SignServiceTest, ChangeOfUserDropsCacheQueueAndRepliesInFlight) {
     EXPECT_TRUE(service.cachedEntry("movie_m3").has_value());
     service.setSignedInUser("carol");
     EXPECT_FALSE(service.cachedEntry("movie_m3").has_value());
+}
+
+// Each season or collection keeps its own queue: signing one never changes what follows an
+// item of another, and a group signed again replaces only its own queue.
+TEST_F(SignServiceTest, EachSignedGroupKeepsItsOwnPlayQueue) {
+    const auto items = [](const char* list, QStringList ids) {
+        QJsonArray array;
+        const QString key = QString::fromLatin1(list) == "episodes" ? "episodeId" : "movieId";
+        for (const QString& id : ids) array.append(QJsonObject{{key, id}, {"url", kUrl1 + id}});
+        return QJsonObject{{list, array}};
+    };
+    QHash<QString, QJsonObject> replies{
+        {"sA", items("episodes", {"a1", "a2", "a3"})},
+        {"sB", items("episodes", {"b1", "b2"})},
+        {"c1", items("movies", {"m1", "m2"})},
+    };
+    server.setHandler([&](const HttpExchange& sent) {
+        const QJsonObject body = QJsonDocument::fromJson(sent.body).object();
+        const QString group = body.contains("seasonId") ? body.value("seasonId").toString()
+                                                        : body.value("collectionId").toString();
+        return json(replies.value(group));
+    });
+    runTask(service.signSeries("s1", "sA", kToken));
+    runTask(service.signCollection("c1", kToken, false));
+    runTask(service.signSeries("s1", "sB", kToken));  // a sign-ahead of another season
+
+    struct Case {
+        const char* item;
+        std::optional<QString> next;
+    };
+    for (const Case& c : {Case{"a1", "a2"}, Case{"a2", "a3"}, Case{"a3", std::nullopt},
+                          Case{"m1", "m2"}, Case{"b1", "b2"}, Case{"b2", std::nullopt}}) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(service.getNextId(c.item), c.next);
+    }
+    EXPECT_EQ(service.playQueue("series_s1_sA"), QStringList({"a1", "a2", "a3"}));
+    EXPECT_EQ(service.playQueueOf("m2"), QStringList({"m1", "m2"}));
+
+    // The season's new reply drops a2 from its queue; the other groups stay as they were.
+    replies.insert("sA", items("episodes", {"a1", "a3"}));
+    runTask(service.signSeries("s1", "sA", kToken));
+    EXPECT_EQ(service.getNextId("a1"), "a3");
+    EXPECT_EQ(service.getNextId("a2"), std::nullopt);
+    EXPECT_EQ(service.playQueueOf("a2"), QStringList());
+    EXPECT_EQ(service.getNextId("m1"), "m2");
+    EXPECT_EQ(service.getNextId("b1"), "b2");
+}
+
+// Without a token and with nobody to ask for one, nothing is sent and the call says why.
+TEST_F(SignServiceTest, NoTokenAndNoSignedInUserFailsBeforeAnyRequest) {
+    reply(json({{"url", kUrl1}}));
+    for (const auto& call : std::initializer_list<std::function<QCoro::Task<QString>()>>{
+             [&] { return service.signMovie("m1", QString()); },
+             [&] { return service.signSeries("s1", "s1_1", QString()); },
+             [&] {
+                 return service.getSignedUrl({{"movieId", "m1"}}, "movie_m1", "/sign/movie", false,
+                                             QString());
+             }}) {
+        log.clear();
+        bool notSignedIn = false;
+        try {
+            runTask(call());
+        } catch (const NotSignedInError& error) {
+            notSignedIn = QString::fromUtf8(error.what()).contains("Not signed in");
+        }
+        EXPECT_TRUE(notSignedIn);
+        EXPECT_TRUE(log.contains("🚨 SIGN SERVICE ERROR: ")) << log.lines().join('\n').toStdString();
+    }
+    EXPECT_TRUE(server.requests.isEmpty());
 }
 
 TEST(DotEnvTest, ParsesLinesAndRefusesBadOnes) {
@@ -305,8 +374,10 @@ TEST(SignServiceCloud, SignsAgainstDevcloudAndForgetsOnUserChange) {
     EXPECT_EQ(runTask(service.signMovie("mv1", token)), movieUrl);
     const QString first = runTask(service.signSeries("sr1", "sn1", token));
     EXPECT_TRUE(first.contains("ep1.mp4?"));
-    EXPECT_EQ(service.playQueue(), QStringList({"ep1", "ep2"}));
+    EXPECT_EQ(service.playQueue("series_sr1_sn1"), QStringList({"ep1", "ep2"}));
     EXPECT_EQ(errorOf(service.signMovie("mv1", "not-a-token", true)), "Server Error: 401");
+    // No token given: the followed user's own is sent.
+    EXPECT_TRUE(runTask(service.signMovie("mv1", QString(), true)).contains("mv1.mp4?"));
     for (const QString& line : log.lines()) {
         EXPECT_FALSE(line.contains("sig=")) << line.toStdString();
         EXPECT_FALSE(line.contains(token)) << line.toStdString();
@@ -316,7 +387,14 @@ TEST(SignServiceCloud, SignsAgainstDevcloudAndForgetsOnUserChange) {
     runTask(cloud->auth->createUserWithEmailAndPassword(
         kv::test::CloudClients::uniqueEmail("signb"), "pass-123456"));
     EXPECT_TRUE(kv::test::spinUntil([&] { return !service.cachedEntry("movie_mv1").has_value(); }));
-    EXPECT_EQ(service.playQueue(), QStringList());
+    EXPECT_EQ(service.playQueueOf("ep1"), QStringList());
+
+    // Signed out, a call without a token reaches nobody.
+    runTask(cloud->auth->signOut());
+    runTask(cloud->admin("DELETE", "/requests"));
+    EXPECT_TRUE(errorOf(service.signMovie("mv1", QString(), true)).contains("Not signed in"));
+    const auto sent = runTask(cloud->admin("GET", "/requests?path=%2Fsign%2Fmovie"));
+    EXPECT_TRUE(sent.json.value("requests").toArray().isEmpty());
 }
 
 }  // namespace
