@@ -18,6 +18,7 @@
 #include "app/providers/user/user_provider.h"
 #include "app/providers/user/user_purchases_provider.h"
 #include "app/screens/viewer/home/home_skeleton.h"
+#include "app/screens/viewer/home/premium_promotion_banner.h"
 #include "app/services/sign_service.h"
 #include "app/services/sync_manager.h"
 #include "app/utils/parsed_media_id.h"
@@ -122,7 +123,7 @@ void HomeScreen::buildRows(QVBoxLayout* column) {
         column->addWidget(label);
     };
     placeholder(QStringLiteral("trendingRow"), QStringLiteral("Trending Now"));
-    placeholder(QStringLiteral("premiumBanner"), QStringLiteral("Premium"));
+    column->addWidget(new PremiumPromotionBanner());
     if (!app_.holder<UserMediaViewsProvider>().continueWatchingViews().isEmpty())
         placeholder(QStringLiteral("continueWatchingRow"), QStringLiteral("Continue Watching"));
     if (!app_.holder<MoviesProvider>().findNewReleases().isEmpty())
