@@ -37,7 +37,8 @@ public:
     // The image of `url` covering `box` (cropped by the painter), for the cell `index`.
     [[nodiscard]] Image image(const QString& url, QSize box, const QModelIndex& index);
 
-    // How many images are still on their way (tests wait on this).
+    // How many images were asked for, and how many of them are still on their way.
+    [[nodiscard]] int requested() const { return static_cast<int>(entries_.size()); }
     [[nodiscard]] int pending() const { return pending_; }
 
 signals:

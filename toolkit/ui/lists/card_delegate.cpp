@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 #include "toolkit/ui/theme/theme_manager.h"
 
@@ -34,7 +35,11 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
     CardState state;
     state.hovered = option.state.testFlag(QStyle::State_MouseOver);
-    state.focused = option.state.testFlag(QStyle::State_HasFocus);
+    // A view may say that its focus came from the pointer (kvFocusRing false): then the
+    // current card shows no ring, as off a TV only keyboard focus is marked.
+    const QVariant ring = option.widget ? option.widget->property("kvFocusRing") : QVariant();
+    state.focused =
+        option.state.testFlag(QStyle::State_HasFocus) && (!ring.isValid() || ring.toBool());
     state.selected = option.state.testFlag(QStyle::State_Selected);
     const QRectF rect = cardRect(option.rect);
     painter->save();

@@ -1,6 +1,8 @@
 #include "toolkit/ui/lists/card_strip.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -26,6 +28,7 @@ CardStrip::CardStrip(QWidget* parent) : QListView(parent) {
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     horizontalScrollBar()->setSingleStep(40);
+    setFocusRing(false);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit cardActivated(index);
     });
@@ -54,6 +57,7 @@ void CardStrip::wheelEvent(QWheelEvent* event) {
 }
 
 void CardStrip::keyPressEvent(QKeyEvent* event) {
+    setFocusRing(true);
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         currentIndex().isValid()) {
         emit cardActivated(currentIndex());
@@ -71,6 +75,24 @@ void CardStrip::mouseMoveEvent(QMouseEvent* event) {
 void CardStrip::leaveEvent(QEvent* event) {
     setHovered({});
     QListView::leaveEvent(event);
+}
+
+void CardStrip::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    setFocusRing(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                 reason == Qt::ShortcutFocusReason);
+    QListView::focusInEvent(event);
+}
+
+void CardStrip::mousePressEvent(QMouseEvent* event) {
+    setFocusRing(false);
+    QListView::mousePressEvent(event);
+}
+
+void CardStrip::setFocusRing(bool shown) {
+    if (property("kvFocusRing").toBool() == shown && property("kvFocusRing").isValid()) return;
+    setProperty("kvFocusRing", shown);
+    viewport()->update();
 }
 
 void CardStrip::setHovered(const QModelIndex& index) {

@@ -7,7 +7,8 @@ namespace kv {
 
 // A horizontal strip of painted cards: one row, no wrapping, scrolled by the pixel, the
 // mouse wheel scrolling it sideways, at a fixed height. A click on a card or Return on the
-// current card emits cardActivated; the card under the pointer paints as hovered.
+// current card emits cardActivated; the card under the pointer paints as hovered. The
+// current card shows the focus ring only while the focus came from the keyboard.
 class CardStrip : public QListView {
     Q_OBJECT
 public:
@@ -25,9 +26,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void setHovered(const QModelIndex& index);
+    void setFocusRing(bool shown);
 
     QPersistentModelIndex hovered_;
 };

@@ -14,6 +14,9 @@
 #include "tests/support/run_task.h"
 #include "toolkit/ui/lists/card_delegate.h"
 #include "toolkit/ui/lists/value_list_model.h"
+#include "toolkit/ui/theme/theme_manager.h"
+
+using kv::test::spin;
 
 namespace {
 
@@ -110,6 +113,24 @@ TEST_F(StripFixture, TheCardUnderThePointerPaintsAsHovered) {
         return image.pixelColor(centreOf(1)) == QColor(Qt::red) &&
                image.pixelColor(centreOf(0)) == QColor(Qt::blue);
     }));
+}
+
+TEST_F(StripFixture, OnlyKeyboardFocusRingsTheCurrentCard) {
+    const QColor ring = kv::currentTheme().color(kv::ColorRole::primary);
+    const auto edgeOf = [&](int row) {
+        return strip.viewport()->grab().toImage().pixelColor(
+            strip.visualRect(model.index(row)).left() + 2, 75);
+    };
+    strip.setCurrentIndex(model.index(0));
+    strip.setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(strip.viewport(), Qt::LeftButton, {}, centreOf(0));
+    ASSERT_TRUE(strip.hasFocus());
+    spin(std::chrono::milliseconds(20));
+    EXPECT_NE(edgeOf(0), ring);
+    QTest::keyClick(&strip, Qt::Key_Right);
+    EXPECT_EQ(strip.currentIndex().row(), 1);
+    ASSERT_TRUE(kv::test::spinUntil([&] { return edgeOf(1) == ring; }));
+    EXPECT_NE(edgeOf(0), ring);
 }
 
 TEST(CardDelegate, ANewCardSizeChangesTheCells) {
