@@ -157,6 +157,13 @@ bool imagesSettled(QWidget* root) {
     });
 }
 
+// Moves the pointer off the cards of `row`, so that none paints as hovered.
+template <typename Row>
+void pointerOff(Row* row) {
+    QTest::mouseMove(row->header(), QPoint(2, 2));
+    ASSERT_TRUE(spinUntil([&] { return !row->strip()->hoveredIndex().isValid(); }));
+}
+
 QPoint inWindow(kv::CardStrip* strip, int row, QPoint offset, QWidget* window) {
     const QRect cell = strip->visualRect(strip->model()->index(row, 0));
     return strip->viewport()->mapTo(window, cell.topLeft() + offset);
@@ -262,6 +269,7 @@ TEST(HomeRows, APremiumUserSeesNoPrices) {
     useTheme(false);
     window.show();
     ASSERT_TRUE(imagesSettled(&window));
+    pointerOff(shown);
     const QPoint badge = inWindow(shown->strip(), 0, QPoint(14, 14), &window);
     const QColor green = kv::currentTheme().color(kv::ColorRole::primary);
     EXPECT_EQ(window.grab().toImage().pixelColor(badge), green);
@@ -380,8 +388,7 @@ TEST(HomeRows, PostersArriveThroughTheRowsStoreAndABrokenOneShowsTheErrorImage) 
     window.resize(1300, 420);
     window.show();
     ASSERT_TRUE(imagesSettled(&window));
-    trending->strip()->viewport()->repaint();
-    trending->strip()->viewport()->repaint();
+    pointerOff(trending);
     const QImage shot = window.grab().toImage();
     // The middle of the first poster is its colour; the fifth (404) is the error image.
     EXPECT_EQ(shot.pixelColor(inWindow(trending->strip(), 0, QPoint(100, 150), &window)),
@@ -413,6 +420,7 @@ TEST(HomeRows, TheProgressBarIsTheClampedProgressOfTheThumbnail) {
     useTheme(false);
     window.show();
     ASSERT_TRUE(imagesSettled(&window));
+    pointerOff(watching);
     const QImage shot = window.grab().toImage();
     const QColor green = kv::currentTheme().color(kv::ColorRole::primary);
     // 0.456 of the 80-wide thumbnail is 36.5 px; the bar is the bottom 4 px.
