@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -373,6 +374,18 @@ TEST(HomeRows, TapsAndSeeAllReachTheirCallbacksWithTheItem) {
 
     QTest::mouseClick(header->avatar(), Qt::LeftButton);
     EXPECT_EQ(profile, 1);
+    int themeTaps = 0;
+    header->setOnThemeTap([&] { ++themeTaps; });
+    QTest::mouseClick(header->themeButton(), Qt::LeftButton);
+    EXPECT_EQ(themeTaps, 1);
+    // The button shows the mode it switches to.
+    useTheme(false);
+    EXPECT_EQ(header->themeIconName(), QStringLiteral("dark_mode"));
+    useTheme(true);
+    EXPECT_EQ(header->themeIconName(), QStringLiteral("light_mode"));
+    useTheme(false);
+    EXPECT_TRUE(header->findChild<QLabel*>());
+    EXPECT_EQ(header->findChild<QLabel*>()->text(), QStringLiteral("Korvane"));
     EXPECT_EQ(header->avatar()->accessibleName(),
               QStringLiteral("Profile photo of a young African person smiling at the camera"));
 }
