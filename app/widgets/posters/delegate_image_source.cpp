@@ -40,6 +40,16 @@ DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize 
         }
         return found->image;
     }
+    // A new size replaces the URL's images of other sizes (the row was resized), so that
+    // the source keeps one decoded image per card.
+    const QString prefix = url + u'|';
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it.key().startsWith(prefix) && it->image.status != Status::loading) {
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     Entry entry;
     entry.waiters.append(QPersistentModelIndex(index));
     entries_.insert(key, entry);

@@ -422,6 +422,20 @@ TEST(HomeRows, PostersArriveThroughTheRowsStoreAndABrokenOneShowsTheErrorImage) 
         if (request.path() == QStringLiteral("/bucket/posters/d81b60.png")) ++firstPoster;
     }
     EXPECT_EQ(firstPoster, 1);
+
+    // A narrower window decodes the posters again at the new card size and drops the old ones.
+    EXPECT_EQ(images->requested(), 6);
+    window.resize(800, 420);
+    ASSERT_TRUE(spinUntil([&] { return trending->delegate()->cardSize().width() == 180; }));
+    ASSERT_TRUE(imagesSettled(&window));
+    ASSERT_TRUE(spinUntil([&] {
+        trending->strip()->viewport()->repaint();
+        return images
+                   ->image(QStringLiteral("%1/bucket/%2").arg(gServer->base(), movies[0].posterUrl),
+                           QSize(180, 250), trending->strip()->model()->index(0, 0))
+                   .status == DelegateImageSource::Status::shown;
+    }));
+    EXPECT_LE(images->requested(), 6);
 }
 
 TEST(HomeRows, TheProgressBarIsTheClampedProgressOfTheThumbnail) {
