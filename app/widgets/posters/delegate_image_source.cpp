@@ -86,7 +86,9 @@ QCoro::Task<> DelegateImageSource::load(QString key, QString url, QSize box, qre
     if (!self) co_return;
     QPixmap pixmap = QPixmap::fromImage(error);
     pixmap.setDevicePixelRatio(dpr);
-    finish(key, {Status::failed, pixmap});
+    // The card around the error image takes its edge colour, so it reads as one picture.
+    const QColor backdrop = error.isNull() ? QColor() : error.pixelColor(0, 0);
+    finish(key, {Status::failed, pixmap, backdrop});
 }
 
 void DelegateImageSource::finish(const QString& key, Image image) {

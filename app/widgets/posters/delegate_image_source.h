@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
@@ -27,7 +28,8 @@ public:
     enum class Status { loading, shown, failed };
     struct Image {
         Status status = Status::loading;
-        QPixmap pixmap;  // the fitted image when shown, the error image when failed
+        QPixmap pixmap;     // the fitted image when shown, the error image when failed
+        QColor backdrop{};  // around a failed card's error image: the colour of its edge
     };
 
     DelegateImageSource(kv::ImageStore& store, QAbstractItemView* view,

@@ -32,7 +32,8 @@ void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
             break;
         }
         case Status::failed: {
-            painter.fillRect(rect, kv::withOpacity(grey, 0.5));
+            painter.fillRect(
+                rect, image.backdrop.isValid() ? image.backdrop : kv::withOpacity(grey, 0.5));
             const QSizeF size = image.pixmap.deviceIndependentSize();
             if (!size.isEmpty()) {
                 painter.drawPixmap(kv::placeImage(size, rect, kv::ImageFit::contain), image.pixmap,
