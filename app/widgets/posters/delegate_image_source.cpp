@@ -1,0 +1,112 @@
+#include "app/widgets/posters/delegate_image_source.h"
+
+#include <QAbstractItemView>
+#include <QCoroFuture>
+#include <QUrl>
+
+#include "app/widgets/image_type.h"
+#include "platform/async/async.h"
+#include "platform/images/image_decoder.h"
+#include "platform/images/image_store.h"
+#include "toolkit/ui/controls/skeleton.h"
+
+DelegateImageSource::DelegateImageSource(kv::ImageStore& store, QAbstractItemView* view,
+                                         QString errorImage)
+    : QObject(view), store_(&store), view_(view), errorImage_(std::move(errorImage)) {
+    // Loading cells pulse; the shared pulse runs only while some image is on its way.
+    connect(&kv::SkeletonPulse::shared(), &kv::SkeletonPulse::changed, this, [this] {
+        if (pending_ == 0 || !view_) return;
+        for (const Entry& entry : std::as_const(entries_)) {
+            if (entry.image.status != Status::loading) continue;
+            for (const QPersistentModelIndex& index : entry.waiters) {
+                if (index.isValid()) view_->update(index);
+            }
+        }
+    });
+}
+
+DelegateImageSource::~DelegateImageSource() {
+    if (pending_ > 0) kv::SkeletonPulse::shared().release();
+}
+
+DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize box,
+                                                      const QModelIndex& index) {
+    const QString key = QStringLiteral("%1|%2x%3").arg(url).arg(box.width()).arg(box.height());
+    auto found = entries_.find(key);
+    if (found != entries_.end()) {
+        if (found->image.status == Status::loading &&
+            !found->waiters.contains(QPersistentModelIndex(index))) {
+            found->waiters.append(QPersistentModelIndex(index));
+        }
+        return found->image;
+    }
+    // A new size replaces the URL's images of other sizes (the row was resized), so that
+    // the source keeps one decoded image per card.
+    const QString prefix = url + u'|';
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it.key().startsWith(prefix) && it->image.status != Status::loading) {
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Entry entry;
+    entry.waiters.append(QPersistentModelIndex(index));
+    entries_.insert(key, entry);
+    setPending(pending_ + 1);
+    const qreal dpr = view_ ? view_->devicePixelRatioF() : 1.0;
+    kv::detach(QStringLiteral("DelegateImageSource"), load(key, url, box, dpr));
+    return entries_.value(key).image;
+}
+
+QCoro::Task<> DelegateImageSource::load(QString key, QString url, QSize box, qreal dpr) {
+    QPointer<DelegateImageSource> self(this);
+    QString path;
+    if (!url.isEmpty() && store_) {
+        try {
+            path = co_await store_->getFile(QUrl(url));
+        } catch (const std::exception&) {
+            // Shown as the error image, not logged: a broken poster is no event.
+        }
+        if (!self) co_return;
+    }
+    QImage decoded;
+    if (!path.isEmpty()) {
+        decoded = co_await kv::decodeImageAsync(path, QSizeF(box), kv::ImageFit::cover, dpr);
+        if (!self) co_return;
+    }
+    if (!decoded.isNull()) {
+        QPixmap pixmap = QPixmap::fromImage(decoded);
+        pixmap.setDevicePixelRatio(dpr);
+        finish(key, {Status::shown, pixmap});
+        co_return;
+    }
+    QImage error = co_await kv::decodeImageAsync(assetResourcePath(errorImage_), QSizeF(box),
+                                                 kv::ImageFit::contain, dpr);
+    if (!self) co_return;
+    QPixmap pixmap = QPixmap::fromImage(error);
+    pixmap.setDevicePixelRatio(dpr);
+    // The card around the error image takes its edge colour, so it reads as one picture.
+    const QColor backdrop = error.isNull() ? QColor() : error.pixelColor(0, 0);
+    finish(key, {Status::failed, pixmap, backdrop});
+}
+
+void DelegateImageSource::finish(const QString& key, Image image) {
+    auto found = entries_.find(key);
+    if (found == entries_.end()) return;
+    found->image = std::move(image);
+    const QList<QPersistentModelIndex> waiters = std::exchange(found->waiters, {});
+    setPending(pending_ - 1);
+    if (view_) {
+        for (const QPersistentModelIndex& index : waiters) {
+            if (index.isValid()) view_->update(index);
+        }
+    }
+    emit imageReady(key.section(u'|', 0, 0));
+}
+
+void DelegateImageSource::setPending(int pending) {
+    if (pending_ == 0 && pending > 0) kv::SkeletonPulse::shared().hold();
+    if (pending_ > 0 && pending == 0) kv::SkeletonPulse::shared().release();
+    pending_ = pending;
+}

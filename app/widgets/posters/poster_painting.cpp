@@ -1,0 +1,130 @@
+#include "app/widgets/posters/poster_painting.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include "platform/images/image_fit.h"
+#include "toolkit/ui/controls/skeleton.h"
+#include "toolkit/ui/theme/icons.h"
+#include "toolkit/ui/theme/theme_manager.h"
+
+namespace PosterPainting {
+
+void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
+                const DelegateImageSource::Image& image, Qt::Alignment alignment) {
+    using Status = DelegateImageSource::Status;
+    const kv::Theme& theme = kv::currentTheme();
+    painter.save();
+    QPainterPath clip;
+    clip.addRoundedRect(rect, radius, radius);
+    painter.setClipPath(clip, Qt::IntersectClip);
+    const QColor grey = theme.color(kv::ColorRole::divider);
+    switch (image.status) {
+        case Status::loading:
+            painter.fillRect(rect, kv::withOpacity(grey, kv::SkeletonPulse::shared().value()));
+            break;
+        case Status::shown: {
+            const QSizeF size = image.pixmap.deviceIndependentSize();
+            painter.drawPixmap(kv::placeImage(size, rect, kv::ImageFit::cover, alignment),
+                               image.pixmap, QRectF(image.pixmap.rect()));
+            break;
+        }
+        case Status::failed: {
+            painter.fillRect(
+                rect, image.backdrop.isValid() ? image.backdrop : kv::withOpacity(grey, 0.5));
+            const QSizeF size = image.pixmap.deviceIndependentSize();
+            if (!size.isEmpty()) {
+                painter.drawPixmap(kv::placeImage(size, rect, kv::ImageFit::contain), image.pixmap,
+                                   QRectF(image.pixmap.rect()));
+            }
+            break;
+        }
+    }
+    painter.restore();
+}
+
+QRectF paintBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner, const QString& text,
+                  const QColor& background, const QColor& foreground) {
+    QFont font = kv::currentTheme().textStyle(kv::TextRole::labelSmall).font();
+    font.setWeight(QFont::Bold);
+    const QFontMetricsF metrics(font);
+    const QSizeF size(metrics.horizontalAdvance(text) + 16, metrics.height() + 6);
+    QRectF rect(QPointF(0, 0), size);
+    switch (corner) {
+        case Qt::TopLeftCorner:
+            rect.moveTopLeft(anchor);
+            break;
+        case Qt::TopRightCorner:
+            rect.moveTopRight(anchor);
+            break;
+        case Qt::BottomLeftCorner:
+            rect.moveBottomLeft(anchor);
+            break;
+        case Qt::BottomRightCorner:
+            rect.moveBottomRight(anchor);
+            break;
+    }
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background);
+    painter.drawRoundedRect(rect, 6, 6);
+    painter.setPen(foreground);
+    painter.setFont(font);
+    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.restore();
+    return rect;
+}
+
+qreal linesHeight(const QFont& font, int lines) {
+    return QFontMetricsF(font).lineSpacing() * lines;
+}
+
+qreal paintLines(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                 const QColor& color, int maxLines) {
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList lines;
+    int start = 0;
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(rect.width());
+        start = line.textStart();
+        lines.append(text.mid(start, line.textLength()));
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) return 0;
+    // The last line shown carries whatever did not fit, elided.
+    const QString rest = text.mid(start).trimmed();
+    lines.last() = metrics.elidedText(rest, Qt::ElideRight, rect.width());
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    qreal y = rect.top();
+    for (const QString& line : std::as_const(lines)) {
+        painter.drawText(QRectF(rect.left(), y, rect.width(), metrics.lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line.trimmed());
+        y += metrics.lineSpacing();
+    }
+    painter.restore();
+    return y - rect.top();
+}
+
+void paintCircleIcon(QPainter& painter, const QPointF& centre, qreal diameter, const QString& icon,
+                     const QColor& background, const QColor& foreground) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background);
+    const QRectF circle(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
+    painter.drawEllipse(circle);
+    kv::paintIcon(
+        painter,
+        circle.adjusted(diameter * 0.18, diameter * 0.18, -diameter * 0.18, -diameter * 0.18), icon,
+        foreground);
+    painter.restore();
+}
+
+}  // namespace PosterPainting

@@ -1,0 +1,105 @@
+#include "toolkit/ui/lists/card_strip.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace kv {
+
+CardStrip::CardStrip(QWidget* parent) : QListView(parent) {
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(false);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    horizontalScrollBar()->setSingleStep(40);
+    setFocusRing(false);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) emit cardActivated(index);
+    });
+}
+
+void CardStrip::setStripHeight(int height) {
+    setFixedHeight(height);
+}
+
+void CardStrip::wheelEvent(QWheelEvent* event) {
+    // A vertical wheel turn scrolls the strip sideways; a sideways one keeps its own sense.
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    int delta = 0;
+    if (!pixels.isNull()) {
+        delta = qAbs(pixels.x()) > qAbs(pixels.y()) ? pixels.x() : pixels.y();
+    } else {
+        const int steps = qAbs(angle.x()) > qAbs(angle.y()) ? angle.x() : angle.y();
+        delta = steps * horizontalScrollBar()->singleStep() * 3 / 120;
+    }
+    QScrollBar* bar = horizontalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before - delta);
+    // At either end the page around the strip gets the wheel.
+    event->setAccepted(bar->value() != before);
+}
+
+void CardStrip::keyPressEvent(QKeyEvent* event) {
+    setFocusRing(true);
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        currentIndex().isValid()) {
+        emit cardActivated(currentIndex());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void CardStrip::mouseMoveEvent(QMouseEvent* event) {
+    setHovered(indexAt(event->position().toPoint()));
+    QListView::mouseMoveEvent(event);
+}
+
+void CardStrip::leaveEvent(QEvent* event) {
+    setHovered({});
+    QListView::leaveEvent(event);
+}
+
+void CardStrip::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    setFocusRing(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                 reason == Qt::ShortcutFocusReason);
+    QListView::focusInEvent(event);
+}
+
+void CardStrip::mousePressEvent(QMouseEvent* event) {
+    setFocusRing(false);
+    QListView::mousePressEvent(event);
+}
+
+void CardStrip::setFocusRing(bool shown) {
+    if (property("kvFocusRing").toBool() == shown && property("kvFocusRing").isValid()) return;
+    setProperty("kvFocusRing", shown);
+    viewport()->update();
+}
+
+void CardStrip::setHovered(const QModelIndex& index) {
+    if (index == hovered_) return;
+    if (hovered_.isValid()) viewport()->update(visualRect(hovered_));
+    hovered_ = index;
+    if (index.isValid()) viewport()->update(visualRect(index));
+}
+
+}  // namespace kv
