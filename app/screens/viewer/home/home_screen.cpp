@@ -13,12 +13,18 @@
 #include "app/providers/posters/collections_provider.h"
 #include "app/providers/posters/movies_provider.h"
 #include "app/providers/posters/series_provider.h"
+#include "app/providers/ui/app_theme_provider.h"
 #include "app/providers/user/user_media_metadata_provider.h"
 #include "app/providers/user/user_media_views_provider.h"
 #include "app/providers/user/user_provider.h"
 #include "app/providers/user/user_purchases_provider.h"
+#include "app/screens/viewer/home/continue_watching_widget.h"
+#include "app/screens/viewer/home/home_header_widget.h"
 #include "app/screens/viewer/home/home_skeleton.h"
+#include "app/screens/viewer/home/new_releases_widget.h"
+#include "app/screens/viewer/home/popular_collections_widget.h"
 #include "app/screens/viewer/home/premium_promotion_banner.h"
+#include "app/screens/viewer/home/trending_carousel_widget.h"
 #include "app/services/sign_service.h"
 #include "app/services/sync_manager.h"
 #include "app/utils/parsed_media_id.h"
@@ -54,13 +60,17 @@ HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent), app_(ScreenContext::c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // The header's widget goes in here; it does not follow the loading flag.
-    header_ = new QWidget(this);
-    header_->setObjectName(QStringLiteral("homeHeader"));
-    auto* headerRow = new QHBoxLayout(header_);
-    headerRow->setContentsMargins(16, 12, 16, 12);
-    headerRow->addWidget(new QLabel(QStringLiteral("Korvane"), header_));
-    headerRow->addStretch();
+    // The header does not follow the loading flag.
+    auto* header = new HomeHeaderWidget([this] { handleProfileTap(); }, this);
+    header->setObjectName(QStringLiteral("homeHeader"));
+    header->setOnThemeTap([this] { app_.holder<AppThemeProvider>().toggleTheme(); });
+    header_ = header;
+    const auto showAvatar = [this, header] {
+        const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
+        header->setProfileImage(user ? user->profileUrl.value_or(QString()) : QString());
+    };
+    showAvatar();
+    app_.listen<UserProvider>(header, showAvatar);
     column->addWidget(header_);
 
     auto* body = new QWidget(this);
@@ -78,8 +88,10 @@ HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent), app_(ScreenContext::c
     body_->setCurrentWidget(skeleton_);
     column->addWidget(body, 1);
 
+    // The rows follow their holders in place: only the end of a load builds the column anew
+    // (which restarts the banner's read).
     const auto rebuildShown = [this] {
-        if (!loading_) rebuildRows();
+        if (!loading_) refreshRows();
     };
     app_.listen<MoviesProvider>(this, rebuildShown);
     app_.listen<CollectionsProvider>(this, rebuildShown);
@@ -115,20 +127,57 @@ void HomeScreen::rebuildRows() {
     rows_ = rows;
 }
 
+void HomeScreen::refreshRows() {
+    if (!rows_) return;
+    MoviesProvider& movies = app_.holder<MoviesProvider>();
+    const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
+    const bool showPrices = !(user && user->isPremium);
+    if (auto* row = rows_->findChild<TrendingCarouselWidget*>()) {
+        row->setMovies(movies.findTrending());
+        row->setShowPrices(showPrices);
+    }
+    if (auto* row = rows_->findChild<NewReleasesWidget*>()) {
+        row->setMovies(movies.findNewReleases());
+        row->setShowPrices(showPrices);
+    }
+    if (auto* row = rows_->findChild<ContinueWatchingWidget*>())
+        row->setViews(app_.holder<UserMediaViewsProvider>().continueWatchingViews());
+    if (auto* row = rows_->findChild<PopularCollectionsWidget*>()) {
+        row->setCollections(app_.holder<CollectionsProvider>().findPopular());
+        row->setShowPrices(showPrices);
+    }
+}
+
 void HomeScreen::buildRows(QVBoxLayout* column) {
-    const auto placeholder = [column](const QString& name, const QString& text) {
-        auto* label = new QLabel(text);
-        label->setObjectName(name);
-        label->setContentsMargins(16, 0, 16, 0);
-        column->addWidget(label);
-    };
-    placeholder(QStringLiteral("trendingRow"), QStringLiteral("Trending Now"));
+    MoviesProvider& movies = app_.holder<MoviesProvider>();
+    CollectionsProvider& collections = app_.holder<CollectionsProvider>();
+    const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
+    const bool showPrices = !(user && user->isPremium);
+    const auto onMovie = [this](const Movie& movie) { handleMovieTap(movie); };
+
+    auto* trending = new TrendingCarouselWidget(
+        movies.findTrending(), onMovie, [this] { handleSeeAllTap(QStringLiteral("trending")); });
+    trending->setObjectName(QStringLiteral("trendingRow"));
+    trending->setShowPrices(showPrices);
+    column->addWidget(trending);
     column->addWidget(new PremiumPromotionBanner());
-    if (!app_.holder<UserMediaViewsProvider>().continueWatchingViews().isEmpty())
-        placeholder(QStringLiteral("continueWatchingRow"), QStringLiteral("Continue Watching"));
-    if (!app_.holder<MoviesProvider>().findNewReleases().isEmpty())
-        placeholder(QStringLiteral("newReleasesRow"), QStringLiteral("New Releases"));
-    placeholder(QStringLiteral("popularCollectionsRow"), QStringLiteral("Popular DJ Collections"));
+    auto* resume = new ContinueWatchingWidget(
+        app_.holder<UserMediaViewsProvider>().continueWatchingViews(),
+        [this](const MediaViewModel& row) { handleContinueWatchingTap(row); });
+    resume->setObjectName(QStringLiteral("continueWatchingRow"));
+    column->addWidget(resume);
+    auto* fresh = new NewReleasesWidget(movies.findNewReleases(), onMovie,
+                                        [this] { handleSeeAllTap(QStringLiteral("new")); });
+    fresh->setObjectName(QStringLiteral("newReleasesRow"));
+    fresh->setShowPrices(showPrices);
+    column->addWidget(fresh);
+    auto* popular = new PopularCollectionsWidget(
+        collections.findPopular(),
+        [this](const Collection& collection) { handleCollectionTap(collection); },
+        [this] { handleSeeAllTap(QStringLiteral("collections")); });
+    popular->setObjectName(QStringLiteral("popularCollectionsRow"));
+    popular->setShowPrices(showPrices);
+    column->addWidget(popular);
 }
 
 QCoro::Task<> HomeScreen::loadInitialData() {

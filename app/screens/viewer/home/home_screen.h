@@ -70,6 +70,7 @@ signals:
 private:
     void setLoading(bool loading);
     void rebuildRows();
+    void refreshRows();
     // Adds the rows and the banner, top to bottom, to the new column.
     void buildRows(QVBoxLayout* column);
     void push(const QString& route, const QVariant& argument = {});
