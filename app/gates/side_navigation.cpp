@@ -71,8 +71,7 @@ void SideNavigation::paintEvent(QPaintEvent*) {
             painter.setFont(theme.textStyle(kv::TextRole::labelLarge).font());
             painter.setPen(color);
             painter.drawText(entry.adjusted(56, 0, -8, 0),
-                             Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                             items[i].label);
+                             Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, items[i].label);
         }
     }
 }

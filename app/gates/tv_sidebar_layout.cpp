@@ -57,7 +57,8 @@ protected:
         if (selected_ || underMouse()) {
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()), 8, 8);
-            QColor tint = selected_ ? colors.selected : kv::currentTheme().color(kv::ColorRole::onSurface);
+            QColor tint =
+                selected_ ? colors.selected : kv::currentTheme().color(kv::ColorRole::onSurface);
             tint.setAlphaF(selected_ ? 0.10 : 0.08);
             painter.fillPath(path, tint);
         }

@@ -31,13 +31,19 @@ TEST(NavBars, PointerAndKeyboardAreShownAndTheKeyboardSelects) {
     kv::ThemeManager& themes = kv::ThemeManager::instance();
     themes.setTransitionDuration(std::chrono::milliseconds(0));
     const Bar bars[] = {
-        {"bottom-bar", {420, 75}, Qt::Key_Right,
+        {"bottom-bar",
+         {420, 75},
+         Qt::Key_Right,
          [](auto onTap) { return new NewStyledAppBottomNav(0, kItems, onTap); }},
-        {"rail", {80, 300}, Qt::Key_Down,
+        {"rail",
+         {80, 300},
+         Qt::Key_Down,
          [](auto onTap) {
              return new SideNavigation(SideNavigation::Kind::rail, 0, kItems, onTap);
          }},
-        {"panel", {200, 260}, Qt::Key_Down,
+        {"panel",
+         {200, 260},
+         Qt::Key_Down,
          [](auto onTap) {
              return new SideNavigation(SideNavigation::Kind::panel, 0, kItems, onTap);
          }},

@@ -21,9 +21,9 @@
 #include "tests/support/run_task.h"
 #include "tests/toolkit/ui/ui_fixture.h"
 #include "toolkit/engine/plugin_registry.h"
-#include "toolkit/ui/theme/theme_manager.h"
 #include "toolkit/ui/controls/page_view.h"
 #include "toolkit/ui/navigation/navigator.h"
+#include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::spin;
 using kv::test::spinUntil;
