@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "toolkit/ui/controls/keyboard_focus.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 NavBarBase::NavBarBase(Qt::Orientation orientation, int selectedIndex, NavItems items,
@@ -111,9 +112,7 @@ void NavBarBase::keyPressEvent(QKeyEvent* event) {
 
 void NavBarBase::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    const Qt::FocusReason reason = event->reason();
-    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                     reason == Qt::ShortcutFocusReason;
+    keyboardFocus_ = kv::isKeyboardFocus(event->reason());
     if (keyboardFocus_) cursor_ = std::clamp(selected_, 0, std::max(0, int(items_.size()) - 1));
     update();
 }

@@ -9,6 +9,7 @@
 
 #include "app/constants/app_theme.h"
 #include "app/core/layout/dimens.h"
+#include "toolkit/ui/controls/keyboard_focus.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 namespace {
@@ -99,12 +100,7 @@ void TVFocusWrapper::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     // Focus forced on a wrapper without an action (setFocus from code) changes nothing.
     if (!options_.onTap) return;
-    // Off a TV the ring marks only focus that came from the keyboard: a click, the window's
-    // activation or a screen's first focus leave no ring behind.
-    const Qt::FocusReason reason = event->reason();
-    const bool fromKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                              reason == Qt::ShortcutFocusReason;
-    setFocused(true, fromKeyboard || Dimens::isTV(this));
+    setFocused(true, kv::isKeyboardFocus(event->reason()) || Dimens::isTV(this));
 }
 
 void TVFocusWrapper::focusOutEvent(QFocusEvent* event) {

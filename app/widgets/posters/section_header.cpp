@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/theme/style_sheet.h"
@@ -23,4 +24,15 @@ SectionHeader::SectionHeader(const QString& title, std::function<void()> onSeeAl
         seeAll_ = button;
         layout->addWidget(button);
     }
+}
+
+void stackHeaderOverStrip(QWidget* row, SectionHeader* header, QWidget* strip) {
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(header);
+    auto* stripRow = new QHBoxLayout;
+    stripRow->setContentsMargins(16, 0, 0, 0);
+    stripRow->addWidget(strip);
+    layout->addLayout(stripRow);
 }

@@ -22,3 +22,6 @@ private:
     QLabel* title_;
     QPushButton* seeAll_ = nullptr;
 };
+
+// Lays `row` out as its heading over `strip`, the strip indented to the heading's text.
+void stackHeaderOverStrip(QWidget* row, SectionHeader* header, QWidget* strip);

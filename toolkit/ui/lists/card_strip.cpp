@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "toolkit/ui/controls/keyboard_focus.h"
+
 namespace kv {
 
 CardStrip::CardStrip(QWidget* parent) : QListView(parent) {
@@ -78,9 +80,7 @@ void CardStrip::leaveEvent(QEvent* event) {
 }
 
 void CardStrip::focusInEvent(QFocusEvent* event) {
-    const Qt::FocusReason reason = event->reason();
-    setFocusRing(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                 reason == Qt::ShortcutFocusReason);
+    setFocusRing(isKeyboardFocus(event->reason()));
     QListView::focusInEvent(event);
 }
 

@@ -17,14 +17,7 @@ ContinueWatchingWidget::ContinueWatchingWidget(QList<MediaViewModel> views, View
       images_(new DelegateImageSource(ImageStores::continueWatchingCacheManager(), strip_)),
       delegate_(new ContinueWatchingDelegate(model_, *images_, strip_)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(header_);
-    auto* stripRow = new QHBoxLayout;
-    stripRow->setContentsMargins(16, 0, 0, 0);
-    stripRow->addWidget(strip_);
-    layout->addLayout(stripRow);
+    stackHeaderOverStrip(this, header_, strip_);
 
     delegate_->setGap(QSize(12, 0));
     strip_->setItemDelegate(delegate_);

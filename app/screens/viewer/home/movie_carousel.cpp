@@ -10,7 +10,6 @@
 
 namespace {
 constexpr int kCardGap = 12;
-constexpr int kSidePadding = 16;
 }  // namespace
 
 MovieCarousel::MovieCarousel(CarouselKind kind, const QString& title, kv::ImageStore& store,
@@ -24,14 +23,7 @@ MovieCarousel::MovieCarousel(CarouselKind kind, const QString& title, kv::ImageS
       images_(new DelegateImageSource(store, strip_)),
       delegate_(new MoviePosterDelegate(model_, *images_, strip_)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(header_);
-    auto* stripRow = new QHBoxLayout;
-    stripRow->setContentsMargins(kSidePadding, 0, 0, 0);
-    stripRow->addWidget(strip_);
-    layout->addLayout(stripRow);
+    stackHeaderOverStrip(this, header_, strip_);
 
     delegate_->setGap(QSize(kCardGap, 0));
     strip_->setItemDelegate(delegate_);

@@ -21,14 +21,7 @@ PopularCollectionsWidget::PopularCollectionsWidget(QList<Collection> collections
       images_(new DelegateImageSource(ImageStores::popularCollectionsCacheManager(), strip_)),
       delegate_(new CollectionCardDelegate(model_, *images_, strip_)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(header_);
-    auto* stripRow = new QHBoxLayout;
-    stripRow->setContentsMargins(16, 0, 0, 0);
-    stripRow->addWidget(strip_);
-    layout->addLayout(stripRow);
+    stackHeaderOverStrip(this, header_, strip_);
 
     delegate_->setGap(QSize(12, 0));
     strip_->setItemDelegate(delegate_);
