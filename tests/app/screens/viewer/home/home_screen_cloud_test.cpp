@@ -4,21 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "app/constants/app_theme.h"
 #include "app/providers/posters/collections_provider.h"
 #include "app/providers/posters/movies_provider.h"
 #include "app/providers/user/user_provider.h"
+#include "app/screens/viewer/home/continue_watching_widget.h"
 #include "app/screens/viewer/home/home_screen.h"
 #include "app/screens/viewer/home/home_skeleton.h"
+#include "app/screens/viewer/home/trending_carousel_widget.h"
 #include "app/services/box_service.h"
 #include "app/services/sign_service.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 #include "toolkit/ui/controls/refresh_area.h"
+#include "toolkit/ui/lists/card_strip.h"
 #include "toolkit/ui/navigation/route.h"
+#include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::LogCapture;
 using kv::test::runTask;
@@ -126,6 +132,90 @@ TEST_F(Home, LoadsInOrderShowingTheSkeletonUntilTheRowsAreBuilt) {
     // The library sync ran before the holders were read: its manifest was asked for.
     EXPECT_FALSE(requests("/file/korvane-public/library/version.json").isEmpty());
     EXPECT_EQ(scope->get<MoviesProvider>().items().size(), 4);
+}
+
+// What a viewer sees over a catalogue with the generator's posters, at three widths and in
+// both themes: the first trending card shows its poster, not a placeholder.
+TEST_F(Home, SnapshotsShowThePostersAtEveryWidthInBothThemes) {
+    ASSERT_EQ(admin("POST", "/seed",
+                    {{"catalogue", QJsonObject{{"movies", 8},
+                                               {"series", 2},
+                                               {"collections", 3},
+                                               {"media", true},
+                                               {"videoVariants", 1},
+                                               {"videoSeconds", 1}}}})
+                  .status,
+              200);
+    const QByteArray bucketBefore = qgetenv("KORVANE_PUBLIC_BUCKET_URL");
+    qputenv("KORVANE_PUBLIC_BUCKET_URL",
+            (cloud->base.toString() + QStringLiteral("/file/korvane-public")).toUtf8());
+    const auto user = viewer();
+    // A first load syncs the catalogue; a viewing of one of its movies fills the
+    // continue-watching row of the loads below.
+    openHome();
+    ASSERT_TRUE(spinUntil([&] { return loaded(); }, std::chrono::seconds(30)));
+    ASSERT_FALSE(scope->get<MoviesProvider>().items().isEmpty());
+    viewing(user.uid, scope->get<MoviesProvider>().items().first().id, "movie", 0.45, 5);
+    AppTheme::install();
+    kv::ThemeManager& themes = kv::ThemeManager::instance();
+    themes.setTransitionDuration(std::chrono::milliseconds(0));
+    const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const bool dark : {false, true}) {
+        themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
+        themes.applyNow();
+        for (const QSize size : {QSize(1300, 900), QSize(800, 900), QSize(400, 860)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2")
+                             .arg(size.width())
+                             .arg(dark ? "dark" : "light")
+                             .toStdString());
+            openWithAppRoutes(QStringLiteral("/home-screen"), size);
+            ASSERT_TRUE(spinUntil([&] { return loaded(); }, std::chrono::seconds(30)));
+            auto* trending = home()->rows()->findChild<TrendingCarouselWidget*>();
+            ASSERT_TRUE(trending);
+            ASSERT_GT(trending->strip()->model()->rowCount(), 0);
+            // A point inside the first card's image of `strip`, found anew on every look as
+            // rows come and the layout moves: the generator's posters are colour gradients; the
+            // loading skeleton and the placeholder are grey.
+            const auto imageShown = [&](kv::CardStrip* strip, QPoint offset) {
+                const auto pixel = [&] {
+                    const QRect card = strip->visualRect(strip->model()->index(0, 0));
+                    const QPoint at =
+                        strip->viewport()->mapTo(window.get(), card.topLeft() + offset);
+                    return window->grab().toImage().pixelColor(at);
+                };
+                const bool shown = spinUntil([&] { return pixel().hsvSaturationF() > 0.12; },
+                                             std::chrono::seconds(20));
+                if (!shown) ADD_FAILURE() << "still " << pixel().name().toStdString();
+                return shown;
+            };
+            const QRect first =
+                trending->strip()->visualRect(trending->strip()->model()->index(0, 0));
+            EXPECT_TRUE(
+                imageShown(trending->strip(), QPoint(first.width() / 2, first.height() / 4)));
+            // The viewing written above reaches the row once the user's records are fetched.
+            ContinueWatchingWidget* resume = nullptr;
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    resume = home()->rows()->findChild<ContinueWatchingWidget*>();
+                    return resume && resume->isVisible();
+                },
+                std::chrono::seconds(20)));
+            if (resume->mapTo(window.get(), QPoint(0, resume->height())).y() < window->height()) {
+                EXPECT_TRUE(imageShown(resume->strip(), QPoint(20, 24)));
+            }
+            EXPECT_TRUE(window->grab().save(QStringLiteral("%1/home-%2-%3.png")
+                                                .arg(dir)
+                                                .arg(size.width())
+                                                .arg(dark ? "dark" : "light")));
+        }
+    }
+    themes.setMode(kv::ThemeMode::light);
+    themes.applyNow();
+    if (bucketBefore.isEmpty())
+        qunsetenv("KORVANE_PUBLIC_BUCKET_URL");
+    else
+        qputenv("KORVANE_PUBLIC_BUCKET_URL", bucketBefore);
 }
 
 // A step that throws ends the steps after it; the load still logs its counts and ends.
