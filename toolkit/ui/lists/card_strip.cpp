@@ -41,16 +41,20 @@ void CardStrip::setStripHeight(int height) {
 }
 
 void CardStrip::wheelEvent(QWheelEvent* event) {
-    // A vertical wheel turn scrolls the strip sideways; a sideways one keeps its own sense.
+    // A plain vertical wheel turn belongs to the page: a strip that took it would trap the
+    // page's scrolling under the pointer. Sideways turns, and vertical ones with Shift held,
+    // scroll the strip.
     const QPoint pixels = event->pixelDelta();
     const QPoint angle = event->angleDelta();
-    int delta = 0;
-    if (!pixels.isNull()) {
-        delta = qAbs(pixels.x()) > qAbs(pixels.y()) ? pixels.x() : pixels.y();
-    } else {
-        const int steps = qAbs(angle.x()) > qAbs(angle.y()) ? angle.x() : angle.y();
-        delta = steps * horizontalScrollBar()->singleStep() * 3 / 120;
+    const QPoint turn = pixels.isNull() ? angle : pixels;
+    const bool sideways = qAbs(turn.x()) > qAbs(turn.y());
+    if (!sideways && !(event->modifiers() & Qt::ShiftModifier)) {
+        event->ignore();
+        return;
     }
+    const int along = sideways ? turn.x() : turn.y();
+    const int delta =
+        pixels.isNull() ? along * horizontalScrollBar()->singleStep() * 3 / 120 : along;
     QScrollBar* bar = horizontalScrollBar();
     const int before = bar->value();
     bar->setValue(before - delta);

@@ -85,24 +85,39 @@ TEST_F(StripFixture, AClickAndReturnActivateTheCardUnderThem) {
     EXPECT_EQ(activated.at(2).at(0).toModelIndex().row(), 2);
 }
 
-TEST_F(StripFixture, AVerticalWheelScrollsSidewaysAndPassesOnAtTheEnds) {
+TEST_F(StripFixture, SidewaysOrShiftedWheelScrollsTheStripAPlainOneScrollsThePage) {
+    struct Case {
+        const char* name;
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"plain vertical", QPoint(0, -120), Qt::NoModifier, false},
+        {"shift vertical", QPoint(0, -120), Qt::ShiftModifier, true},
+        {"sideways", QPoint(-120, 0), Qt::NoModifier, true},
+    };
     QScrollBar* bar = strip.horizontalScrollBar();
-    EXPECT_EQ(bar->value(), 0);
     EXPECT_GT(bar->maximum(), 0);
     const QPoint at = centreOf(0);
-    QWheelEvent down(at, strip.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(strip.viewport(), &down);
-    EXPECT_GT(bar->value(), 0);
-    EXPECT_TRUE(down.isAccepted());
-    EXPECT_EQ(strip.verticalScrollBar()->value(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(0);
+        QWheelEvent turn(at, strip.viewport()->mapToGlobal(at), QPoint(), c.angle, Qt::NoButton,
+                         c.modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip.viewport(), &turn);
+        EXPECT_EQ(bar->value() > 0, c.scrolls);
+        EXPECT_EQ(turn.isAccepted(), c.scrolls);  // an ignored turn goes to the page around
+        EXPECT_EQ(strip.verticalScrollBar()->value(), 0);
+    }
 
+    // At the start, a turn back passes on too.
     bar->setValue(0);
-    QWheelEvent up(at, strip.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                   Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(strip.viewport(), &up);
+    QWheelEvent back(at, strip.viewport()->mapToGlobal(at), QPoint(), QPoint(120, 0), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip.viewport(), &back);
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_FALSE(up.isAccepted());  // the page around gets it
+    EXPECT_FALSE(back.isAccepted());
 }
 
 TEST_F(StripFixture, TheCardUnderThePointerPaintsAsHovered) {
