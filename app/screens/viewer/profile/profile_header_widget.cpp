@@ -27,7 +27,6 @@ constexpr int kBadgeSize = 26;
 class AvatarCircle : public QWidget {
 public:
     explicit AvatarCircle(QWidget* parent = nullptr) : QWidget(parent) {
-        setFixedSize(ProfileHeaderWidget::kAvatarSize, ProfileHeaderWidget::kAvatarSize);
         connect(&kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, this,
                 qOverload<>(&QWidget::update));
     }
@@ -41,13 +40,19 @@ public:
         update();
     }
     [[nodiscard]] QString asset() const { return asset_; }
+    // The focus wrapper places the circle and grows it while focused: no fixed size.
+    QSize sizeHint() const override {
+        return {ProfileHeaderWidget::kAvatarSize, ProfileHeaderWidget::kAvatarSize};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         const kv::Theme& theme = kv::currentTheme();
-        const QRectF circle(rect());
+        const qreal side = std::min(width(), height());
+        const QRectF circle((width() - side) / 2.0, (height() - side) / 2.0, side, side);
         QPainterPath clip;
         clip.addEllipse(circle);
         painter.save();
@@ -63,7 +68,8 @@ protected:
                                scaled);
         }
         painter.restore();
-        const QRectF badge(width() - kBadgeSize, height() - kBadgeSize, kBadgeSize, kBadgeSize);
+        const QRectF badge(circle.right() - kBadgeSize, circle.bottom() - kBadgeSize, kBadgeSize,
+                           kBadgeSize);
         painter.setPen(QPen(theme.color(kv::ColorRole::card), 2));
         painter.setBrush(theme.color(kv::ColorRole::primary));
         painter.drawEllipse(badge.adjusted(1, 1, -1, -1));

@@ -1,5 +1,6 @@
 #include "app/screens/viewer/profile/purchase_details_sheet.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -33,8 +34,12 @@ PurchaseDetailsSheet::PurchaseDetailsSheet(Purchases purchase, QString contentTi
     heading->setFont(bold);
     column->addWidget(heading);
     column->addSpacing(16);
-    rows_ = new QVBoxLayout();
-    rows_->setSpacing(12);
+    rows_ = new QGridLayout();
+    rows_->setHorizontalSpacing(12);
+    rows_->setVerticalSpacing(12);
+    // The label column is 30 % of the width, the values the rest, however long a label is.
+    rows_->setColumnStretch(0, kLabelShare);
+    rows_->setColumnStretch(1, 100 - kLabelShare);
     column->addLayout(rows_);
     addDetailRow(QStringLiteral("Content"), toTitleCase(contentTitle));
     addDetailRow(QStringLiteral("Amount"), profile::amountText(purchase.amount));
@@ -60,13 +65,14 @@ PurchaseDetailsSheet::PurchaseDetailsSheet(Purchases purchase, QString contentTi
 }
 
 void PurchaseDetailsSheet::addDetailRow(const QString& label, const QString& value) {
-    auto* row = new QHBoxLayout();
-    row->setSpacing(12);
+    const int at = rows_->count() / 2;  // two cells a row
     auto* name = new QLabel(label, this);
     name->setObjectName(QStringLiteral("detailLabel"));
     kv::applyTextStyle(name, kv::TextRole::bodyMedium);
     kv::setTextColorRole(name, kv::ColorRole::onSurfaceVariant);
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    name->setWordWrap(true);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* text = new QLabel(value, this);
     text->setObjectName(QStringLiteral("detailValue"));
     kv::applyTextStyle(text, kv::TextRole::bodyMedium);
@@ -76,9 +82,9 @@ void PurchaseDetailsSheet::addDetailRow(const QString& label, const QString& val
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(name, kLabelShare, Qt::AlignTop);
-    row->addWidget(text, 100 - kLabelShare, Qt::AlignTop);
-    rows_->addLayout(row);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    rows_->addWidget(name, at, 0, Qt::AlignTop);
+    rows_->addWidget(text, at, 1, Qt::AlignTop);
 }
 
 QStringList PurchaseDetailsSheet::labels() const {

@@ -8,7 +8,7 @@
 #include "app/models/identity/purchases.h"
 
 class QPushButton;
-class QVBoxLayout;
+class QGridLayout;
 
 class PurchaseDetailsSheet : public QWidget {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
 private:
     void addDetailRow(const QString& label, const QString& value);
 
-    QVBoxLayout* rows_;
+    QGridLayout* rows_;
     QPushButton* close_;
     QPushButton* download_;
 };

@@ -20,7 +20,6 @@ class ThemeOption : public QWidget {
 public:
     ThemeOption(QString label, QString icon, QWidget* parent = nullptr)
         : QWidget(parent), label_(std::move(label)), icon_(std::move(icon)) {
-        setMinimumSize(84, 92);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(label_);
@@ -47,6 +46,8 @@ public:
         animation_.start();
     }
     [[nodiscard]] bool isMarked() const { return marked_ > 0.5; }
+    QSize sizeHint() const override { return {96, 92}; }
+    QSize minimumSizeHint() const override { return {64, 92}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -134,6 +135,7 @@ ThemeSelectorWidget::ThemeSelectorWidget(kv::ThemeMode currentThemeMode,
                                           .focusedScale = 1.05,
                                           .borderRadius = 12},
                                          card);
+        options_[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->addWidget(options_[i], 1);
     }
     column->addLayout(row);
