@@ -1,11 +1,13 @@
 #include "app/screens/viewer/profile/avatar_selection_widget.h"
 
+#include <QEvent>
 #include <QHash>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -44,7 +46,8 @@ public:
         const kv::Theme& theme = kv::currentTheme();
         painter->save();
         painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        const bool focused = (option.state & QStyle::State_HasFocus) &&
+        // As the focus wrappers do off a TV: only focus moved by keys shows.
+        const bool focused = chooser_->showsKeyboardFocus() &&
                              chooser_->grid()->currentIndex() == index &&
                              chooser_->grid()->hasFocus();
         const qreal size = AvatarSelectionWidget::kTileSize * (focused ? 1.05 : 1.0);
@@ -87,6 +90,15 @@ private:
     mutable QHash<QString, QPixmap> cache_;
 };
 
+// The grid asks for room for all its rows; a sheet capped below that scrolls it.
+class AvatarGrid : public QListView {
+public:
+    using QListView::QListView;
+    QSize sizeHint() const override {
+        return {width(), AvatarSelectionWidget::kRows * kCell + 2 * frameWidth() + 4};
+    }
+};
+
 }  // namespace
 
 AvatarSelectionWidget::AvatarSelectionWidget(QString currentAvatar, OnSelected onAvatarSelected,
@@ -111,7 +123,7 @@ AvatarSelectionWidget::AvatarSelectionWidget(QString currentAvatar, OnSelected o
     QList<QString> names;
     for (int i = 0; i < kCount; ++i) names.append(tileFileName(i));
     model->setItems(names);
-    grid_ = new QListView(this);
+    grid_ = new AvatarGrid(this);
     grid_->setObjectName(QStringLiteral("avatarGrid"));
     grid_->setViewMode(QListView::IconMode);
     grid_->setFlow(QListView::LeftToRight);
@@ -126,13 +138,16 @@ AvatarSelectionWidget::AvatarSelectionWidget(QString currentAvatar, OnSelected o
     grid_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     grid_->setModel(model);
     grid_->setItemDelegate(new AvatarTileDelegate(this, grid_));
-    // Five columns wide; as tall as the sheet allows, scrolling the rest.
-    grid_->setFixedWidth(kColumns * kCell + 4);
+    // Five columns wide, with room for a scroll bar so that it never leaves four; as tall
+    // as the sheet allows, scrolling the rest.
+    grid_->setFixedWidth(kColumns * kCell + 6 +
+                         grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_));
     grid_->setMinimumHeight(3 * kCell);
     grid_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     const auto pick = [this](const QModelIndex& index) {
         if (index.isValid()) selectTile(index.row());
     };
+    grid_->installEventFilter(this);
     connect(grid_, &QListView::clicked, this, pick);
     connect(grid_, &QListView::activated, this, pick);
     column->addWidget(grid_, 1, Qt::AlignHCenter);
@@ -158,6 +173,19 @@ AvatarSelectionWidget::AvatarSelectionWidget(QString currentAvatar, OnSelected o
             qOverload<>(&QWidget::update));
     updateSaveState();
     if (const int tile = selectedTile(); tile >= 0) grid_->setCurrentIndex(model->index(tile, 0));
+}
+
+bool AvatarSelectionWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_) {
+        if (event->type() == QEvent::KeyPress) {
+            keyboardFocus_ = true;
+            grid_->viewport()->update();
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            keyboardFocus_ = false;
+            grid_->viewport()->update();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString AvatarSelectionWidget::avatarAssetFileName(int row, int column) {
@@ -213,7 +241,7 @@ QCoro::Task<> AvatarSelectionWidget::save() {
     if (kv::Navigator* navigator = kv::Navigator::of(this)) navigator->pop();
 }
 
-void AvatarSelectionWidget::show(QWidget* context, QString currentAvatar,
+void AvatarSelectionWidget::open(QWidget* context, QString currentAvatar,
                                  OnSelected onAvatarSelected) {
     kv::BottomSheetOptions options;
     options.showDragHandle = true;

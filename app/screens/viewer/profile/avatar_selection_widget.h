@@ -44,6 +44,8 @@ public:
     [[nodiscard]] bool canSave() const;
 
     [[nodiscard]] QListView* grid() const { return grid_; }
+    // True once a key moved in the grid, until the next click.
+    [[nodiscard]] bool showsKeyboardFocus() const { return keyboardFocus_; }
     [[nodiscard]] kv::Button* saveButton() const { return save_; }
     [[nodiscard]] TVFocusWrapper* saveWrapper() const { return saveWrapper_; }
 
@@ -51,7 +53,10 @@ public:
     QCoro::Task<> save();
 
     // Opens the chooser in a sheet over `context`'s root navigator.
-    static void show(QWidget* context, QString currentAvatar, OnSelected onAvatarSelected);
+    static void open(QWidget* context, QString currentAvatar, OnSelected onAvatarSelected);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateSaveState();
@@ -63,4 +68,5 @@ private:
     kv::Button* save_;
     TVFocusWrapper* saveWrapper_;
     bool saving_ = false;
+    bool keyboardFocus_ = false;
 };

@@ -46,6 +46,10 @@ QToolButton* barButton(const QString& icon, const QString& name, QWidget* parent
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(name);
     button->setProperty("kvIcon", icon);
+    // Round and flat: the app's sheet has no tool-button rule, which leaves a square frame.
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; border-radius: 22px; background: transparent; }"
+        "QToolButton:hover, QToolButton:focus { background: rgba(128, 128, 128, 40); }"));
     return button;
 }
 
@@ -57,6 +61,9 @@ void paintBarIcon(QToolButton* button) {
 }  // namespace
 
 ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent), app_(ScreenContext::current()) {
+    // The route focuses its first focusable widget: the page itself, so the back button
+    // shows no focus frame until Tab moves there.
+    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -335,7 +342,7 @@ void ProfileScreen::handleAvatarTap() {
     }
     QPointer<ProfileScreen> self(this);
     // Not a coroutine lambda: its captures would die with the chooser while it waits.
-    AvatarSelectionWidget::show(this, user->profileUrl.value_or(QString()),
+    AvatarSelectionWidget::open(this, user->profileUrl.value_or(QString()),
                                 [self](QString fileName) -> QCoro::Task<> {
                                     if (!self) return []() -> QCoro::Task<> { co_return; }();
                                     return self->saveNewAvatar(std::move(fileName));

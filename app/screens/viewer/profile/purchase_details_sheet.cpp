@@ -102,7 +102,7 @@ QString PurchaseDetailsSheet::value(const QString& label) const {
     return QString();
 }
 
-void PurchaseDetailsSheet::show(QWidget* context, const Purchases& purchase,
+void PurchaseDetailsSheet::open(QWidget* context, const Purchases& purchase,
                                 const QString& contentTitle) {
     kv::BottomSheetOptions options;
     options.showDragHandle = true;

@@ -21,7 +21,7 @@ public:
     [[nodiscard]] QPushButton* closeButton() const { return close_; }
     [[nodiscard]] QPushButton* downloadButton() const { return download_; }
 
-    static void show(QWidget* context, const Purchases& purchase, const QString& contentTitle);
+    static void open(QWidget* context, const Purchases& purchase, const QString& contentTitle);
 
 private:
     void addDetailRow(const QString& label, const QString& value);

@@ -242,5 +242,5 @@ QString PurchaseHistoryWidget::rowTitle(int index) const {
 }
 
 void PurchaseHistoryWidget::showPurchaseDetails(const Purchases& purchase, const QString& title) {
-    PurchaseDetailsSheet::show(this, purchase, title);
+    PurchaseDetailsSheet::open(this, purchase, title);
 }

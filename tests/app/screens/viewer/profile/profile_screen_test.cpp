@@ -89,6 +89,13 @@ TEST_F(Profile, WithoutAUserShowsTheGuestValuesAndThePreferencesStillWork) {
     EXPECT_TRUE(header->expiryText().isEmpty());
     EXPECT_TRUE(row("Phone Number")->shownSubtitle().isEmpty());
     EXPECT_TRUE(screen()->purchaseHistory()->showsEmptyState());
+    // Section titles are in the primary colour, over their text role's own colour.
+    for (QLabel* label : screen()->findChildren<QLabel*>()) {
+        if (label->text() != "Account Settings") continue;
+        label->ensurePolished();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                  kv::currentTheme().color(kv::ColorRole::primary));
+    }
 
     // A switch of the page reaches the holder and the store, without a user.
     ProfileListItemWidget* saving = row("Data Saving Mode");
