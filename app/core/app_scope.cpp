@@ -27,6 +27,7 @@ enum Touched : unsigned {
     kNotifications = 4,
     kParentalControl = 8,
     kDownloadQuality = 16,
+    kStreamQuality = 32,
 };
 
 unsigned touchedFields(const AppSettings& before, const AppSettings& after) {
@@ -37,6 +38,7 @@ unsigned touchedFields(const AppSettings& before, const AppSettings& after) {
     if (before.isParentalControlEnabled != after.isParentalControlEnabled)
         touched |= kParentalControl;
     if (before.downloadQuality != after.downloadQuality) touched |= kDownloadQuality;
+    if (before.streamingQuality != after.streamingQuality) touched |= kStreamQuality;
     return touched;
 }
 
@@ -56,6 +58,8 @@ void carryOver(unsigned touched, const AppSettings& value, AppPreferencesProvide
                loaded.toggleParentalControlEnabled(value.isParentalControlEnabled));
     if (touched & kDownloadQuality)
         replay("download quality", loaded.setDownloadQuality(value.downloadQuality));
+    if (touched & kStreamQuality)
+        replay("stream quality", loaded.setStreamQuality(value.streamingQuality));
 }
 
 }  // namespace

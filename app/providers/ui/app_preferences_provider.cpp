@@ -90,3 +90,10 @@ QCoro::Task<> AppPreferencesProvider::setDownloadQuality(QualitySetting value) {
     kv::PreferencesStore* store = co_await prefs();
     co_await store->setString(QString::fromLatin1(kDownloadQualityKey), QString(enumName(value)));
 }
+
+QCoro::Task<> AppPreferencesProvider::setStreamQuality(QualitySetting value) {
+    settings_ = settings_.copyWith({.streamingQuality = value});
+    emit changed();
+    kv::PreferencesStore* store = co_await prefs();
+    co_await store->setString(QString::fromLatin1(kStreamQualityKey), QString(enumName(value)));
+}

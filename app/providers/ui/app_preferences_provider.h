@@ -36,6 +36,7 @@ public:
     QCoro::Task<> toggleNotificationsEnabled(bool value);
     QCoro::Task<> toggleParentalControlEnabled(bool value);
     QCoro::Task<> setDownloadQuality(QualitySetting value);
+    QCoro::Task<> setStreamQuality(QualitySetting value);
 
 signals:
     void changed();

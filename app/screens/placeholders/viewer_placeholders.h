@@ -43,12 +43,6 @@ public:
     VideoPlayerScreen() : PlaceholderScreen(QStringLiteral("VideoPlayerScreen")) {}
 };
 
-class ProfileScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    ProfileScreen() : PlaceholderScreen(QStringLiteral("ProfileScreen")) {}
-};
-
 class PaymentScreen : public PlaceholderScreen {
     Q_OBJECT
 public:

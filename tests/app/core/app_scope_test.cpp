@@ -128,6 +128,7 @@ TEST_F(Scope, StandByPreferencesUntilLoadedThenOneRebuildAndItsChangesCarriedOve
     // A change before the load is kept and reaches the user's store afterwards.
     kv::test::runTask(standBy->toggleDataSavingMode(true));
     EXPECT_EQ(rebuilds, 1);
+    kv::test::runTask(standBy->setStreamQuality(QualitySetting::ultraHd));
 
     emit gate.opened();
     ASSERT_TRUE(kv::test::spinUntil([&] { return scope.preferencesLoaded(); }));
@@ -139,6 +140,11 @@ TEST_F(Scope, StandByPreferencesUntilLoadedThenOneRebuildAndItsChangesCarriedOve
     EXPECT_FALSE(loaded.settings().isAutoPlayNextEpisode);
     EXPECT_EQ(loaded.settings().downloadQuality, QualitySetting::low);
     EXPECT_EQ(kv::PreferencesStore(file).getBool(QStringLiteral("pref_data_saving")), true);
+    EXPECT_EQ(loaded.settings().streamingQuality, QualitySetting::ultraHd);
+    EXPECT_TRUE(kv::test::spinUntil([&] {
+        return kv::PreferencesStore(file).getString(QStringLiteral("pref_stream_quality")) ==
+               QStringLiteral("ultraHd");
+    }));
 
     // From now on the loaded holder's own notifications reach the view.
     const int before = rebuilds;

@@ -67,7 +67,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/movie-details-screen", "placeholder::MovieDetailsScreen"},
         {"/series-details-screen", "placeholder::SeriesDetailsScreen"},
         {"/video-player-screen", "placeholder::VideoPlayerScreen"},
-        {"/profile-screen", "placeholder::ProfileScreen"},
+        {"/profile-screen", "ProfileScreen"},
         {"/payment-screen", "placeholder::PaymentScreen"},
         {"/collections-screen", "placeholder::CollectionsScreen"},
         {"/collection-details-screen", "placeholder::CollectionDetailsScreen"},

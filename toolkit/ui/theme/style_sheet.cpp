@@ -119,10 +119,12 @@ QString buildStyleSheet(const Theme& t) {
         s += QStringLiteral("QLabel[kvText=\"%1\"]{color:%2;}")
                  .arg(textRoleName(role), cssColor(t.textStyle(role).color));
     }
-    // Written after the text roles so that an explicit colour wins over the role's own.
+    // Written after the text roles so that an explicit colour wins over the role's own; the
+    // QLabel selector matches the text roles' specificity (a bare * would lose to them).
     for (int i = 0; i < kColorRoleCount; ++i) {
         const auto role = static_cast<ColorRole>(i);
-        s += QStringLiteral("*[kvColor=\"%1\"]{color:%2;}").arg(roleName(role), c(role));
+        s += QStringLiteral("QLabel[kvColor=\"%1\"],*[kvColor=\"%1\"]{color:%2;}")
+                 .arg(roleName(role), c(role));
     }
     return s;
 }

@@ -377,7 +377,7 @@ TEST_F(Home, EachTapOpensItsRouteOnTheNavigator) {
          QString("m1")},
         {"collection card", [&] { screen->handleCollectionTap(collection); },
          "placeholder::CollectionDetailsScreen", QString("c1")},
-        {"avatar", [&] { screen->handleProfileTap(); }, "placeholder::ProfileScreen", {}},
+        {"avatar", [&] { screen->handleProfileTap(); }, "ProfileScreen", {}},
         {"search", [&] { screen->handleSearchTap(); }, "placeholder::SearchScreen", {}},
         {"continue watching, episode",
          [&] { screen->handleContinueWatchingTap(episodeRow); },
