@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <clocale>
 #include <cmath>
 
@@ -21,6 +22,9 @@ enum Property : uint64_t { kPause = 1, kPausedForCache, kSeeking, kTimePos, kDur
 constexpr uint64_t kSeekReply = 1ull << 63;
 // Enough of a failing load's log to say why, without flooding an error text.
 constexpr qsizetype kMaxLogLines = 6;
+// An end of file this far before the duration is suspect; its log lines get this long.
+constexpr qint64 kEarlyEndMarginMs = 1'500;
+constexpr int kLateLogWaitMs = 400;
 
 QString text(const char* value) {
     return QString::fromUtf8(value ? value : "");
@@ -172,7 +176,7 @@ QCoro::Task<> MediaPlayer::seek(qint64 ms) {
     const quint64 number = ++seeks_;
     auto waits = waits_;
     const QByteArray seconds = QByteArray::number(double(ms) / 1000.0, 'f', 3);
-    const char* command[] = {"seek", seconds.constData(), "absolute", nullptr};
+    const char* command[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
     if (mpv_command_async(handle_, kSeekReply | number, command) < 0) settleSeeks();
     co_await Settle{waits.get(), Waits::Kind::seek, number};
 }
@@ -299,19 +303,44 @@ void MediaPlayer::handle(const mpv_event& event) {
 void MediaPlayer::endLoad(int reason, int error) {
     ended_ = true;
     loaded_ = false;
+    // Waits resolve first: a listener below may already open the next file.
+    settleOpen(currentLoad_);
+    settleSeeks();
     setPlaying(false);
     setBuffering(false);
     if (reason == MPV_END_FILE_REASON_ERROR) {
-        reportError(text(mpv_error_string(error)));
+        // The lines telling why may arrive after the end: a refusal already seen goes now.
+        const QString what = text(mpv_error_string(error));
+        if (httpRefused_) {
+            reportError(what);
+        } else {
+            QPointer<MediaPlayer> self(this);
+            const quint64 load = currentLoad_;
+            QTimer::singleShot(kLateLogWaitMs, this, [self, load, what] {
+                if (self && self->currentLoad_ == load) self->reportError(what);
+            });
+        }
     } else if (reason == MPV_END_FILE_REASON_EOF) {
-        // A refused range request mid-play ends the file as if it were complete.
-        if (httpRefused_)
-            reportError(QStringLiteral("the stream ended early"));
-        else
-            emit completedChanged(true);
+        // A refused range request can end the file as if it were complete, and mpv's log
+        // lines may arrive after the end: an end well before the duration waits for them.
+        const bool early = durationMs_ > 0 && positionMs_ < durationMs_ - kEarlyEndMarginMs;
+        if (httpRefused_ || !early) {
+            endOfFile();
+        } else {
+            QPointer<MediaPlayer> self(this);
+            const quint64 load = currentLoad_;
+            QTimer::singleShot(kLateLogWaitMs, this, [self, load] {
+                if (self && self->currentLoad_ == load) self->endOfFile();
+            });
+        }
     }
-    settleOpen(currentLoad_);
-    settleSeeks();
+}
+
+void MediaPlayer::endOfFile() {
+    if (httpRefused_)
+        reportError(QStringLiteral("the stream was refused"));
+    else
+        emit completedChanged(true);
 }
 
 void MediaPlayer::settleOpen(quint64 upTo) {

@@ -101,6 +101,8 @@ private:
     void drain();
     void handle(const mpv_event& event);
     void endLoad(int reason, int error);
+    // Completion, or the refusal that ended the file.
+    void endOfFile();
     void settleOpen(quint64 upTo);
     void settleSeeks();
     void setPlaying(bool playing);

@@ -187,17 +187,17 @@ TEST_F(Player, RefusalsAreOneErrorEachWithoutTheQueryString) {
         MediaPlayer player(nullOutputs());
         Reports reports(player);
         runTask(player.open(url("/long.mp4")), 30s);
-        spin(300ms);
+        ASSERT_TRUE(spinUntil([&] { return !reports.errors.isEmpty(); }, 10s));
+        spin(600ms);
         ASSERT_EQ(reports.errors.size(), 1);
         const QString message = reports.errors.first();
         EXPECT_TRUE(message.contains(QLatin1String(c.code))) << message.toStdString();
         EXPECT_FALSE(message.contains("s3cr3t") || message.contains("sig="))
             << message.toStdString();
-        // A missing file is no expiry: nothing in it reads as 401 or 403.
-        if (c.status == 404) {
-            EXPECT_FALSE(message.contains("403") || message.contains("401"))
-                << message.toStdString();
-        }
+        // A missing file is no expiry: no number in it reads as 401 or 403 (a port may hold
+        // those digits).
+        static const QRegularExpression refusal(QStringLiteral(R"((?<!\d)40[13](?!\d))"));
+        EXPECT_EQ(message.contains(refusal), c.status != 404) << message.toStdString();
         EXPECT_EQ(reports.completions, 0);
         EXPECT_FALSE(player.isLoaded());
     }
