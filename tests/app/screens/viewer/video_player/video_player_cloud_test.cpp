@@ -174,6 +174,27 @@ TEST_F(Player, AFortySecondClipPrefetchesShowsUpNextThenMovesOn) {
     EXPECT_EQ(player()->args()->itemType, MediaItemType::episode);
 }
 
+TEST_F(Player, TheUpNextCardHidesOnSeekingBackAndComesBackAfterBeingClosed) {
+    seed(40, 2);
+    play(episodeArgs(0, 31'000));
+    ASSERT_TRUE(waitPlaying()) << log.lines().join('\n').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return player()->showsUpNext(); }, 20s));
+    EXPECT_LE(player()->upNextCountdown(), 10);
+    player()->seekTo(10'000);
+    ASSERT_TRUE(spinUntil([&] { return !player()->showsUpNext(); }, 10s));
+    const int countdown = player()->upNextCountdown();
+    spin(1500ms);
+    EXPECT_EQ(player()->upNextCountdown(), countdown);  // its countdown stopped with it
+    EXPECT_EQ(player()->args()->mediaId, season.mediaId(0));
+    // Closed, it returns with the next position report and a countdown of its own.
+    player()->seekTo(33'000);
+    ASSERT_TRUE(spinUntil([&] { return player()->showsUpNext(); }, 10s));
+    player()->closeUpNext();
+    EXPECT_FALSE(player()->showsUpNext());
+    ASSERT_TRUE(spinUntil([&] { return player()->showsUpNext(); }, 5s));
+    EXPECT_EQ(log.count("🚀 Triggering Prefetch for " + season.mediaId(1)), 1);
+}
+
 TEST_F(Player, ANineSecondClipShowsNoCardAndTheEndOfTheQueueCloses) {
     seed(9, 2);
     play(episodeArgs(0));
