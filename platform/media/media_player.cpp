@@ -73,6 +73,11 @@ MediaPlayer::MediaPlayer(PlayerConfig config, QObject* parent) : QObject(parent)
                                       {"input-vo-keyboard", "no"},
                                       {"ytdl", "no"},
                                       {"load-scripts", "no"},
+                                      // mpv waits for its built-in scripts before the first
+                                      // file starts; the player uses none of them.
+                                      {"load-stats-overlay", "no"},
+                                      {"load-osd-console", "no"},
+                                      {"load-auto-profiles", "no"},
                                       {"hwdec", "no"}})
         mpv_set_option_string(handle_, name, value);
 

@@ -66,8 +66,10 @@ void VideoSurface::paintGL() {
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flipY},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
+    if (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) hasVideoFrame_ = true;
     mpv_render_context_render(render_, params);
     ++framesDrawn_;
+    if (hasVideoFrame_) ++videoFramesDrawn_;
     emit frameDrawn();
 }
 

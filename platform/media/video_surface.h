@@ -20,8 +20,9 @@ public:
     explicit VideoSurface(MediaPlayer& player, QWidget* parent = nullptr);
     ~VideoSurface() override;
 
-    // Frames mpv has drawn here so far.
+    // Paints so far, and those that showed a video frame (none before the first decoded one).
     [[nodiscard]] int framesDrawn() const { return framesDrawn_; }
+    [[nodiscard]] int videoFramesDrawn() const { return videoFramesDrawn_; }
 
 signals:
     void frameDrawn();
@@ -37,6 +38,8 @@ private:
     QPointer<MediaPlayer> player_;
     mpv_render_context* render_ = nullptr;
     int framesDrawn_ = 0;
+    int videoFramesDrawn_ = 0;
+    bool hasVideoFrame_ = false;
 };
 
 }  // namespace kv::media

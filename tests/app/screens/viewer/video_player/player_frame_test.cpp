@@ -43,7 +43,7 @@ TEST_F(Frame, ARealFrameReachesTheSurface) {
     ASSERT_TRUE(waitPlaying());
     auto* surface = player()->findChild<kv::media::VideoSurface*>();
     ASSERT_TRUE(surface);
-    ASSERT_TRUE(spinUntil([&] { return surface->framesDrawn() > 5; }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return surface->videoFramesDrawn() > 5; }, 30s));
     // Paused on a frame, so the picture and the controls hold still for the snapshot.
     player()->togglePlayPause();
     ASSERT_TRUE(spinUntil([&] { return !player()->isPlaying(); }));
