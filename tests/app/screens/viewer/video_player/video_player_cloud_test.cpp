@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <iostream>
@@ -35,6 +36,10 @@ protected:
         return scope->get<UserMediaMetadataProvider>().getById(mediaId);
     }
     int countOf(const QString& path) { return int(requests(path).size()); }
+    void snapshot(const QString& name) {
+        QDir().mkpath(QStringLiteral(KV_SNAPSHOT_DIR));
+        EXPECT_TRUE(window->grab().save(QStringLiteral(KV_SNAPSHOT_DIR "/") + name + ".png"));
+    }
 
     LogCapture log;
 };
@@ -124,6 +129,7 @@ TEST_F(Player, ThreeRefusalsInARowShowTheErrorView) {
     spin(1s);
     EXPECT_EQ(countOf("/sign/movie"), 3);
     EXPECT_TRUE(player()->statusViews()->errorView()->isVisible());
+    snapshot("video_player_error");
     // The bound is per run of refusals: RETRY starts afresh, and the store answers now.
     QTest::mouseClick(player()->statusViews()->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitPlaying()) << log.lines().join('\n').toStdString();
@@ -218,6 +224,8 @@ TEST_F(Player, LeavingWhilePreparingSavesNothingAndLeavesNothingBehind) {
     ASSERT_EQ(admin("POST", "/faults", {{"path", "/sign/movie"}, {"stallMs", 2000}}).status, 200);
     play(movieArgs(10'000));
     ASSERT_TRUE(player()->isLoading());
+    spin(700ms);  // the preparing view's fade-in
+    snapshot("video_player_preparing");
     navigator->pop();
     ASSERT_TRUE(spinUntil([&] { return screens().size() == 1; }));
     // The stalled signing answers after the screen is gone; nothing acts on it.
