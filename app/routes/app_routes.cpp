@@ -18,6 +18,7 @@
 #include "app/screens/placeholders/viewer_placeholders.h"
 #include "app/screens/viewer/home/home_screen.h"
 #include "app/screens/viewer/profile/profile_screen.h"
+#include "app/screens/viewer/video_player/video_player_screen.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -46,7 +47,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/search-screen"), screen<placeholder::SearchScreen>()},
         {QStringLiteral("/movie-details-screen"), screen<placeholder::MovieDetailsScreen>()},
         {QStringLiteral("/series-details-screen"), screen<placeholder::SeriesDetailsScreen>()},
-        {QStringLiteral("/video-player-screen"), screen<placeholder::VideoPlayerScreen>()},
+        {QStringLiteral("/video-player-screen"), screen<VideoPlayerScreen>()},
         {QStringLiteral("/profile-screen"), screen<ProfileScreen>()},
         {QStringLiteral("/payment-screen"), screen<placeholder::PaymentScreen>()},
         {QStringLiteral("/collections-screen"), screen<placeholder::CollectionsScreen>()},

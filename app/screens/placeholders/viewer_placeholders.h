@@ -37,10 +37,6 @@ private:
     bool argumentRead_ = false;
 };
 
-class VideoPlayerScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    VideoPlayerScreen() : PlaceholderScreen(QStringLiteral("VideoPlayerScreen")) {}
 };
 
 class PaymentScreen : public PlaceholderScreen {

@@ -66,7 +66,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/search-screen", "placeholder::SearchScreen"},
         {"/movie-details-screen", "placeholder::MovieDetailsScreen"},
         {"/series-details-screen", "placeholder::SeriesDetailsScreen"},
-        {"/video-player-screen", "placeholder::VideoPlayerScreen"},
+        {"/video-player-screen", "VideoPlayerScreen"},
         {"/profile-screen", "ProfileScreen"},
         {"/payment-screen", "placeholder::PaymentScreen"},
         {"/collections-screen", "placeholder::CollectionsScreen"},

@@ -66,7 +66,12 @@ void LoopbackHttp::serve(QTcpSocket* socket) {
             return;
         }
         QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
-        response += "Content-Type: application/json\r\n";
+        bool typed = false;
+        for (const auto& [name, value] : reply.headers) {
+            response += name + ": " + value + "\r\n";
+            typed = typed || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
+        }
+        if (!typed) response += "Content-Type: application/json\r\n";
         response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         response += "Connection: keep-alive\r\n\r\n";
         response += reply.body;

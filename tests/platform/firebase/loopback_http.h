@@ -31,6 +31,8 @@ struct HttpReply {
     int status = 200;
     QByteArray body;
     bool hang = false;  // never answer
+    // Sent after the status line; a "Content-Type" here replaces the JSON default.
+    QList<std::pair<QByteArray, QByteArray>> headers{};
 };
 
 class LoopbackHttp : public QObject {

@@ -381,7 +381,7 @@ TEST_F(Home, EachTapOpensItsRouteOnTheNavigator) {
         {"search", [&] { screen->handleSearchTap(); }, "placeholder::SearchScreen", {}},
         {"continue watching, episode",
          [&] { screen->handleContinueWatchingTap(episodeRow); },
-         "placeholder::VideoPlayerScreen",
+         "VideoPlayerScreen",
          {}},
         {"continue watching, collection",
          [&] { screen->handleContinueWatchingTap(collectionRow); },
@@ -402,7 +402,7 @@ TEST_F(Home, EachTapOpensItsRouteOnTheNavigator) {
         if (c.argument.isValid()) {
             EXPECT_EQ(argument, c.argument);
         }
-        if (c.screen == "placeholder::VideoPlayerScreen") {
+        if (c.screen == "VideoPlayerScreen") {
             const auto args = argument.value<VideoPlayerArgs>();
             EXPECT_EQ(args.mediaId, "sr1:sn2:ep5");
             EXPECT_EQ(args.title, "The Show");
