@@ -1,12 +1,14 @@
 #include "app/screens/admin/upload/upload_action_sheet_widget.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "toolkit/ui/controls/keyboard_focus.h"
 #include "toolkit/ui/navigation/navigator.h"
 #include "toolkit/ui/theme/icons.h"
 #include "toolkit/ui/theme/style_sheet.h"
@@ -41,7 +43,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(box, 16, 16);
         QColor fill = theme.color(kv::ColorRole::card);
-        if (underMouse() || hasFocus()) fill = fill.darker(theme.isDark() ? 80 : 104);
+        if (underMouse() || keyboardFocus_) fill = fill.darker(theme.isDark() ? 80 : 104);
         painter.fillPath(path, fill);
         painter.setPen(QPen(theme.color(kv::ColorRole::divider), 1));
         painter.drawPath(path);
@@ -79,7 +81,17 @@ protected:
                       theme.color(kv::ColorRole::onSurfaceVariant));
     }
 
+    void focusInEvent(QFocusEvent* event) override {
+        keyboardFocus_ = kv::isKeyboardFocus(event->reason());
+        QAbstractButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        keyboardFocus_ = false;
+        QAbstractButton::focusOutEvent(event);
+    }
+
 private:
+    bool keyboardFocus_ = false;
     QString icon_;
     QString title_;
     QString description_;

@@ -85,7 +85,10 @@ void UploadBody::show(const QString& category, const QList<UploadCardModel>& car
     auto* panel = new UploadStatsWidget(stats);
     view_->setColumns(form_ == Form::small ? 1 : columns);
     if (statsColumn_) {
-        delete stats_.data();
+        // The column holds this tab's panel only, whichever page showed one last.
+        QWidget* column = statsColumn_->parentWidget();
+        for (auto* old : column->findChildren<UploadStatsWidget*>(Qt::FindDirectChildrenOnly))
+            delete old;
         statsColumn_->addWidget(panel, 0, Qt::AlignTop);
         view_->setCards(cards, nullptr);
     } else {

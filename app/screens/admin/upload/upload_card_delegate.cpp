@@ -208,7 +208,9 @@ void UploadCardDelegate::paintContent(QPainter& painter, const QRectF& rect,
     const QString url =
         card.imageUrl.isEmpty() ? QString() : MediaUtils::fullImagePath(card.imageUrl);
     const auto image = images_.image(url, poster.size().toSize(), index);
-    PosterPainting::paintImage(painter, poster, kRadius, image, Qt::AlignCenter);
+    // Aligned at the top like the app's other posters: the key art sits there, the title
+    // lettering lower down would be cut across by a centred crop.
+    PosterPainting::paintImage(painter, poster, kRadius, image);
     PosterPainting::paintBadge(painter, poster.topLeft() + QPointF(kPad, kPad), Qt::TopLeftCorner,
                                UploadFigures::categoryLabel(card.category), QColor(0, 0, 0, 170),
                                Qt::white);

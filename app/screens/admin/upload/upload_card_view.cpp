@@ -32,7 +32,6 @@ UploadCardView::UploadCardView(Form form, QWidget* parent)
         setMovement(QListView::Static);
         setFlow(QListView::LeftToRight);
         setWrapping(true);
-        setUniformItemSizes(true);
     } else {
         setViewMode(QListView::ListMode);
         setFlow(QListView::TopToBottom);
@@ -73,14 +72,19 @@ int UploadCardView::slideWidth() const {
 }
 
 void UploadCardView::applySizes() {
-    const int width = viewport()->width();
+    // The view packs its items into the viewport less a scroll bar, shown or not (so that
+    // the bar's appearing cannot reflow them), and wraps a row that reaches its last pixel.
+    const int width = maximumViewportSize().width() - verticalScrollBar()->sizeHint().width() - 1;
     if (width <= 0) return;
     if (form_ == Form::grid) {
-        // The gap sits on each cell's right and bottom; the margin makes up the last one.
-        const int cellWidth = std::max(80, (width + kColumnSpacing) / columns_);
+        // The gap sits on each cell's right and bottom; the last one hangs into the margin,
+        // which is that much narrower on the right.
+        const int cellWidth = std::max(80, width / columns_);
         const int cardWidth = cellWidth - kColumnSpacing;
         delegate_->setGap(QSize(kColumnSpacing, kRowSpacing));
         delegate_->setCardSize(QSize(cardWidth, int(cardWidth / kCellRatio)));
+        // Laid out by a fixed grid: the view's own packing wraps a row before it is full.
+        setGridSize(QSize(cellWidth, delegate_->cardSize().height() + kRowSpacing));
     } else {
         delegate_->setGap(QSize(0, kRowSpacing));
         delegate_->setCardSize(QSize(

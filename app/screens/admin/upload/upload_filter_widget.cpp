@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,6 +18,7 @@
 #include "toolkit/ui/controls/toggle_switch.h"
 #include "toolkit/ui/navigation/navigator.h"
 #include "toolkit/ui/theme/style_sheet.h"
+#include "toolkit/ui/theme/theme_manager.h"
 
 namespace {
 
@@ -26,6 +28,16 @@ QString textOf(const QVariant& value) {
     const QStringList texts = filterValueTexts(QVariantList{value});
     return texts.isEmpty() ? QString() : texts.first();
 }
+
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), kv::currentTheme().color(kv::ColorRole::divider));
+    }
+};
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -51,6 +63,10 @@ std::optional<CatalogueFilterType> UploadFilterWidget::filterKey(const QString& 
 }
 
 UploadFilterWidget::Options UploadFilterWidget::sortedOptions(QStringList genres, QStringList djs) {
+    // A title without a genre or DJ name gives no chip: an empty label selects nothing
+    // anyone could read.
+    genres.removeAll(QString());
+    djs.removeAll(QString());
     std::sort(genres.begin(), genres.end());
     std::sort(djs.begin(), djs.end());
     return {std::move(genres), std::move(djs)};
@@ -82,10 +98,7 @@ UploadFilterWidget::UploadFilterWidget(FilterMap currentFilters, Apply onApply,
     header->addWidget(reset);
     column->addLayout(header);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setObjectName(QStringLiteral("filterDivider"));
-    column->addWidget(divider);
+    column->addWidget(new Divider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -22,6 +22,7 @@
 #include "app/screens/admin/upload/upload_figures.h"
 #include "app/screens/admin/upload/upload_filter_button.h"
 #include "app/screens/admin/upload/upload_filter_widget.h"
+#include "app/screens/admin/upload/upload_tab_bar.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/controls/button.h"
@@ -107,8 +108,8 @@ UploadScreen::UploadScreen(QWidget* parent) : QWidget(parent), app_(ScreenContex
     clear_->setCursor(Qt::PointingHandCursor);
     clear_->setIcon(kv::makeIcon(QStringLiteral("clear"),
                                  kv::currentTheme().color(kv::ColorRole::onSurfaceVariant), 18));
-    clear_->setVisible(false);
     search_->setTrailingWidget(clear_);
+    clear_->setVisible(false);  // shown only while the field holds text
     connect(search_, &kv::TextField::textEdited, this, [this](const QString& text) {
         onSearch(text);
         clear_->setVisible(!text.isEmpty());
@@ -144,11 +145,8 @@ UploadScreen::UploadScreen(QWidget* parent) : QWidget(parent), app_(ScreenContex
     refreshRing_->setVisible(false);
     column->addWidget(bar);
 
-    tabs_ = new QTabBar(this);
+    tabs_ = new UploadTabBar(this);
     tabs_->setObjectName(QStringLiteral("uploadTabs"));
-    tabs_->setExpanding(true);
-    tabs_->setDrawBase(false);
-    tabs_->setDocumentMode(true);
     for (PosterCategory category : kCategories)
         tabs_->addTab(UploadFigures::categoryLabel(category));
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { onTabChanged(index); });

@@ -13,6 +13,37 @@
 
 namespace {
 
+// A figure in large bold type that steps its size down until it fits its width.
+class FigureLabel : public QLabel {
+public:
+    FigureLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setBaseFont(const QFont& font) {
+        base_ = font;
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() {
+        QFont font = base_;
+        const int available = contentsRect().width();
+        while (available > 0 && font.pixelSize() > 14 &&
+               QFontMetrics(font).horizontalAdvance(text()) > available)
+            font.setPixelSize(font.pixelSize() - 1);
+        if (font != this->font()) setFont(font);
+    }
+
+    QFont base_;
+};
+
 // One figure: an icon, the value in large bold figures, its label below.
 class StatCard : public QWidget {
 public:
@@ -27,12 +58,13 @@ public:
             colour ? kv::ColorRef::fixed(*colour, *colour) : kv::ColorRef(kv::ColorRole::primary),
             24, this);
         column->addWidget(iconView);
-        auto* valueLabel = new QLabel(value, this);
+        auto* valueLabel = new FigureLabel(value, this);
         valueLabel->setObjectName(QStringLiteral("statValue"));
         kv::applyTextStyle(valueLabel, kv::TextRole::headlineSmall);
         QFont bold = valueLabel->font();
         bold.setWeight(QFont::Bold);
-        valueLabel->setFont(bold);
+        if (bold.pixelSize() <= 0) bold.setPixelSize(24);
+        valueLabel->setBaseFont(bold);
         column->addWidget(valueLabel);
         auto* labelLabel = new QLabel(label, this);
         kv::applyTextStyle(labelLabel, kv::TextRole::bodySmall);

@@ -10,9 +10,11 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QtConcurrent>
 
 #include "app/constants/app_theme.h"
 #include "app/core/layout/responsive_layout.h"
@@ -33,6 +35,7 @@
 #include "app/screens/admin/upload/upload_stats_widget.h"
 #include "app/screens/placeholders/admin_placeholders.h"
 #include "app/services/box_service.h"
+#include "app/widgets/posters/delegate_image_source.h"
 #include "platform/async/async.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
 #include "tests/support/log_capture.h"
@@ -164,6 +167,15 @@ TEST_F(Uploads, TwoRefreshesAtOnceRunOneLoadAndShowOneMessage) {
     signInUploader();
     openUploads();
     shownBars.clear();
+    // The movies' filter pass waits on a gate, so the first refresh is still running when
+    // the second and the pull come.
+    QSemaphore gate;
+    scope->get<MoviesProvider>().setWorkerRunner([&gate](FilterParams<Movie> params) {
+        return QtConcurrent::run([&gate, params = std::move(params)] {
+            gate.acquire();
+            return performUniversalFilter(params);
+        });
+    });
     LogCapture log;
     kv::detach(QStringLiteral("first"), dashboard()->handleRefresh());
     EXPECT_TRUE(dashboard()->isRefreshing());
@@ -171,6 +183,10 @@ TEST_F(Uploads, TwoRefreshesAtOnceRunOneLoadAndShowOneMessage) {
     kv::detach(QStringLiteral("second"), dashboard()->handleRefresh());
     // A pull while the button's refresh runs is the same refresh.
     kv::detach(QStringLiteral("pull"), body()->refreshArea()->refresh());
+    kv::test::spin(std::chrono::milliseconds(100));
+    EXPECT_TRUE(dashboard()->isRefreshing());
+    EXPECT_TRUE(shownBars.isEmpty());
+    gate.release(100);
     ASSERT_TRUE(spinUntil([&] { return !dashboard()->isRefreshing(); }, kLong));
     kv::test::spin(std::chrono::milliseconds(200));
     EXPECT_EQ(log.count(QStringLiteral("📦 Loading moviesBox from cache...")), 1);
@@ -225,7 +241,17 @@ TEST_F(Uploads, TheLayoutsFollowTheBodysWidthAndTheGridsColumnsTheWindows) {
             // The statistics stand in their own column beside a grid of cards only.
             EXPECT_EQ(body()->cardView()->header(), nullptr);
             EXPECT_EQ(body()->statsPanel()->parentWidget()->width(), UploadBody::kStatsColumnWidth);
+            // Through another tab and the empty page and back, the column holds one panel.
+            for (int tab : {1, 2, 0}) dashboard()->setActiveTab(tab);
+            ASSERT_TRUE(spinUntil([&] { return !body()->showsEmptyPanel(); }));
+            EXPECT_EQ(
+                body()->statsPanel()->parentWidget()->findChildren<UploadStatsWidget*>().size(), 1);
         }
+        // The columns are the cells that share the first row, the header's cell among them.
+        UploadCardView* view = body()->cardView();
+        const auto top = [&](int row) { return view->visualRect(view->cells().index(row)).top(); };
+        EXPECT_EQ(top(c.columns - 1), top(0));
+        EXPECT_GT(top(c.columns), top(0));
         // Every card of a row is as wide as the others, the cells 0.65 as wide as high.
         const QRect first = body()->cardView()->cardRect(c.form == UploadBody::Form::large ? 0 : 1);
         EXPECT_NEAR(double(first.width()) / first.height(),
@@ -453,6 +479,80 @@ TEST_F(Uploads, TheFilterSheetOffersTheFilteredListsOptionsAndOnlyItsButtonsAppl
     ASSERT_TRUE(spinUntil(closed));
     EXPECT_TRUE(movies.filters().isEmpty());
     EXPECT_FALSE(dashboard()->filterButton()->isActive());
+}
+
+// What an uploader sees over a catalogue with the generator's posters: each tab, narrow and
+// wide, in both themes, and the filter and action sheets.
+TEST_F(Uploads, SnapshotsOfEachTabNarrowAndWideInBothThemesAndTheSheets) {
+    ASSERT_EQ(admin("POST", "/seed",
+                    {{"catalogue", QJsonObject{{"movies", 7},
+                                               {"series", 2},
+                                               {"collections", 2},
+                                               {"media", true},
+                                               {"videoVariants", 1},
+                                               {"videoSeconds", 1}}}})
+                  .status,
+              200);
+    const QByteArray bucketBefore = qgetenv("KORVANE_PUBLIC_BUCKET_URL");
+    qputenv("KORVANE_PUBLIC_BUCKET_URL",
+            (cloud->base.toString() + QStringLiteral("/file/korvane-public")).toUtf8());
+    signInUploader();
+    AppTheme::install();
+    kv::ThemeManager& themes = kv::ThemeManager::instance();
+    themes.setTransitionDuration(std::chrono::milliseconds(0));
+    const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const auto settle = [&] {
+        // Every poster asked for has arrived (or failed) before the grab.
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                DelegateImageSource* images = body() ? body()->cardView()->images() : nullptr;
+                return images && images->pending() == 0;
+            },
+            std::chrono::seconds(20)));
+        kv::test::spin(std::chrono::milliseconds(150));
+    };
+    const auto save = [&](const QString& name) {
+        EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png")));
+    };
+    for (const bool dark : {false, true}) {
+        themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
+        themes.applyNow();
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const QSize size : {QSize(420, 860), QSize(1300, 900)}) {
+            openUploads(size);
+            for (int tab = 0; tab < 3; ++tab) {
+                SCOPED_TRACE(
+                    QStringLiteral("%1 %2 %3").arg(size.width()).arg(tab).arg(theme).toStdString());
+                dashboard()->setActiveTab(tab);
+                settle();
+                save(QStringLiteral("upload-%1-%2-%3").arg(tab).arg(size.width()).arg(theme));
+            }
+            // A search that matches nothing: the statistics over the empty-list panel.
+            kv::test::typeInto(dashboard()->searchField(), QStringLiteral("no such title"));
+            ASSERT_TRUE(spinUntil([&] { return body()->showsEmptyPanel(); }));
+            kv::test::spin(std::chrono::milliseconds(150));
+            save(QStringLiteral("upload-empty-%1-%2").arg(size.width()).arg(theme));
+            dashboard()->setActiveTab(0);
+            settle();
+            dashboard()->showFilterBottomSheet();
+            ASSERT_TRUE(spinUntil([&] { return overlay<UploadFilterWidget>() != nullptr; }));
+            kv::test::spin(std::chrono::milliseconds(300));
+            save(QStringLiteral("upload-filter-%1-%2").arg(size.width()).arg(theme));
+            QTest::keyClick(overlay<UploadFilterWidget>(), Qt::Key_Escape);
+            ASSERT_TRUE(spinUntil([&] { return overlay<UploadFilterWidget>() == nullptr; }));
+            dashboard()->showUploadActionSheet();
+            ASSERT_TRUE(spinUntil([&] { return overlay<UploadActionSheetWidget>() != nullptr; }));
+            kv::test::spin(std::chrono::milliseconds(300));
+            save(QStringLiteral("upload-actions-%1-%2").arg(size.width()).arg(theme));
+        }
+    }
+    themes.setMode(kv::ThemeMode::light);
+    themes.applyNow();
+    if (bucketBefore.isEmpty())
+        qunsetenv("KORVANE_PUBLIC_BUCKET_URL");
+    else
+        qputenv("KORVANE_PUBLIC_BUCKET_URL", bucketBefore);
 }
 
 }  // namespace
