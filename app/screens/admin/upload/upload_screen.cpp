@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <exception>
 #include <vector>
 
@@ -45,6 +46,7 @@ constexpr int kBarHeight = 64;
 constexpr int kSearchHeight = 45;
 constexpr int kWideSearchWidth = 300;
 constexpr int kFabMargin = 16;
+constexpr int kFabHeight = 48;
 
 // Runs `visit` with the holder of `category`.
 template <typename Visit>
@@ -183,8 +185,14 @@ UploadScreen::UploadScreen(QWidget* parent) : QWidget(parent), app_(ScreenContex
     fab_->setToolTip(QStringLiteral("Upload new content"));
     fab_->setIcon(kv::makeIcon(QStringLiteral("add"), Qt::white, 20));
     fab_->setCursor(Qt::PointingHandCursor);
-    fab_->setFixedHeight(48);
     connect(fab_, &QPushButton::clicked, this, [this] { showUploadActionSheet(); });
+    fabAnimation_ = new QVariantAnimation(this);
+    fabAnimation_->setDuration(300);
+    fabAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
+    fabAnimation_->setStartValue(0.0);
+    fabAnimation_->setEndValue(1.0);
+    connect(fabAnimation_, &QVariantAnimation::valueChanged, this, [this] { placeFab(); });
+    fab_->setVisible(false);
 
     const auto rebuildShown = [this] {
         if (!loading_) rebuild();
@@ -195,8 +203,12 @@ UploadScreen::UploadScreen(QWidget* parent) : QWidget(parent), app_(ScreenContex
 
     applyWidth();
     rebuild();
-    kv::addPostFrameCallback(this,
-                             [this] { kv::detach(QStringLiteral("upload load"), loadVia(this)); });
+    kv::addPostFrameCallback(this, [this] {
+        // The button scales in while the first load runs.
+        fab_->setVisible(true);
+        fabAnimation_->start();
+        kv::detach(QStringLiteral("upload load"), loadVia(this));
+    });
 }
 
 std::unique_ptr<QWidget> UploadScreen::makeBody(int form) {
@@ -302,9 +314,21 @@ void UploadScreen::applyWidth() {
         row->setStretchFactor(search_, 0);
     }
     fab_->setLabel(narrow ? QStringLiteral("Upload") : QStringLiteral("Upload Content"));
-    fab_->adjustSize();
-    fab_->resize(fab_->sizeHint().width() + 24, fab_->height());
-    fab_->move(width() - fab_->width() - kFabMargin, height() - fab_->height() - kFabMargin);
+    const QSize full(fab_->sizeHint().width() + 24, kFabHeight);
+    fabRect_ = QRect(
+        QPoint(width() - full.width() - kFabMargin, height() - full.height() - kFabMargin), full);
+    placeFab();
+}
+
+void UploadScreen::placeFab() {
+    const qreal scale = fabAnimation_->state() == QAbstractAnimation::Running
+                            ? fabAnimation_->currentValue().toReal()
+                            : 1.0;
+    const QSize size(std::max(1, int(fabRect_.width() * scale)),
+                     std::max(1, int(fabRect_.height() * scale)));
+    QRect rect(QPoint(), size);
+    rect.moveCenter(fabRect_.center());
+    fab_->setGeometry(rect);
     fab_->raise();
 }
 

@@ -19,6 +19,7 @@
 class QLabel;
 class QStackedWidget;
 class QTabBar;
+class QVariantAnimation;
 class QToolButton;
 class ResponsiveLayout;
 class UploadBody;
@@ -85,6 +86,7 @@ private:
     void fill(UploadBody& body);
     std::unique_ptr<QWidget> makeBody(int form);
     void onTabChanged(int index);
+    void placeFab();
     void openUploadRoute(const QString& route, const QString& logLine);
     void showErrorSnackBar(const QString& message);
     void showSuccessSnackBar(const QString& message);
@@ -104,4 +106,7 @@ private:
     QWidget* loadingView_ = nullptr;
     ResponsiveLayout* layouts_ = nullptr;
     kv::Button* fab_ = nullptr;
+    // The floating button scales in from the first frame; its full rect is fabRect_.
+    QVariantAnimation* fabAnimation_ = nullptr;
+    QRect fabRect_;
 };

@@ -236,6 +236,11 @@ TEST_F(Uploads, TheLayoutsFollowTheBodysWidthAndTheGridsColumnsTheWindows) {
         EXPECT_EQ(body()->cardView()->columns(), c.columns);
         EXPECT_EQ(dashboard()->titleLabel()->isVisible(), c.titleShown);
         EXPECT_EQ(dashboard()->uploadButton()->label(), c.fab);
+        // Scaled in at the bottom right corner, 16 pixels in.
+        kv::Button* fab = dashboard()->uploadButton();
+        ASSERT_TRUE(spinUntil([&] { return fab->isVisible() && fab->height() == 48; }));
+        EXPECT_EQ(fab->geometry().right(), dashboard()->width() - 17);
+        EXPECT_EQ(fab->geometry().bottom(), dashboard()->height() - 17);
         EXPECT_EQ(dashboard()->searchField()->width() == 300, c.titleShown);
         if (c.form == UploadBody::Form::large) {
             // The statistics stand in their own column beside a grid of cards only.
