@@ -183,6 +183,22 @@ void UploadCardDelegate::paintCard(QPainter& painter, const QRectF& rect, const 
                          Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Delete"));
         painter.restore();
     }
+    const qreal entry = entry_ ? entry_(index.row()) : 1.0;
+    if (entry < 1.0) {
+        painter.save();
+        painter.setOpacity(entry);
+        if (entryForm_ == Entry::slideUp) {
+            painter.translate(0, 30 * (1 - entry));
+        } else {
+            const qreal scale = 0.8 + 0.2 * entry;
+            painter.translate(rect.center());
+            painter.scale(scale, scale);
+            painter.translate(-rect.center());
+        }
+        paintContent(painter, rect.translated(-slide, 0), index, *cell);
+        painter.restore();
+        return;
+    }
     paintContent(painter, rect.translated(-slide, 0), index, *cell);
 }
 

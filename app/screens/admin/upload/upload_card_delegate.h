@@ -37,6 +37,11 @@ public:
     void setTail(int height) { tail_ = height; }
     // How far each row is slid open towards the start (list form), in pixels.
     void setSlideOffset(std::function<int(int row)> offset) { slideOffset_ = std::move(offset); }
+    enum class Entry { slideUp, grow };
+    // How far each row's entry has come (0 to 1) and how it comes in: fading in while
+    // sliding up from 30 pixels below, or while growing from 0.8 of its size.
+    void setEntry(std::function<qreal(int row)> entry) { entry_ = std::move(entry); }
+    void setEntryForm(Entry form) { entryForm_ = form; }
     // The clock of the ages; tests fix it.
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
@@ -63,6 +68,8 @@ private:
     int headerHeight_ = 0;
     int tail_ = 0;
     std::function<int(int)> slideOffset_;
+    std::function<qreal(int)> entry_;
+    Entry entryForm_ = Entry::slideUp;
     std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
 };
 

@@ -1,5 +1,6 @@
 #include "app/screens/admin/upload/upload_card_view.h"
 
+#include <QEasingCurve>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -40,6 +41,17 @@ UploadCardView::UploadCardView(Form form, QWidget* parent)
     setSpacing(0);
     setViewportMargins(kMargin, kMargin, kMargin - (form_ == Form::grid ? kColumnSpacing : 0), 0);
     delegate_->setSlideOffset([this](int row) { return row == slideRow_ ? slide_ : 0; });
+    delegate_->setEntry([this](int row) { return entry(row); });
+    delegate_->setEntryForm(form_ == Form::list ? UploadCardDelegate::Entry::slideUp
+                                                : UploadCardDelegate::Entry::grow);
+    clock_.start();
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        viewport()->update();
+        bool running = false;
+        for (int row = 0; row < model_.rowCount() && !running; ++row) running = entry(row) < 1.0;
+        if (!running) tick_.stop();
+    });
     setItemDelegate(delegate_);
     setModel(&model_);
     applySizes();
@@ -51,6 +63,13 @@ void UploadCardView::setCards(const QList<UploadCardModel>& cards, QWidget* head
     for (const UploadCardModel& card : cards) cells.append(card);
     slideRow_ = -1;
     slide_ = 0;
+    const qint64 now = clock_.elapsed();
+    bool arrived = false;
+    for (const UploadCardModel& card : cards) {
+        if (shownAt_.contains(card.id)) continue;
+        shownAt_.insert(card.id, now);
+        arrived = true;
+    }
     // A reset drops the cells' widgets, the previous panel with them.
     model_.setItems(std::move(cells));
     header_ = header;
@@ -59,6 +78,18 @@ void UploadCardView::setCards(const QList<UploadCardModel>& cards, QWidget* head
         setIndexWidget(model_.index(0), header);
     }
     applySizes();
+    if (arrived && !tick_.isActive()) tick_.start();
+}
+
+qreal UploadCardView::entry(int row) const {
+    if (row < 0 || row >= model_.rowCount() || !model_.at(row)) return 1.0;
+    // The list counts its cards from 1 (the panel is row 0), the grid from 0; each card
+    // takes 50 ms longer than the one before.
+    const int position = form_ == Form::list ? row : row - (header_ ? 1 : 0);
+    const qreal duration = 300 + 50 * position;
+    const qreal t =
+        std::clamp((clock_.elapsed() - shownAt_.value(model_.at(row)->id)) / duration, 0.0, 1.0);
+    return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
 }
 
 void UploadCardView::setColumns(int columns) {

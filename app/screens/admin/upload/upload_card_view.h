@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QListView>
 #include <QPointer>
+#include <QTimer>
 
 #include "app/screens/admin/upload/upload_card_delegate.h"
 
@@ -37,6 +40,8 @@ public:
     [[nodiscard]] QRect cardRect(int row) const;
     // The row slid open, or -1.
     [[nodiscard]] int openRow() const { return slideRow_; }
+    // True while a card shown for the first time is still coming in.
+    [[nodiscard]] bool isAnimating() const { return tick_.isActive(); }
 
 signals:
     void actionTriggered(const UploadCardModel& card, UploadCardAction action);
@@ -51,6 +56,8 @@ private:
     void applySizes();
     [[nodiscard]] int slideWidth() const;
     void setSlide(int row, int offset);
+    // How far the entry of the card at `row` has come, eased, 0 to 1.
+    [[nodiscard]] qreal entry(int row) const;
 
     Form form_;
     int columns_ = 1;
@@ -65,4 +72,9 @@ private:
     QPoint pressPos_;
     int pressSlide_ = 0;
     bool dragging_ = false;
+    // Entry animations: when each card id was first shown, in clock_ milliseconds. A card
+    // shown again (a search, a reload) does not come in again.
+    QElapsedTimer clock_;
+    QHash<QString, qint64> shownAt_;
+    QTimer tick_;
 };

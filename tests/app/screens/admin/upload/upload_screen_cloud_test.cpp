@@ -154,6 +154,13 @@ TEST_F(Uploads, EightTitlesGiveFiveCardsAndStatisticsOverAllOfThemADuplicateIdCo
         views += movie.views;
         revenue += movie.purchases * movie.price;
     }
+    // The cards come in once; a pass that shows the same titles again does not replay it.
+    UploadCardView* view = body()->cardView();
+    ASSERT_TRUE(spinUntil([&] { return !view->isAnimating(); }));
+    scope->get<MoviesProvider>().setSearchText(QString());
+    ASSERT_TRUE(spinUntil([&] { return !scope->get<MoviesProvider>().isLoading(); }));
+    EXPECT_FALSE(body()->cardView()->isAnimating());
+
     auto* panel = qobject_cast<UploadStatsWidget*>(body()->statsPanel());
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->heading(), "Movies Overview");
@@ -511,8 +518,8 @@ TEST_F(Uploads, SnapshotsOfEachTabNarrowAndWideInBothThemesAndTheSheets) {
         // Every poster asked for has arrived (or failed) before the grab.
         EXPECT_TRUE(spinUntil(
             [&] {
-                DelegateImageSource* images = body() ? body()->cardView()->images() : nullptr;
-                return images && images->pending() == 0;
+                UploadCardView* view = body() ? body()->cardView() : nullptr;
+                return view && view->images()->pending() == 0 && !view->isAnimating();
             },
             std::chrono::seconds(20)));
         kv::test::spin(std::chrono::milliseconds(150));
