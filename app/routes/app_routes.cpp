@@ -6,6 +6,7 @@
 #include "app/gates/dev_gate.h"
 #include "app/screens/admin/analytics_screen/analytics_screen.h"
 #include "app/screens/admin/support_screen/support_screen.h"
+#include "app/screens/admin/upload/upload_screen.h"
 #include "app/screens/app/login/login_screen.h"
 #include "app/screens/app/onboarding/onboarding_welcome_screen.h"
 #include "app/screens/app/sign_up/signup_screen.h"
@@ -54,7 +55,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/collection-details-screen"), screen<placeholder::CollectionDetailsScreen>()},
         {QStringLiteral("/series-screen"), screen<placeholder::SeriesScreen>()},
         {QStringLiteral("/movies-screen"), screen<placeholder::MoviesScreen>()},
-        {QStringLiteral("/admin-upload-screen"), screen<placeholder::UploadScreen>()},
+        {QStringLiteral("/admin-upload-screen"), screen<UploadScreen>()},
         {QStringLiteral("/movie-upload-screen"), screen<placeholder::MovieUploadScreen>()},
         {QStringLiteral("/series-upload-screen"), screen<placeholder::SeriesUploadScreen>()},
         {QStringLiteral("/collection-upload-screen"), screen<placeholder::CollectionUploadScreen>()},

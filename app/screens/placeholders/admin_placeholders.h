@@ -1,33 +1,42 @@
 #pragma once
 
-// Stand-ins for the upload dashboard and the three upload screens.
+// Stand-ins for the three upload screens. Each has the back arrow of the real screens: it
+// closes the screen and opens the upload dashboard by name, so the dashboard then stands
+// as a route of its own.
 
 #include "app/screens/placeholders/placeholder_screen.h"
 
+class QToolButton;
+
 namespace placeholder {
 
-class UploadScreen : public PlaceholderScreen {
+class UploadPlaceholder : public PlaceholderScreen {
     Q_OBJECT
 public:
-    UploadScreen() : PlaceholderScreen(QStringLiteral("UploadScreen")) {}
+    explicit UploadPlaceholder(const QString& screenName);
+
+    [[nodiscard]] QToolButton* backButton() const { return back_; }
+
+private:
+    QToolButton* back_;
 };
 
-class MovieUploadScreen : public PlaceholderScreen {
+class MovieUploadScreen : public UploadPlaceholder {
     Q_OBJECT
 public:
-    MovieUploadScreen() : PlaceholderScreen(QStringLiteral("MovieUploadScreen")) {}
+    MovieUploadScreen() : UploadPlaceholder(QStringLiteral("MovieUploadScreen")) {}
 };
 
-class SeriesUploadScreen : public PlaceholderScreen {
+class SeriesUploadScreen : public UploadPlaceholder {
     Q_OBJECT
 public:
-    SeriesUploadScreen() : PlaceholderScreen(QStringLiteral("SeriesUploadScreen")) {}
+    SeriesUploadScreen() : UploadPlaceholder(QStringLiteral("SeriesUploadScreen")) {}
 };
 
-class CollectionUploadScreen : public PlaceholderScreen {
+class CollectionUploadScreen : public UploadPlaceholder {
     Q_OBJECT
 public:
-    CollectionUploadScreen() : PlaceholderScreen(QStringLiteral("CollectionUploadScreen")) {}
+    CollectionUploadScreen() : UploadPlaceholder(QStringLiteral("CollectionUploadScreen")) {}
 };
 
 }  // namespace placeholder

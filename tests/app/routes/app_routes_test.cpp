@@ -73,7 +73,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/collection-details-screen", "placeholder::CollectionDetailsScreen"},
         {"/series-screen", "placeholder::SeriesScreen"},
         {"/movies-screen", "placeholder::MoviesScreen"},
-        {"/admin-upload-screen", "placeholder::UploadScreen"},
+        {"/admin-upload-screen", "UploadScreen"},
         {"/movie-upload-screen", "placeholder::MovieUploadScreen"},
         {"/series-upload-screen", "placeholder::SeriesUploadScreen"},
         {"/collection-upload-screen", "placeholder::CollectionUploadScreen"},
