@@ -17,6 +17,7 @@
 #include "app/screens/placeholders/details_placeholders.h"
 #include "app/screens/placeholders/viewer_placeholders.h"
 #include "app/screens/viewer/home/home_screen.h"
+#include "app/screens/viewer/payment/payment_screen.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -47,7 +48,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/series-details-screen"), screen<placeholder::SeriesDetailsScreen>()},
         {QStringLiteral("/video-player-screen"), screen<placeholder::VideoPlayerScreen>()},
         {QStringLiteral("/profile-screen"), screen<placeholder::ProfileScreen>()},
-        {QStringLiteral("/payment-screen"), screen<placeholder::PaymentScreen>()},
+        {QStringLiteral("/payment-screen"), screen<PaymentScreen>()},
         {QStringLiteral("/collections-screen"), screen<placeholder::CollectionsScreen>()},
         {QStringLiteral("/collection-details-screen"), screen<placeholder::CollectionDetailsScreen>()},
         {QStringLiteral("/series-screen"), screen<placeholder::SeriesScreen>()},

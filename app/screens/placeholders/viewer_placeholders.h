@@ -49,10 +49,4 @@ public:
     ProfileScreen() : PlaceholderScreen(QStringLiteral("ProfileScreen")) {}
 };
 
-class PaymentScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    PaymentScreen() : PlaceholderScreen(QStringLiteral("PaymentScreen")) {}
-};
-
 }  // namespace placeholder
