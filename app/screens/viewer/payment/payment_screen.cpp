@@ -358,6 +358,8 @@ QCoro::Task<> PaymentScreen::showPaymentSuccess() {
     kv::DialogOptions dialogOptions;
     dialogOptions.barrierDismissible = false;
     dialogOptions.style.radius = 16;
+    // Phone-sized windows keep room for both buttons' labels.
+    dialogOptions.style.inset = QMargins(16, 24, 16, 24);
     auto shown = kv::showDialog(
         this,
         [options](const kv::RouteSettings&) -> std::unique_ptr<QWidget> {
@@ -397,6 +399,7 @@ void PaymentScreen::downloadReceipt() {
     kv::DialogOptions dialogOptions;
     dialogOptions.paintSurface = false;
     dialogOptions.style.radius = 20;
+    dialogOptions.style.inset = QMargins(16, 24, 16, 24);
     kv::detach(QStringLiteral("receipt"),
                kv::showDialog(
                    this,

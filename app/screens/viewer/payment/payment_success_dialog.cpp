@@ -31,7 +31,10 @@ TVFocusWrapper* focusable(kv::Button* button, const std::function<void()>& actio
     };
     options.focusedScale = 1.05;
     options.borderRadius = 12;
-    return new TVFocusWrapper(std::unique_ptr<QWidget>(button), options, parent);
+    auto* wrapper = new TVFocusWrapper(std::unique_ptr<QWidget>(button), options, parent);
+    // Shares of the row by the layout's stretch, not by the labels' lengths.
+    wrapper->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return wrapper;
 }
 
 }  // namespace

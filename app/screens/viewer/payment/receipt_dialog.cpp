@@ -54,7 +54,8 @@ void showBar(kv::Messenger* messenger, const QString& message, const QColor& col
 
 ReceiptDialog::ReceiptDialog(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
-    setFixedWidth(400);
+    // 400 wide where the window allows, narrower in a small window.
+    setMaximumWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -114,6 +115,10 @@ ReceiptDialog::ReceiptDialog(Options options, QWidget* parent)
     column->addWidget(thanks);
     column->addSpacing(8);
     outer->addWidget(paper_);
+}
+
+QSize ReceiptDialog::sizeHint() const {
+    return {kWidth, QWidget::sizeHint().height()};
 }
 
 QWidget* ReceiptDialog::buildReceiptRow(const QString& label, const QString& value, bool isTotal) {

@@ -21,7 +21,11 @@ public:
         QString customer;
     };
 
+    static constexpr int kWidth = 400;
+
     explicit ReceiptDialog(Options options, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
 
     // Writes the receipt's picture as "Korvane_Receipt_<transaction id>.png" in `folder`
     // (made when missing), never over an existing file; gives the path. Throws

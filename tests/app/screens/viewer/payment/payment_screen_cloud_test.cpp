@@ -5,21 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/constants/app_theme.h"
 #include "app/providers/user/user_provider.h"
 #include "app/providers/user/user_purchases_provider.h"
 #include "app/screens/viewer/payment/mpesa_flow_widget.h"
 #include "app/screens/viewer/payment/payment_success_dialog.h"
 #include "app/screens/viewer/payment/purchase_summary_card.h"
+#include "app/screens/viewer/payment/receipt_dialog.h"
 #include "platform/async/async.h"
 #include "tests/app/screens/viewer/payment/payment_cloud_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/progress_ring.h"
+#include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::runTask;
 using kv::test::spin;
@@ -290,6 +294,47 @@ TEST_F(Payment, ProfileNumberIsPrefilledAndOtherArgumentsShowOnlyTheRing) {
     spin(std::chrono::milliseconds(30));
     EXPECT_EQ(payment()->entry(), nullptr);
     EXPECT_NE(payment()->findChild<kv::ProgressRing*>("paymentLoading"), nullptr);
+}
+
+// The screen in its states, both themes, written to <build>/snapshots for a look.
+TEST_F(Payment, SnapshotsOfEveryStateInBothThemes) {
+    AppTheme::install();
+    kv::ThemeManager& themes = kv::ThemeManager::instance();
+    themes.setTransitionDuration(std::chrono::milliseconds(0));
+    const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    viewer("0712345678");
+    manualResults();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
+        const QString theme = dark ? "dark" : "light";
+        const auto snap = [&](const QString& state) {
+            spin(std::chrono::milliseconds(150));  // images, layout and the first paints
+            EXPECT_TRUE(
+                window->grab().save(QStringLiteral("%1/payment-%2-%3.png").arg(dir, state, theme)));
+        };
+        PaymentScreen* screen = openPayment(plan(true), QSize(420, 980));
+        ASSERT_NE(screen, nullptr);
+        snap("entry");
+        QTest::mouseClick(screen->payButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return screen->isWaitingForPin(); }));
+        snap("waiting");
+        writeResult(checkout(), "COMPLETED");
+        PaymentSuccessDialog* shown = awaitDialog();
+        ASSERT_NE(shown, nullptr);
+        snap("success");
+        QTest::mouseClick(shown->receiptButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return top<ReceiptDialog>() != nullptr; }));
+        EXPECT_EQ(top<ReceiptDialog>()->rows().value(1).second, "Test Viewer");
+        EXPECT_EQ(top<ReceiptDialog>()->rows().value(0).second,
+                  QDate::currentDate().toString("d/M/yyyy"));
+        snap("receipt");
+        // The next round pays again: the plans' records are per round.
+        signOut();
+        viewer("0712345678");
+    }
+    themes.setMode(kv::ThemeMode::light);
 }
 
 }  // namespace
