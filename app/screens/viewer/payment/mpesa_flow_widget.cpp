@@ -67,8 +67,9 @@ QWidget* MpesaFlowWidget::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(PaymentParts::pill(QStringLiteral("M-PESA"), kMpesaGreen, Qt::white, header), 0,
-                   Qt::AlignVCenter);
+    row->addWidget(PaymentParts::pill(QStringLiteral("M-PESA"), ColorRef::fixed(kMpesaGreen),
+                                      ColorRef::fixed(QColor(Qt::white)), header),
+                   0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
     titles->addWidget(PaymentParts::text(QStringLiteral("Pay with M-Pesa"), TextRole::titleMedium,

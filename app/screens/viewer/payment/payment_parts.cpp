@@ -26,6 +26,11 @@ void RoundedBox::setFill(kv::ColorRef fill) {
 
 void RoundedBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (radius_ <= 0 && !border_) {
+        // Square boxes (dividers, bars) fill every pixel, a one-pixel line included.
+        painter.fillRect(rect(), fill_.resolve());
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(border_ ? QPen(border_->resolve(), 1) : QPen(Qt::NoPen));
@@ -55,7 +60,7 @@ QLabel* data(const QString& content, int weight, qreal size, QWidget* parent) {
     return label;
 }
 
-QLabel* pill(const QString& content, const QColor& fill, const QColor& foreground, QWidget* parent,
+QLabel* pill(const QString& content, kv::ColorRef fill, kv::ColorRef foreground, QWidget* parent,
              int fontSize) {
     auto* label = new QLabel(content, parent);
     QFont font = label->font();
@@ -63,11 +68,22 @@ QLabel* pill(const QString& content, const QColor& fill, const QColor& foregroun
     font.setWeight(QFont::Bold);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px;"
-                                        " padding: 3px 8px; }")
-                             .arg(kv::cssColor(fill), kv::cssColor(foreground)));
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const auto paint = [label, fill, foreground] {
+        label->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px;"
+                           " padding: 3px 8px; }")
+                .arg(kv::cssColor(fill.resolve()), kv::cssColor(foreground.resolve())));
+    };
+    paint();
+    QObject::connect(&kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, label, paint);
     return label;
+}
+
+QWidget* divider(QWidget* parent) {
+    auto* line = new RoundedBox(kv::ColorRef(kv::ColorRole::outline, 0.4), std::nullopt, 0, parent);
+    line->setFixedHeight(1);
+    return line;
 }
 
 }  // namespace PaymentParts

@@ -38,8 +38,10 @@ QLabel* text(const QString& content, kv::TextRole role, QWidget* parent,
              std::optional<kv::ColorRole> colour = std::nullopt, bool bold = false);
 // An amount, id or date in the monospaced data style, black in light and white in dark.
 QLabel* data(const QString& content, int weight, qreal size, QWidget* parent);
-// A filled rounded label ("M-PESA", the type chip).
-QLabel* pill(const QString& content, const QColor& fill, const QColor& foreground, QWidget* parent,
+// A filled rounded label ("M-PESA", the type chip); its colours follow theme switches.
+QLabel* pill(const QString& content, kv::ColorRef fill, kv::ColorRef foreground, QWidget* parent,
              int fontSize = 11);
+// A one-pixel line in the outline colour.
+QWidget* divider(QWidget* parent);
 
 }  // namespace PaymentParts

@@ -32,6 +32,7 @@
 #include "toolkit/ui/navigation/route.h"
 #include "toolkit/ui/overlays/dialog_route.h"
 #include "toolkit/ui/theme/icons.h"
+#include "toolkit/ui/theme/theme_manager.h"
 
 using kv::firebase::DocumentSnapshot;
 
@@ -71,6 +72,9 @@ PaymentScreen::PaymentScreen(QWidget* parent)
         }
         refresh();
     });
+    // The pay button's icon is drawn in the theme's colour.
+    connect(&kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, this,
+            [this] { refresh(); });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* ring = new kv::ProgressRing(kv::ProgressRingStyle(), this);

@@ -1,6 +1,5 @@
 #include "app/screens/viewer/payment/purchase_summary_card.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
@@ -26,14 +25,6 @@ double readAmount(const QString& text) {
     bool ok = false;
     const double value = digits.toDouble(&ok);
     return ok ? value : 0.0;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;")
-                            .arg(kv::cssColor(ColorRef(ColorRole::outline, 0.4).resolve())));
-    return line;
 }
 
 }  // namespace
@@ -71,19 +62,18 @@ PurchaseSummaryCard::PurchaseSummaryCard(Options options, QWidget* parent)
     texts->addWidget(title);
     chip_ = PaymentParts::pill(
         options_.isSubscription ? QStringLiteral("Subscription") : options_.typeLabel,
-        ColorRef(ColorRole::primary, 0.15).resolve(), ColorRef(ColorRole::primary).resolve(), card,
-        12);
+        ColorRef(ColorRole::primary, 0.15), ColorRef(ColorRole::primary), card, 12);
     texts->addWidget(chip_, 0, Qt::AlignLeft);
     texts->addStretch(1);
     item->addLayout(texts, 1);
     column->addLayout(item);
 
-    column->addWidget(divider(card));
+    column->addWidget(PaymentParts::divider(card));
     column->addWidget(buildPriceRow(QStringLiteral("Subtotal"), options_.subtotal, false, false));
     if (options_.discount)
         column->addWidget(buildPriceRow(QStringLiteral("Discount"),
                                         QStringLiteral("-") + *options_.discount, true, false));
-    column->addWidget(divider(card));
+    column->addWidget(PaymentParts::divider(card));
     column->addWidget(buildPriceRow(QStringLiteral("Total"),
                                     totalText(options_.subtotal, options_.discount), false, true));
 }

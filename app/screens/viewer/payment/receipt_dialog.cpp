@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -30,14 +29,6 @@ namespace {
 
 const QColor kSuccessGreen(0xFF4CAF50);
 const QColor kErrorRed(0xFFD32F2F);
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;")
-                            .arg(kv::cssColor(ColorRef(ColorRole::outline, 0.4).resolve())));
-    return line;
-}
 
 void showBar(kv::Messenger* messenger, const QString& message, const QColor& colour) {
     if (!messenger) return;
@@ -83,7 +74,7 @@ ReceiptDialog::ReceiptDialog(Options options, QWidget* parent)
     });
     header->addWidget(close);
     column->addLayout(header);
-    column->addWidget(divider(paper_));
+    column->addWidget(PaymentParts::divider(paper_));
     QLabel* title = PaymentParts::text(toTitleCase(options_.itemName), TextRole::headlineSmall,
                                        paper_, std::nullopt, true);
     title->setAlignment(Qt::AlignHCenter);
@@ -94,7 +85,7 @@ ReceiptDialog::ReceiptDialog(Options options, QWidget* parent)
     column->addWidget(buildReceiptRow(QStringLiteral("Customer"), options_.customer, false));
     column->addWidget(
         buildReceiptRow(QStringLiteral("Transaction ID"), options_.transactionId, false));
-    column->addWidget(divider(paper_));
+    column->addWidget(PaymentParts::divider(paper_));
     column->addWidget(buildReceiptRow(QStringLiteral("Amount Paid"), options_.amount, true));
     column->addSpacing(8);
     auto* save =
