@@ -13,6 +13,7 @@
 #include "app/providers/user/user_media_views_provider.h"
 #include "app/providers/user/user_provider.h"
 #include "app/providers/user/user_purchases_provider.h"
+#include "app/services/payment_follower.h"
 #include "platform/async/async.h"
 
 namespace {
@@ -57,6 +58,20 @@ std::unique_ptr<UserMediaViewsProvider> makeMediaViews(AppScope& scope) {
     return std::make_unique<UserMediaViewsProvider>(collections, metadata, movies, series);
 }
 
+// Made when the payment screen first asks; it needs the two holders a success changes.
+std::unique_ptr<PaymentFollower> makePaymentFollower(AppScope& scope) {
+    UserProvider& users = scope.get<UserProvider>();
+    UserPurchasesProvider& purchases = scope.get<UserPurchasesProvider>();
+    const ScreenContext::Services& services = scope.context().services();
+    PaymentFollower::Options options;
+    options.auth = services.authentication;
+    options.payments.paymentUrl = services.paymentUrl;
+    if (services.paymentPollInterval.count() > 0)
+        options.payments.pollInterval = services.paymentPollInterval;
+    if (services.paymentFollowLimit.count() > 0) options.timeLimit = services.paymentFollowLimit;
+    return std::make_unique<PaymentFollower>(users, purchases, std::move(options));
+}
+
 }  // namespace
 
 void AppScope::registerAppHolders() {
@@ -70,4 +85,5 @@ void AppScope::registerAppHolders() {
     setFactory<CollectionsProvider>(overBoxes<CollectionsProvider>);
     setFactory<SearchProvider>(makeSearch);
     setFactory<UserMediaViewsProvider>(makeMediaViews);
+    setFactory<PaymentFollower>(makePaymentFollower);
 }

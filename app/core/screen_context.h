@@ -15,6 +15,8 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -48,6 +50,12 @@ public:
         UpdateService::Platform update;
         // App Check for the default app; the desktop has none, so the default throws.
         std::function<QCoro::Task<>()> activateAppCheck;
+        // The STK push route (the compiled-in one when empty), how often a payment's result
+        // is read (the payment service's default when zero) and how long a checkout is
+        // followed after the payment screen is gone (ten minutes when zero).
+        QUrl paymentUrl;
+        std::chrono::milliseconds paymentPollInterval{0};
+        std::chrono::milliseconds paymentFollowLimit{0};
     };
 
     explicit ScreenContext(AppScope& scope) : scope_(scope) {}

@@ -20,6 +20,7 @@
 #include "app/screens/viewer/home/home_screen.h"
 #include "app/screens/viewer/profile/profile_screen.h"
 #include "app/screens/viewer/video_player/video_player_screen.h"
+#include "app/screens/viewer/payment/payment_screen.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -50,7 +51,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/series-details-screen"), screen<placeholder::SeriesDetailsScreen>()},
         {QStringLiteral("/video-player-screen"), screen<VideoPlayerScreen>()},
         {QStringLiteral("/profile-screen"), screen<ProfileScreen>()},
-        {QStringLiteral("/payment-screen"), screen<placeholder::PaymentScreen>()},
+        {QStringLiteral("/payment-screen"), screen<PaymentScreen>()},
         {QStringLiteral("/collections-screen"), screen<placeholder::CollectionsScreen>()},
         {QStringLiteral("/collection-details-screen"), screen<placeholder::CollectionDetailsScreen>()},
         {QStringLiteral("/series-screen"), screen<placeholder::SeriesScreen>()},

@@ -76,12 +76,26 @@ QCoro::Task<QJsonObject> MpesaPaymentService::initiateStkPush(PurchaseItemSummar
     co_return reply.jsonObject();
 }
 
+QString MpesaPaymentService::resultPath(const QString& checkoutRequestId) const {
+    const auto user = auth().currentUser();
+    if (!user) throw std::runtime_error("User not authenticated");
+    // An empty id would name the collection, not a document; the id is never made up here.
+    if (checkoutRequestId.isEmpty())
+        throw std::invalid_argument("The backend's reply carried no CheckoutRequestID");
+    if (checkoutRequestId.contains(u'/'))
+        throw std::invalid_argument("A CheckoutRequestID cannot hold \"/\"");
+    return QStringLiteral("users/%1/payments/%2").arg(user->uid, checkoutRequestId);
+}
+
 kv::firebase::Subscription MpesaPaymentService::streamPaymentStatus(
     const QString& checkoutRequestId, QObject* context, SnapshotCallback onSnapshot,
     ErrorCallback onError) {
-    const auto user = auth().currentUser();
-    if (!user) throw std::runtime_error("User not authenticated");
-    return db().watchDocument(
-        QStringLiteral("users/%1/payments/%2").arg(user->uid, checkoutRequestId), context,
-        std::move(onSnapshot), std::move(onError), options_.pollInterval);
+    return db().watchDocument(resultPath(checkoutRequestId), context, std::move(onSnapshot),
+                              std::move(onError), options_.pollInterval);
+}
+
+QCoro::Task<kv::firebase::DocumentSnapshot> MpesaPaymentService::getPaymentStatus(
+    QString checkoutRequestId) {
+    auto read = db().getDocument(resultPath(checkoutRequestId));
+    co_return co_await std::move(read);
 }

@@ -47,11 +47,16 @@ public:
 
     // Snapshots of the result document, from before the backend has written it (exists
     // false) until the subscription is cancelled; callbacks run while `context` lives.
-    // Throws "User not authenticated" at once without a signed-in user.
+    // Throws "User not authenticated" at once without a signed-in user, and
+    // std::invalid_argument for an empty id (a reply that carried none).
     [[nodiscard]] kv::firebase::Subscription streamPaymentStatus(const QString& checkoutRequestId,
                                                                  QObject* context,
                                                                  SnapshotCallback onSnapshot,
                                                                  ErrorCallback onError = {});
+
+    // One read of the result document (exists false before the backend has written it).
+    // Throws "User not authenticated" without a signed-in user, or the read's error.
+    QCoro::Task<kv::firebase::DocumentSnapshot> getPaymentStatus(QString checkoutRequestId);
 
     // The request body; "amount" keeps a fraction (75 is sent as 75.0).
     [[nodiscard]] static QByteArray stkPushBody(const PurchaseItemSummary& summary,
@@ -62,6 +67,8 @@ private:
     // The signed-in user's ID tokens, renewed once when the backend refuses one.
     std::shared_ptr<kv::firebase::BearerTokens> idTokens() const;
     kv::firebase::Firestore& db() const;
+    // users/{uid}/payments/{id} of the signed-in user.
+    QString resultPath(const QString& checkoutRequestId) const;
 
     Options options_;
     std::unique_ptr<QNetworkAccessManager> network_;

@@ -37,10 +37,6 @@ private:
     bool argumentRead_ = false;
 };
 
-class PaymentScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    PaymentScreen() : PlaceholderScreen(QStringLiteral("PaymentScreen")) {}
 };
 
 }  // namespace placeholder

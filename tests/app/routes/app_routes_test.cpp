@@ -68,7 +68,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/series-details-screen", "placeholder::SeriesDetailsScreen"},
         {"/video-player-screen", "VideoPlayerScreen"},
         {"/profile-screen", "ProfileScreen"},
-        {"/payment-screen", "placeholder::PaymentScreen"},
+        {"/payment-screen", "PaymentScreen"},
         {"/collections-screen", "placeholder::CollectionsScreen"},
         {"/collection-details-screen", "placeholder::CollectionDetailsScreen"},
         {"/series-screen", "placeholder::SeriesScreen"},

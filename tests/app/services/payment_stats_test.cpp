@@ -148,8 +148,12 @@ protected:
     void SetUp() override {
         cloud = CloudClients::start(QStringLiteral("stats"));
         ASSERT_TRUE(cloud) << "KORVANE_CLOUD_ENV does not name a running cloud";
-        runTask(cloud->auth->createUserWithEmailAndPassword(CloudClients::uniqueEmail("stats"),
-                                                            "pass-123456"));
+        const QString uid = runTask(cloud->auth->createUserWithEmailAndPassword(
+                                        CloudClients::uniqueEmail("stats"), "pass-123456"))
+                                .uid;
+        // devcloud counts one subscriber per completed flash-sale payment of the writer.
+        for (int n = 0; n < 3; ++n)
+            ASSERT_EQ(runTask(cloud->completedPayment(uid, "premium_flash_sale")).status, 200);
         stats = std::make_unique<SystemStatsService>(cloud->db);
     }
     QJsonObject stored() {

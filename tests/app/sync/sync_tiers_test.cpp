@@ -309,6 +309,9 @@ protected:
                           kv::test::CloudClients::uniqueEmail(QStringLiteral("tier2")),
                           QStringLiteral("tier2-pass-1")))
                   .uid;
+        // The purchases the uploads send are complete: the backend has their payments.
+        for (const QString item : {"p1", "p2"})
+            ASSERT_EQ(runTask(cloud->completedPayment(uid, item)).status, 200);
         makeManager();
     }
     void TearDown() override { kv::PluginRegistry::instance().reset(); }

@@ -84,6 +84,17 @@ QCoro::Task<HttpResult> CloudClients::admin(QByteArray verb, QString route,
     co_return co_await httpCall(std::move(verb), url, std::move(body));
 }
 
+QCoro::Task<HttpResult> CloudClients::completedPayment(QString uid, QString itemId) const {
+    QJsonObject body;
+    body.insert(QStringLiteral("uid"), uid);
+    body.insert(
+        QStringLiteral("checkoutRequestId"),
+        QStringLiteral("ws_CO_test%1").arg(QRandomGenerator::global()->generate64(), 0, 16));
+    body.insert(QStringLiteral("status"), QStringLiteral("COMPLETED"));
+    body.insert(QStringLiteral("fields"), QJsonObject{{QStringLiteral("item_id"), itemId}});
+    co_return co_await admin(QByteArrayLiteral("POST"), QStringLiteral("/payments"), body);
+}
+
 QCoro::Task<QJsonArray> CloudClients::oobCodes() const {
     const QUrl url(QStringLiteral("http://%1/emulator/v1/projects/%2/oobCodes")
                        .arg(env.authEmulatorHost, env.projectId));

@@ -53,6 +53,10 @@ public:
     static QString uniqueEmail(const QString& prefix);
     // devcloud's test controls of the namespace: POST /users/<uid> {"role": "dj"}, ...
     QCoro::Task<HttpResult> admin(QByteArray verb, QString route, QJsonObject body = {}) const;
+    // A COMPLETED payment result of `uid` for `itemId`, as the backend writes it after an
+    // STK push: what devcloud wants before it takes a complete purchase, premium or a
+    // flash-sale subscriber from that user.
+    QCoro::Task<HttpResult> completedPayment(QString uid, QString itemId) const;
     // The e-mail action codes the emulator has sent.
     QCoro::Task<QJsonArray> oobCodes() const;
 };

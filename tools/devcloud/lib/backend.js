@@ -86,19 +86,35 @@ class Backend {
     return this.tenant.objects.sign(key, this.tenant.settings.signTtlSeconds);
   }
 
-  signMovie(body) {
+  // A paid title is signed only for a user with premium or a completed purchase of it.
+  requireAccess(uid, title, itemIds) {
+    if (!rules.mayPlay(this.tenant.store, uid, Number(title.price) || 0, itemIds, this.tenant.clock.ms())) {
+      throw fail(403, 'This title needs premium or a completed purchase');
+    }
+  }
+
+  signMovie(uid, body) {
     const id = body.movieId;
     if (typeof id !== 'string' || !id) throw fail(400, 'movieId is required');
     const movie = this.library.findInSection('movies', id) || this.firestoreItem('movies', id);
     if (!movie) throw fail(404, 'Movie not found');
+    this.requireAccess(uid, movie, [id]);
     return { url: this.signedUrl(movie.videoPath), expiresIn: this.tenant.settings.signTtlSeconds };
   }
 
-  signSeries(body) {
+  // The series as sold: the library's entry or its catalogue document (price 0 when neither).
+  seriesTitle(seriesId) {
+    return this.library.findInSection('series', seriesId) || this.firestoreItem('series', seriesId) || { price: 0 };
+  }
+
+  signSeries(uid, body) {
     const { seriesId, seasonId } = body;
     if (typeof seriesId !== 'string' || !seriesId || typeof seasonId !== 'string' || !seasonId) {
       throw fail(400, 'seriesId and seasonId are required');
     }
+    const series = this.seriesTitle(seriesId);
+    const paidFor = rules.mayPlay(this.tenant.store, uid, Number(series.price) || 0, [seriesId, `${seriesId}:${seasonId}`],
+      this.tenant.clock.ms());
     let episodes = this.library.seasonEpisodes(seriesId, seasonId);
     if (!episodes || !episodes.length) {
       episodes = this.tenant.store.list('episodes').map((d) => ({ id: d.id, ...values.fromFields(d.doc.fields) }))
@@ -107,14 +123,29 @@ class Backend {
     episodes = episodes.filter((e) => typeof e.videoPath === 'string' && checkKey(e.videoPath))
       .sort((a, b) => Number(a.episodeNumber || 0) - Number(b.episodeNumber || 0));
     if (!episodes.length) throw fail(404, 'Season not found or without episodes');
+    if (!paidFor) {
+      // Without access only the free preview plays: the first episode of season 1.
+      episodes = episodes.filter((e) => Number(e.episodeNumber) === 1 && Number(e.seasonNumber || 1) === 1
+        && this.isFirstSeason(seriesId, seasonId));
+      if (!episodes.length) throw fail(403, 'This title needs premium or a completed purchase');
+    }
     const items = episodes.map((e) => ({ episodeId: String(e.id), url: this.signedUrl(e.videoPath) }));
     return { url: items[0].url, expiresIn: this.tenant.settings.signTtlSeconds, episodes: items };
   }
 
-  signCollection(body) {
+  // Whether `seasonId` is season 1 of the series, as far as the catalogue tells.
+  isFirstSeason(seriesId, seasonId) {
+    const file = checkKey(seriesId) ? this.library.read(`seasons/${seriesId}.json.gz`) : null;
+    const listed = file && Array.isArray(file.seasons) ? file.seasons.find((x) => x && x.id === seasonId) : null;
+    const season = listed || this.firestoreItem('seasons', seasonId);
+    return !season || Number(season.seasonNumber || 1) === 1;
+  }
+
+  signCollection(uid, body) {
     const id = body.collectionId;
     if (typeof id !== 'string' || !id) throw fail(400, 'collectionId is required');
     const collection = this.library.findInSection('collections', id) || this.firestoreItem('posters', id);
+    if (collection) this.requireAccess(uid, collection, [id]);
     const movies = collection && Array.isArray(collection.movies) ? collection.movies : [];
     const items = movies.filter((m) => m && typeof m.videoPath === 'string' && checkKey(m.videoPath))
       .map((m, i) => ({ movieId: String(m.movieId || `${id}_${i}`), url: this.signedUrl(m.videoPath) }));
@@ -179,9 +210,9 @@ class Backend {
 
   async handle(req, res, url) {
     const routes = {
-      '/sign/movie': (uid, b) => this.signMovie(b),
-      '/sign/series': (uid, b) => this.signSeries(b),
-      '/sign/collection': (uid, b) => this.signCollection(b),
+      '/sign/movie': (uid, b) => this.signMovie(uid, b),
+      '/sign/series': (uid, b) => this.signSeries(uid, b),
+      '/sign/collection': (uid, b) => this.signCollection(uid, b),
       '/v1/payments/stk-push': (uid, b) => this.stkPush(uid, b),
       '/v1/auth/b2-token': (uid, b) => this.uploadToken(uid, b),
     };

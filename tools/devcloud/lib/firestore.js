@@ -287,9 +287,11 @@ class Firestore {
     for (const write of writes) {
       const { relPath, after, transformResults } = guard(() => this.stageWrite(write, current, commitTime));
       const before = current(relPath);
-      const reason = rules.refuseWrite(this.store, uid, relPath.split('/'), before, after);
+      const effects = [];
+      const reason = rules.refuseWrite(this.store, uid, relPath.split('/'), before, after, current, effects);
       if (reason) throw denied();
       staged.set(relPath, after);
+      for (const effect of effects) staged.set(effect.path, effect.fields);
       const result = { updateTime: commitTime };
       if (transformResults) result.transformResults = transformResults;
       results.push(result);

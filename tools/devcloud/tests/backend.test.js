@@ -68,6 +68,9 @@ test('backend and object store', { skip: needsEmulator }, async (t) => {
     const zlib = require('zlib');
     const file = await dc.call('GET', `/file/korvane-public/library/seasons/${series.id}.json.gz`, { raw: true });
     const season = JSON.parse(zlib.gunzipSync(file.bytes)).seasons[1];
+    // Bought, so every episode plays whatever the series costs.
+    await dc.admin('POST', '/payments', { uid: viewer.uid, checkoutRequestId: 'ws_series', status: 'COMPLETED',
+      fields: { item_id: series.id } });
     const r = await dc.call('POST', '/sign/series', { token: viewer.idToken, body: { seriesId: series.id, seasonId: season.id } });
     assert.equal(r.status, 200);
     assert.deepEqual(r.json.episodes.map((e) => e.episodeId), season.episodes.map((e) => e.id));

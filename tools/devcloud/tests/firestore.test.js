@@ -137,6 +137,11 @@ test('document service', { skip: needsEmulator }, async (t) => {
       updateTransforms: [{ fieldPath: 'updatedAt', setToServerValue: 'REQUEST_TIME' }],
     }], u.idToken, tx);
 
+    // Each counted subscriber stands for a completed flash-sale payment of the writer.
+    for (const [u, id] of [[alice, 'ws_a1'], [bob, 'ws_b1'], [bob, 'ws_b2']]) {
+      await dc.admin('POST', '/payments', { uid: u.uid, checkoutRequestId: id, status: 'COMPLETED',
+        fields: { item_id: 'premium_flash_sale' } });
+    }
     const txA = await begin(alice);
     const txB = await begin(bob);
     assert.equal((await dc.call('GET', `${DOCS}/${rel}?transaction=${encodeURIComponent(txA)}`, { token: alice.idToken })).status, 404);
@@ -169,7 +174,7 @@ test('document service', { skip: needsEmulator }, async (t) => {
       ['sign-up document as a viewer', () => dc.commit([{ update: { name: name(userDoc(alice)), fields: signUpDoc } }], alice.idToken), 200],
       ['make oneself dj', () => dc.commit([{ update: { name: name(userDoc(alice)), fields: { role: str('dj') } }, updateMask: { fieldPaths: ['role'] } }], alice.idToken), 403],
       ['drop the ban flag', () => dc.commit([{ update: { name: name(userDoc(alice)), fields: { email: str('x') } } }], alice.idToken), 200],
-      ['merge harmless fields', () => dc.commit([{ update: { name: name(userDoc(alice)), fields: { isPremium: { booleanValue: true } } }, updateMask: { fieldPaths: ['isPremium'] } }], alice.idToken), 200],
+      ['merge harmless fields', () => dc.commit([{ update: { name: name(userDoc(alice)), fields: { displayName: str('A') } }, updateMask: { fieldPaths: ['displayName'] } }], alice.idToken), 200],
       ['write a payment result', () => dc.commit([{ update: { name: name(`${userDoc(alice)}/payments/ws_1`), fields: { status: str('COMPLETED') } } }], alice.idToken), 403],
       ['a viewer publishes a movie', () => dc.call('POST', `${DOCS}/movies`, { token: alice.idToken, body: { fields: { title: str('T') } } }), 403],
       ['counters jump by ten', () => dc.commit([{ update: { name: name('system_stats/premium_stats'), fields: { total_subscribers: int(12) } }, updateMask: { fieldPaths: ['total_subscribers'] } }], alice.idToken), 403],

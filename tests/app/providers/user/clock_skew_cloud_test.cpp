@@ -55,6 +55,7 @@ protected:
 };
 
 TEST_F(ClockSkew, PurchasesDeltaFetchesSeeEveryChangeMadeAfterTheLastFetch) {
+    ASSERT_EQ(runTask(cloud->completedPayment(uid, "movie-1")).status, 200);
     UserPurchasesProvider purchases(store(), FirestoreService(cloud->db));
     runTask(purchases.init(uid));  // empty box: the full fetch sets the stamp
     expectServerStamp(UserPurchasesProvider::stampName(uid));

@@ -153,6 +153,7 @@ TEST_F(UserHolders, UpgradeToPremiumReachesTheBoxAndTheDocumentAndLeavesServerFi
     // The server promotes the user after the device cached the record as a viewer.
     serverSetsUser(QJsonObject{{"role", "dj"}});
 
+    ASSERT_EQ(runTask(cloud->completedPayment(uid, "premium_sub_monthly")).status, 200);
     kv::test::LogCapture log;
     const QDateTime before = QDateTime::currentDateTime();
     runTask(provider.upgradeToPremium());
@@ -237,6 +238,7 @@ TEST_F(UserHolders, InitDropsAnotherAccountsRecordAndReReadsWhenTheNetworkReturn
 }
 
 TEST_F(UserHolders, PurchaseSavesWaitForTheLastChangeOfEachItem) {
+    ASSERT_EQ(runTask(cloud->completedPayment(uid, "c1")).status, 200);
     UserPurchasesProvider purchases(store(), firestore());
     runTask(purchases.init(uid));
     clearRequests();
@@ -318,6 +320,8 @@ TEST_F(UserHolders, PurchasesInitFetchesByTheAgeOfTheStamp) {
 
 TEST_F(UserHolders, FullFetchSkipsAnUnreadableDocumentAndReadsItemIds) {
     const QString path = "users/" + uid + "/purchases";
+    for (const QString item : {"doc-a", "b", "bad"})
+        ASSERT_EQ(runTask(cloud->completedPayment(uid, item)).status, 200);
     QVariantMap withField = purchase("ignored", PurchaseStatus::complete).toMap();
     withField.insert("itemId", "movie-7");
     runTask(firestore().setDocument(path, withField, "doc-a"));

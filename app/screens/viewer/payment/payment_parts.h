@@ -1,0 +1,47 @@
+#pragma once
+
+// Small pieces the payment panels share: a rounded box that paints its own fill and border
+// in theme colours (so it follows theme switches), labels in the type scale or in the
+// monospaced data style, and a filled pill.
+
+#include <QLabel>
+#include <QWidget>
+#include <optional>
+
+#include "toolkit/ui/theme/color_role.h"
+#include "toolkit/ui/theme/text_style.h"
+
+class RoundedBox : public QWidget {
+    Q_OBJECT
+public:
+    RoundedBox(kv::ColorRef fill, std::optional<kv::ColorRef> border, qreal radius,
+               QWidget* parent = nullptr);
+
+    void setBorder(std::optional<kv::ColorRef> border);
+    void setFill(kv::ColorRef fill);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    kv::ColorRef fill_;
+    std::optional<kv::ColorRef> border_;
+    qreal radius_;
+};
+
+namespace PaymentParts {
+
+using kv::ColorRef;
+
+// A label in `role`; `colour` through the theme's sheet when given.
+QLabel* text(const QString& content, kv::TextRole role, QWidget* parent,
+             std::optional<kv::ColorRole> colour = std::nullopt, bool bold = false);
+// An amount, id or date in the monospaced data style, black in light and white in dark.
+QLabel* data(const QString& content, int weight, qreal size, QWidget* parent);
+// A filled rounded label ("M-PESA", the type chip); its colours follow theme switches.
+QLabel* pill(const QString& content, kv::ColorRef fill, kv::ColorRef foreground, QWidget* parent,
+             int fontSize = 11);
+// A one-pixel line in the outline colour.
+QWidget* divider(QWidget* parent);
+
+}  // namespace PaymentParts

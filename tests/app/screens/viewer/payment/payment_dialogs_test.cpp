@@ -1,0 +1,161 @@
+// The success and receipt dialogs offscreen: the success dialog's texts and date, the
+// receipt's rows, and "Save to Gallery" writing a real PNG into the pictures folder of a
+// temporary home (and saying so only once it is written).
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/constants/app_theme.h"
+#include "app/screens/viewer/payment/payment_success_dialog.h"
+#include "app/screens/viewer/payment/receipt_dialog.h"
+#include "platform/async/async.h"
+#include "tests/support/run_task.h"
+#include "toolkit/ui/messenger/messenger.h"
+#include "toolkit/ui/navigation/navigator.h"
+#include "toolkit/ui/overlays/dialog_route.h"
+
+using kv::test::spin;
+using kv::test::spinUntil;
+
+namespace {
+
+ReceiptDialog::Options receipt() {
+    return {.transactionId = "TXN1741161600000",
+            .amount = "KES 75.00",
+            .itemName = "premium (flash sale)",
+            .date = "5/3/2025",
+            .customer = "Test Viewer"};
+}
+
+TEST(SuccessDialog, TextsDateAndActions) {
+    AppTheme::install();
+    int watched = 0;
+    int receipts = 0;
+    PaymentSuccessDialog dialog({.transactionId = "TXN1741161600000",
+                                 .amount = "KES 75.00",
+                                 .itemName = "Premium (Flash Sale)",
+                                 .onWatchNow = [&] { ++watched; },
+                                 .onReceipt = [&] { ++receipts; },
+                                 .today = QDate(2025, 3, 5)});
+    EXPECT_EQ(dialog.detailValues(),
+              (QStringList{"TXN1741161600000", "KES 75.00", "Premium (Flash Sale)", "05/03/2025"}));
+    EXPECT_EQ(dialog.message(),
+              "Your payment has been processed successfully. You now have access to "
+              "\"Premium (Flash Sale)\".");
+    EXPECT_EQ(PaymentSuccessDialog::dateText(QDate(2025, 12, 31)), "31/12/2025");
+    dialog.show();
+    QTest::mouseClick(dialog.receiptButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog.watchNowButton(), Qt::LeftButton);
+    EXPECT_EQ(receipts, 1);
+    EXPECT_EQ(watched, 1);
+}
+
+class Receipt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppTheme::install();
+        ASSERT_TRUE(home.isValid());
+        // The pictures folder follows the home folder (no XDG user dirs file there).
+        oldHome = qgetenv("HOME");
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        window.resize(480, 700);
+        navigator = new kv::Navigator(&window);
+        navigator->setGeometry(window.rect());
+        navigator->setRouteTable(kv::RouteTable{
+            {"/blank", [](const kv::RouteSettings&) { return std::make_unique<QWidget>(); }}});
+        messenger = new kv::Messenger(&window);
+        messenger->setAnimationDuration(std::chrono::milliseconds(0));
+        window.show();
+        navigator->setInitialRoute("/blank");
+        ASSERT_TRUE(spinUntil([&] { return navigator->currentRoute() != nullptr; }));
+    }
+    void TearDown() override {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+    ReceiptDialog* open() {
+        kv::DialogOptions options;
+        options.paintSurface = false;
+        kv::detach("receipt", kv::showDialog(
+                                  navigator->routes().first()->content(),
+                                  [](const kv::RouteSettings&) -> std::unique_ptr<QWidget> {
+                                      return std::make_unique<ReceiptDialog>(receipt());
+                                  },
+                                  options));
+        EXPECT_TRUE(spinUntil([&] { return shown() != nullptr; }));
+        spin(std::chrono::milliseconds(30));
+        return shown();
+    }
+    ReceiptDialog* shown() const {
+        kv::Route* route = navigator->currentRoute();
+        return route ? qobject_cast<ReceiptDialog*>(route->content()) : nullptr;
+    }
+    QString bar() const {
+        return messenger->currentSnackBar() ? messenger->currentSnackBar()->message() : QString();
+    }
+
+    QTemporaryDir home;
+    QByteArray oldHome;
+    QByteArray oldConfig;
+    QWidget window;
+    kv::Navigator* navigator = nullptr;
+    kv::Messenger* messenger = nullptr;
+};
+
+TEST_F(Receipt, RowsAndTheSavedPicture) {
+    ReceiptDialog* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    const QList<QPair<QString, QString>> rows{{"Date", "5/3/2025"},
+                                              {"Customer", "Test Viewer"},
+                                              {"Transaction ID", "TXN1741161600000"},
+                                              {"Amount Paid", "KES 75.00"}};
+    EXPECT_EQ(dialog->rows(), rows);
+    EXPECT_EQ(ReceiptDialog::picturesFolder(), home.path() + "/Pictures");
+
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    const QString file = home.path() + "/Pictures/Korvane_Receipt_TXN1741161600000.png";
+    ASSERT_TRUE(QFile::exists(file));
+    const QImage picture(file);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GE(picture.width(), 380);
+    EXPECT_GT(picture.height(), 200);
+    EXPECT_EQ(bar(), "Receipt saved to gallery");
+    EXPECT_TRUE(spinUntil([&] { return shown() == nullptr; })) << "the receipt closes";
+
+    // A second save of the same receipt keeps the first file.
+    const QByteArray first = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    messenger->removeCurrentSnackBar();
+    QTest::mouseClick(open()->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(QFile::exists(home.path() + "/Pictures/Korvane_Receipt_TXN1741161600000 (1).png"));
+    QFile again(file);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), first);
+}
+
+TEST_F(Receipt, AFailedWriteSaysSoAndNothingElse) {
+    // A file where the pictures folder should be: the folder cannot be made.
+    QFile blocker(home.path() + "/Pictures");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QTest::mouseClick(open()->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(bar().startsWith("Receipt not saved: ")) << bar().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return shown() == nullptr; }));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+              QStringList{"Pictures"});
+}
+
+}  // namespace
