@@ -17,6 +17,7 @@
 #include "app/screens/placeholders/details_placeholders.h"
 #include "app/screens/placeholders/viewer_placeholders.h"
 #include "app/screens/viewer/home/home_screen.h"
+#include "app/screens/viewer/movie_details/movie_details_screen.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -43,7 +44,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/login-screen"), [](const kv::RouteSettings&) { return makeLoginScreen(); }},
         {QStringLiteral("/home-screen"), screen<HomeScreen>()},
         {QStringLiteral("/search-screen"), screen<placeholder::SearchScreen>()},
-        {QStringLiteral("/movie-details-screen"), screen<placeholder::MovieDetailsScreen>()},
+        {QStringLiteral("/movie-details-screen"), screen<MovieDetailsScreen>()},
         {QStringLiteral("/series-details-screen"), screen<placeholder::SeriesDetailsScreen>()},
         {QStringLiteral("/video-player-screen"), screen<placeholder::VideoPlayerScreen>()},
         {QStringLiteral("/profile-screen"), screen<placeholder::ProfileScreen>()},
@@ -82,7 +83,7 @@ std::unique_ptr<kv::Route> onGenerateRoute(const kv::RouteSettings& settings) {
     const QString path = QUrl(settings.name).path();
     kv::ScreenBuilder builder;
     if (path == QLatin1String("/movie-details-screen")) {
-        builder = screen<placeholder::MovieDetailsScreen>();
+        builder = screen<MovieDetailsScreen>();
     } else if (path == QLatin1String("/series-details-screen")) {
         builder = screen<placeholder::SeriesDetailsScreen>();
     } else if (path == QLatin1String("/collection-details-screen")) {

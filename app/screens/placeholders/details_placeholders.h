@@ -1,6 +1,6 @@
 #pragma once
 
-// Stand-ins for the three details screens. Each reads its route's argument once, as the
+// Stand-ins for the details screens not built yet. Each reads its route's argument once, as the
 // title's id; without one it replaces itself by its grid after the first frame, as the
 // real screens do.
 
@@ -23,14 +23,6 @@ private:
     QString fallbackRoute_;
     QString id_;
     bool argumentRead_ = false;
-};
-
-class MovieDetailsScreen : public DetailsPlaceholder {
-    Q_OBJECT
-public:
-    MovieDetailsScreen()
-        : DetailsPlaceholder(QStringLiteral("MovieDetailsScreen"),
-                             QStringLiteral("/movies-screen")) {}
 };
 
 class SeriesDetailsScreen : public DetailsPlaceholder {

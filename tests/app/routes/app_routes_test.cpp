@@ -64,7 +64,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/login-screen", "LoginScreen"},
         {"/home-screen", "HomeScreen"},
         {"/search-screen", "placeholder::SearchScreen"},
-        {"/movie-details-screen", "placeholder::MovieDetailsScreen"},
+        {"/movie-details-screen", "MovieDetailsScreen"},
         {"/series-details-screen", "placeholder::SeriesDetailsScreen"},
         {"/video-player-screen", "placeholder::VideoPlayerScreen"},
         {"/profile-screen", "placeholder::ProfileScreen"},

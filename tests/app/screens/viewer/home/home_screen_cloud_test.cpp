@@ -373,7 +373,7 @@ TEST_F(Home, EachTapOpensItsRouteOnTheNavigator) {
          "placeholder::CollectionsScreen",
          {}},
         {"another key", [&] { screen->handleSeeAllTap("continue"); }, "", {}},
-        {"movie card", [&] { screen->handleMovieTap(movie); }, "placeholder::MovieDetailsScreen",
+        {"movie card", [&] { screen->handleMovieTap(movie); }, "MovieDetailsScreen",
          QString("m1")},
         {"collection card", [&] { screen->handleCollectionTap(collection); },
          "placeholder::CollectionDetailsScreen", QString("c1")},
