@@ -16,6 +16,7 @@
 #include "app/screens/placeholders/admin_placeholders.h"
 #include "app/screens/placeholders/details_placeholders.h"
 #include "app/screens/placeholders/viewer_placeholders.h"
+#include "app/screens/viewer/collection_details/collection_details_screen.h"
 #include "app/screens/viewer/home/home_screen.h"
 #include "app/screens/viewer/movie_details/movie_details_screen.h"
 #include "platform/async/async.h"
@@ -50,7 +51,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/profile-screen"), screen<placeholder::ProfileScreen>()},
         {QStringLiteral("/payment-screen"), screen<placeholder::PaymentScreen>()},
         {QStringLiteral("/collections-screen"), screen<placeholder::CollectionsScreen>()},
-        {QStringLiteral("/collection-details-screen"), screen<placeholder::CollectionDetailsScreen>()},
+        {QStringLiteral("/collection-details-screen"), screen<CollectionDetailsScreen>()},
         {QStringLiteral("/series-screen"), screen<placeholder::SeriesScreen>()},
         {QStringLiteral("/movies-screen"), screen<placeholder::MoviesScreen>()},
         {QStringLiteral("/admin-upload-screen"), screen<placeholder::UploadScreen>()},
@@ -87,7 +88,7 @@ std::unique_ptr<kv::Route> onGenerateRoute(const kv::RouteSettings& settings) {
     } else if (path == QLatin1String("/series-details-screen")) {
         builder = screen<placeholder::SeriesDetailsScreen>();
     } else if (path == QLatin1String("/collection-details-screen")) {
-        builder = screen<placeholder::CollectionDetailsScreen>();
+        builder = screen<CollectionDetailsScreen>();
     } else {
         return nullptr;
     }

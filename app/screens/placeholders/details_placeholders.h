@@ -33,12 +33,4 @@ public:
                              QStringLiteral("/series-screen")) {}
 };
 
-class CollectionDetailsScreen : public DetailsPlaceholder {
-    Q_OBJECT
-public:
-    CollectionDetailsScreen()
-        : DetailsPlaceholder(QStringLiteral("CollectionDetailsScreen"),
-                             QStringLiteral("/collections-screen")) {}
-};
-
 }  // namespace placeholder

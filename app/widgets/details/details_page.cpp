@@ -243,9 +243,16 @@ void DetailsPage::setImage(const QString& path) {
     imageSet_ = true;
     imagePath_ = path;
     CustomImageWidget::Options image;
-    image.source = path.isEmpty() ? QString() : MediaUtils::fullImagePath(path);
-    image.fit = kv::ImageFit::cover;
-    image.alignment = Qt::AlignTop | Qt::AlignHCenter;
+    if (path.isEmpty()) {
+        // A title without an image shows the broken-image picture, as a failed fetch does.
+        image.source = QString::fromLatin1(CustomImageWidget::kDefaultErrorImage);
+        image.fit = kv::ImageFit::contain;
+        image.alignment = Qt::AlignCenter;
+    } else {
+        image.source = MediaUtils::fullImagePath(path);
+        image.fit = kv::ImageFit::cover;
+        image.alignment = Qt::AlignTop | Qt::AlignHCenter;
+    }
     image.store = options_.store;
     delete image_;
     image_ = new CustomImageWidget(image);

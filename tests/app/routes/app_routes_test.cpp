@@ -70,7 +70,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/profile-screen", "placeholder::ProfileScreen"},
         {"/payment-screen", "placeholder::PaymentScreen"},
         {"/collections-screen", "placeholder::CollectionsScreen"},
-        {"/collection-details-screen", "placeholder::CollectionDetailsScreen"},
+        {"/collection-details-screen", "CollectionDetailsScreen"},
         {"/series-screen", "placeholder::SeriesScreen"},
         {"/movies-screen", "placeholder::MoviesScreen"},
         {"/admin-upload-screen", "placeholder::UploadScreen"},

@@ -1,10 +1,6 @@
 #include "app/screens/viewer/movie_details/movie_details_screen.h"
 
-#include <QStackedLayout>
-#include <QVBoxLayout>
-
 #include "app/constants/image_stores.h"
-#include "app/core/layout/responsive_layout.h"
 #include "app/models/enum_parser.h"
 #include "app/models/ui/purchase_item_summary.h"
 #include "app/models/ui/video_player_args.h"
@@ -23,10 +19,8 @@
 #include "platform/async/async.h"
 #include "platform/firebase/auth/authentication.h"
 #include "platform/log/log.h"
-#include "toolkit/ui/controls/progress_ring.h"
 #include "toolkit/ui/navigation/mounted.h"
 #include "toolkit/ui/navigation/navigator.h"
-#include "toolkit/ui/navigation/route.h"
 
 namespace {
 const QColor kStar(0xFFFFC107);
@@ -34,87 +28,32 @@ const QColor kHeart(0xFFE53935);
 }  // namespace
 
 MovieDetailsScreen::MovieDetailsScreen(QWidget* parent)
-    : QWidget(parent), app_(ScreenContext::current()), exit_(this) {
+    : DetailsScreen(QStringLiteral("/movies-screen"), parent) {
     setObjectName(QStringLiteral("movieDetailsScreen"));
-    stack_ = new QStackedLayout(this);
-    loading_ = new QWidget(this);
-    auto* centre = new QVBoxLayout(loading_);
-    centre->addWidget(new kv::ProgressRing(kv::ProgressRingStyle(), loading_), 0, Qt::AlignCenter);
-    stack_->addWidget(loading_);
-    layout_ =
-        new ResponsiveLayout(ResponsiveLayout::Layouts{
-                                 .mobile = [this] { return makePage(DetailsPage::Form::narrow); },
-                                 .tablet = [this] { return makePage(DetailsPage::Form::narrow); },
-                                 .desktop = [this] { return makePage(DetailsPage::Form::wide); },
-                                 .tv = [this] { return makePage(DetailsPage::Form::wide); },
-                             },
-                             this);
-    stack_->addWidget(layout_);
-    stack_->setCurrentWidget(loading_);
-    app_.listen<UserProvider>(this, [this] { refresh(); });
 }
 
 MovieDetailsScreen::~MovieDetailsScreen() = default;
 
-void MovieDetailsScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (hasArgument_ || exit_.done()) return;
-    kv::Route* route = kv::Route::of(this);
-    const auto id = route ? route->settings().argumentAs<QString>() : std::nullopt;
-    if (!id) {
-        exit_.replaceWith(QStringLiteral("/movies-screen"));
-        return;
-    }
-    hasArgument_ = true;
-    movieId_ = *id;
-    connect(route, &kv::Route::becameTop, this, [this] {
-        // Whatever a flow pushed has closed: a press right after counts again.
-        playGate_.end();
-        buyGate_.end();
-        refresh();
-    });
-    refresh();
-}
-
-bool MovieDetailsScreen::showsLoading() const {
-    return stack_->currentWidget() == loading_;
-}
-
-DetailsPage* MovieDetailsScreen::page() const {
-    return showsLoading() ? nullptr : qobject_cast<DetailsPage*>(layout_->current());
-}
-
-void MovieDetailsScreen::refresh() {
-    if (!hasArgument_) return;
-    movie_ = app_.holder<MoviesProvider>().getMovieById(*movieId_);
-    if (!movie_) {
-        stack_->setCurrentWidget(loading_);
-        exit_.leave();
-        return;
-    }
+bool MovieDetailsScreen::lookUp(const QString& id) {
+    movie_ = app_.holder<MoviesProvider>().getMovieById(id);
+    if (!movie_) return false;
     const UserMediaMetadataProvider& metadata = app_.holder<UserMediaMetadataProvider>();
     isPremium_ = AccessRule::isPremium(app_.holder<UserProvider>().currentUser());
     canPlay_ = AccessRule::canPlay(app_.holder<UserPurchasesProvider>(),
                                    {movie_->id, movie_->price, movie_->status}, isPremium_);
-    inWatchlist_ = metadata.isInWatchlist(*movieId_);
-    downloaded_ = metadata.isInDownloads(*movieId_);
-    // Sized before it shows, so that its first layout is chosen for the real width.
-    layout_->setGeometry(contentsRect());
-    stack_->setCurrentWidget(layout_);
-    if (auto* shown = qobject_cast<DetailsPage*>(layout_->current())) fill(*shown);
+    inWatchlist_ = metadata.isInWatchlist(id);
+    downloaded_ = metadata.isInDownloads(id);
+    return true;
 }
 
-std::unique_ptr<QWidget> MovieDetailsScreen::makePage(DetailsPage::Form form) {
-    DetailsActions actions;
+std::unique_ptr<DetailsPage> MovieDetailsScreen::makePage(DetailsPage::Form form) {
+    DetailsActions actions = baseActions();
     actions.play = [this] { kv::detach(QStringLiteral("movie play"), handleButtonPressed()); };
     actions.watchlist = [this] { toggleWatchlist(); };
     actions.share = [this] {
         if (movie_) kv::detach(QStringLiteral("share"), ShareHelper::showShareSheet(this, *movie_));
     };
     actions.download = [this] { handleDownloadPressed(); };
-    actions.back = [this] {
-        if (kv::Navigator* navigator = kv::Navigator::of(this)) navigator->pop();
-    };
     actions.openRelated = [this](const RelatedItem& item) { handleRelatedContentTap(item.id); };
     actions.relatedQuickActions = [this](const RelatedItem& item) {
         kv::detach(QStringLiteral("quick actions"), showQuickActions(item.id));
@@ -179,7 +118,7 @@ QList<RelatedItem> MovieDetailsScreen::related() const {
     return items;
 }
 
-void MovieDetailsScreen::fill(DetailsPage& page) const {
+void MovieDetailsScreen::fill(DetailsPage& page) {
     page.setContent(content());
     page.setRelated(related());
 }
@@ -283,9 +222,7 @@ void MovieDetailsScreen::toggleRelatedWatchlist(const QString& movieId) {
 }
 
 void MovieDetailsScreen::handleRelatedContentTap(const QString& movieId) {
-    if (kv::Navigator* navigator = kv::Navigator::of(this))
-        kv::detach(QStringLiteral("/movie-details-screen"),
-                   navigator->pushNamed(QStringLiteral("/movie-details-screen"), movieId));
+    push(QStringLiteral("/movie-details-screen"), movieId);
 }
 
 QCoro::Task<> MovieDetailsScreen::showQuickActions(QString movieId) {

@@ -10,26 +10,16 @@
 // and when it becomes the top route again (a finished purchase shows at once).
 
 #include <QCoroTask>
-#include <QWidget>
 #include <optional>
 
-#include "app/core/screen_context.h"
 #include "app/models/posters/movie.h"
-#include "app/widgets/details/details_exit.h"
-#include "app/widgets/details/details_page.h"
-#include "app/widgets/details/press_gate.h"
+#include "app/widgets/details/details_screen.h"
 
-class QStackedLayout;
-class ResponsiveLayout;
-
-class MovieDetailsScreen : public QWidget {
+class MovieDetailsScreen : public DetailsScreen {
     Q_OBJECT
 public:
     explicit MovieDetailsScreen(QWidget* parent = nullptr);
     ~MovieDetailsScreen() override;
-
-    // Reads the holders again and shows what they hold now.
-    void refresh();
 
     // Play (signs ahead, then opens the player) with access, Buy without. A press while
     // either flow runs is ignored. Never fails; a signing failure shows a toast.
@@ -42,32 +32,19 @@ public:
     // The quick-action sheet of a related movie; acts on the choice once it closes.
     QCoro::Task<> showQuickActions(QString movieId);
 
-    [[nodiscard]] std::optional<QString> movieId() const { return movieId_; }
+    [[nodiscard]] std::optional<QString> movieId() const { return titleId(); }
     [[nodiscard]] bool canPlay() const { return canPlay_; }
     [[nodiscard]] bool isProcessing() const { return processing_; }
-    [[nodiscard]] bool showsLoading() const;
-    [[nodiscard]] ResponsiveLayout* responsive() const { return layout_; }
-    // The shown layout's page; null while loading.
-    [[nodiscard]] DetailsPage* page() const;
     [[nodiscard]] DetailsContent content() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    bool lookUp(const QString& id) override;
+    std::unique_ptr<DetailsPage> makePage(DetailsPage::Form form) override;
+    void fill(DetailsPage& page) override;
 
 private:
-    std::unique_ptr<QWidget> makePage(DetailsPage::Form form);
-    void fill(DetailsPage& page) const;
     [[nodiscard]] QList<RelatedItem> related() const;
 
-    ScreenContext& app_;
-    QStackedLayout* stack_;
-    QWidget* loading_;
-    ResponsiveLayout* layout_;
-    DetailsExit exit_;
-    PressGate playGate_;
-    PressGate buyGate_;
-    bool hasArgument_ = false;
-    std::optional<QString> movieId_;
     std::optional<Movie> movie_;
     bool canPlay_ = false;
     bool isPremium_ = false;

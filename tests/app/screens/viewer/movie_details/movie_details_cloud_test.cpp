@@ -498,6 +498,9 @@ TEST_F(MovieDetails, SnapshotsNarrowAndWideInBothThemes) {
                     .arg(size.width() < 1000 ? "narrow" : "wide", dark ? "dark" : "light");
             snapshot(name);
             // The whole page, the related row below the fold included.
+            // A first grab paints the rows below the fold, which asks for their posters.
+            page()->scrollArea()->widget()->grab();
+            spin(std::chrono::milliseconds(1500));
             EXPECT_TRUE(page()->scrollArea()->widget()->grab().save(
                 QStringLiteral("%1/%2-page.png").arg(KV_SNAPSHOT_DIR, name)));
         }
