@@ -14,11 +14,11 @@
 #include "app/screens/owner/management_screen/management_screen.h"
 #include "app/screens/owner/settings_screen/settings_screen.h"
 #include "app/screens/placeholders/admin_placeholders.h"
-#include "app/screens/placeholders/details_placeholders.h"
 #include "app/screens/placeholders/viewer_placeholders.h"
 #include "app/screens/viewer/collection_details/collection_details_screen.h"
 #include "app/screens/viewer/home/home_screen.h"
 #include "app/screens/viewer/movie_details/movie_details_screen.h"
+#include "app/screens/viewer/series_details/series_details_screen.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -46,7 +46,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/home-screen"), screen<HomeScreen>()},
         {QStringLiteral("/search-screen"), screen<placeholder::SearchScreen>()},
         {QStringLiteral("/movie-details-screen"), screen<MovieDetailsScreen>()},
-        {QStringLiteral("/series-details-screen"), screen<placeholder::SeriesDetailsScreen>()},
+        {QStringLiteral("/series-details-screen"), screen<SeriesDetailsScreen>()},
         {QStringLiteral("/video-player-screen"), screen<placeholder::VideoPlayerScreen>()},
         {QStringLiteral("/profile-screen"), screen<placeholder::ProfileScreen>()},
         {QStringLiteral("/payment-screen"), screen<placeholder::PaymentScreen>()},
@@ -86,7 +86,7 @@ std::unique_ptr<kv::Route> onGenerateRoute(const kv::RouteSettings& settings) {
     if (path == QLatin1String("/movie-details-screen")) {
         builder = screen<MovieDetailsScreen>();
     } else if (path == QLatin1String("/series-details-screen")) {
-        builder = screen<placeholder::SeriesDetailsScreen>();
+        builder = screen<SeriesDetailsScreen>();
     } else if (path == QLatin1String("/collection-details-screen")) {
         builder = screen<CollectionDetailsScreen>();
     } else {

@@ -220,6 +220,15 @@ DetailsPage::DetailsPage(Options options, DetailsActions actions, QWidget* paren
     layout->addWidget(related_);
     layout->addStretch(1);
     scroll_->setWidget(column);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (pendingOffset_ && maximum >= *pendingOffset_) {
+            bar->setValue(*pendingOffset_);
+            pendingOffset_.reset();
+        }
+    });
+    // The reader's own scrolling wins over an offset still waiting.
+    connect(bar, &QScrollBar::actionTriggered, this, [this](int) { pendingOffset_.reset(); });
 
     // Over the scrolled page, so that it stays put as the page scrolls.
     back_ = new QToolButton(this);
@@ -291,9 +300,9 @@ void DetailsPage::setContent(const DetailsContent& content, std::unique_ptr<QWid
     section_ = section.release();
     if (section_) bodyLayout->addWidget(section_);
     fitHeader();
-    // The rebuilt column keeps the reader where they were.
-    body_->layout()->activate();
-    scroll_->widget()->layout()->activate();
+    // The rebuilt column keeps the reader where they were: the range shrinks while the new
+    // rows are laid out, so the offset is put back once the range holds it again.
+    pendingOffset_ = offset;
     bar->setValue(offset);
 }
 

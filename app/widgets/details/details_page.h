@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/widgets/custom_image_widget.h"
 #include "app/widgets/details/info_rows.h"
@@ -123,4 +124,5 @@ private:
     QPointer<QPushButton> watchlist_;
     QPointer<kv::Button> share_;
     QPointer<kv::Button> download_;
+    std::optional<int> pendingOffset_;
 };

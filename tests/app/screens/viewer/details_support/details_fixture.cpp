@@ -27,6 +27,8 @@ void DetailsFixture::SetUp() {
     signing = std::make_unique<SignService>(cloud->base.toString());
     signing->followAuthentication(cloud->auth);
     services().signing = signing.get();
+    // Over a store of the test's own, the series holder takes its season fetch from here.
+    scope->get<SeriesProvider>().followLibrarySync(*sync);
     toasts = std::make_shared<RecordingToasts>();
     PluginRegistry::instance().provide<ToastPlugin>(toasts);
 }
