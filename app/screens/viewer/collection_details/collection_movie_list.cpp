@@ -1,5 +1,6 @@
 #include "app/screens/viewer/collection_details/collection_movie_list.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -119,10 +120,24 @@ CollectionMovieList::CollectionMovieList(kv::ImageStore& store,
     setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
     setItemDelegate(delegate_);
     setModel(&model_);
-    connect(this, &QListView::activated, this,
-            [this](const QModelIndex& index) { tap(index.row()); });
+    // Clicks only (a style that activates on a single click would report a click twice);
+    // the keyboard's select keys are handled in keyPressEvent.
     connect(this, &QListView::clicked, this,
             [this](const QModelIndex& index) { tap(index.row()); });
+}
+
+void CollectionMovieList::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Select:
+        case Qt::Key_Space:
+            tap(currentIndex().row());
+            event->accept();
+            return;
+        default:
+            QListView::keyPressEvent(event);
+    }
 }
 
 void CollectionMovieList::setMovies(QList<CollectionMovie> movies) {

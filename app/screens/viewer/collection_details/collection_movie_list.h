@@ -55,6 +55,9 @@ public:
     void tap(int row);
     [[nodiscard]] DelegateImageSource* images() const { return images_; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     kv::ValueListModel<CollectionMovie> model_;
     DelegateImageSource* images_;

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QTest>
 
 #include "app/constants/app_theme.h"
 #include "app/models/ui/purchase_item_summary.h"
@@ -135,6 +136,15 @@ TEST_F(CollectionDetails, PlayAndRowTapsOpenThePlayerOnlyWithAccess) {
     EXPECT_EQ(args.title, second.movieName);
     EXPECT_EQ(args.startPositionMs, 0);
     EXPECT_TRUE(toasts->messages.isEmpty());
+
+    // With the keyboard: Return on the current row plays it, once.
+    navigator->pop();
+    ASSERT_TRUE(spinUntil([&] { return details() != nullptr; }));
+    rows()->setCurrentIndex(rows()->model()->index(0, 0));
+    QTest::keyClick(rows(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return topName() == "/video-player-screen"; }));
+    EXPECT_EQ(playerArgs().mediaId, "bundle:" + first.movieId);
+    EXPECT_EQ(routeNames().count("/video-player-screen"), 1);
 }
 
 TEST_F(CollectionDetails, TheBadgeFollowsTheEntryAndThePriceRowThePremiumUser) {
