@@ -15,12 +15,14 @@
 #include "app/screens/owner/management_screen/management_screen.h"
 #include "app/screens/owner/settings_screen/settings_screen.h"
 #include "app/screens/placeholders/admin_placeholders.h"
-#include "app/screens/placeholders/details_placeholders.h"
 #include "app/screens/placeholders/viewer_placeholders.h"
+#include "app/screens/viewer/collection_details/collection_details_screen.h"
 #include "app/screens/viewer/home/home_screen.h"
 #include "app/screens/viewer/profile/profile_screen.h"
 #include "app/screens/viewer/video_player/video_player_screen.h"
 #include "app/screens/viewer/payment/payment_screen.h"
+#include "app/screens/viewer/movie_details/movie_details_screen.h"
+#include "app/screens/viewer/series_details/series_details_screen.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -47,13 +49,13 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/login-screen"), [](const kv::RouteSettings&) { return makeLoginScreen(); }},
         {QStringLiteral("/home-screen"), screen<HomeScreen>()},
         {QStringLiteral("/search-screen"), screen<placeholder::SearchScreen>()},
-        {QStringLiteral("/movie-details-screen"), screen<placeholder::MovieDetailsScreen>()},
-        {QStringLiteral("/series-details-screen"), screen<placeholder::SeriesDetailsScreen>()},
+        {QStringLiteral("/movie-details-screen"), screen<MovieDetailsScreen>()},
+        {QStringLiteral("/series-details-screen"), screen<SeriesDetailsScreen>()},
         {QStringLiteral("/video-player-screen"), screen<VideoPlayerScreen>()},
         {QStringLiteral("/profile-screen"), screen<ProfileScreen>()},
         {QStringLiteral("/payment-screen"), screen<PaymentScreen>()},
         {QStringLiteral("/collections-screen"), screen<placeholder::CollectionsScreen>()},
-        {QStringLiteral("/collection-details-screen"), screen<placeholder::CollectionDetailsScreen>()},
+        {QStringLiteral("/collection-details-screen"), screen<CollectionDetailsScreen>()},
         {QStringLiteral("/series-screen"), screen<placeholder::SeriesScreen>()},
         {QStringLiteral("/movies-screen"), screen<placeholder::MoviesScreen>()},
         {QStringLiteral("/admin-upload-screen"), screen<UploadScreen>()},
@@ -86,11 +88,11 @@ std::unique_ptr<kv::Route> onGenerateRoute(const kv::RouteSettings& settings) {
     const QString path = QUrl(settings.name).path();
     kv::ScreenBuilder builder;
     if (path == QLatin1String("/movie-details-screen")) {
-        builder = screen<placeholder::MovieDetailsScreen>();
+        builder = screen<MovieDetailsScreen>();
     } else if (path == QLatin1String("/series-details-screen")) {
-        builder = screen<placeholder::SeriesDetailsScreen>();
+        builder = screen<SeriesDetailsScreen>();
     } else if (path == QLatin1String("/collection-details-screen")) {
-        builder = screen<placeholder::CollectionDetailsScreen>();
+        builder = screen<CollectionDetailsScreen>();
     } else {
         return nullptr;
     }

@@ -37,6 +37,4 @@ private:
     bool argumentRead_ = false;
 };
 
-};
-
 }  // namespace placeholder

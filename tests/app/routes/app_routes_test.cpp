@@ -14,7 +14,7 @@
 #include "app/providers/user/user_provider.h"
 #include "app/screens/app/onboarding/onboarding_welcome_screen.h"
 #include "app/screens/app/splash/splash_screen.h"
-#include "app/screens/placeholders/details_placeholders.h"
+#include "app/screens/viewer/series_details/series_details_screen.h"
 #include "platform/async/async.h"
 #include "tests/app/core/app_test_env.h"
 #include "tests/support/log_capture.h"
@@ -64,13 +64,13 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/login-screen", "LoginScreen"},
         {"/home-screen", "HomeScreen"},
         {"/search-screen", "placeholder::SearchScreen"},
-        {"/movie-details-screen", "placeholder::MovieDetailsScreen"},
-        {"/series-details-screen", "placeholder::SeriesDetailsScreen"},
+        {"/movie-details-screen", "MovieDetailsScreen"},
+        {"/series-details-screen", "SeriesDetailsScreen"},
         {"/video-player-screen", "VideoPlayerScreen"},
         {"/profile-screen", "ProfileScreen"},
         {"/payment-screen", "PaymentScreen"},
         {"/collections-screen", "placeholder::CollectionsScreen"},
-        {"/collection-details-screen", "placeholder::CollectionDetailsScreen"},
+        {"/collection-details-screen", "CollectionDetailsScreen"},
         {"/series-screen", "placeholder::SeriesScreen"},
         {"/movies-screen", "placeholder::MoviesScreen"},
         {"/admin-upload-screen", "UploadScreen"},
@@ -178,24 +178,25 @@ TEST_F(Routes, DetailsNamesWithAQueryOpenTheirScreenOrFallBackWithoutAnId) {
                navigator->pushNamed(QStringLiteral("/series-details-screen?season=2"),
                                     QStringLiteral("s1")));
     ASSERT_TRUE(spinUntil([&] {
-        auto* details = kv::test::topScreen<placeholder::SeriesDetailsScreen>(*app);
-        return details && details->id() == "s1";
+        auto* details = kv::test::topScreen<SeriesDetailsScreen>(*app);
+        return details && details->titleId() == "s1";
     }));
     EXPECT_EQ(navigator->currentRoute()->settings().name, "/series-details-screen?season=2");
+    // The catalogue holds no such series: the screen leaves, once.
+    ASSERT_TRUE(spinUntil([&] { return navigator->routes().size() == 1; }));
 
     // The query is read by nobody: without an argument the screen has no id.
     kv::detach(QStringLiteral("push"),
                navigator->pushNamed(QStringLiteral("/movie-details-screen?id=m1")));
     ASSERT_TRUE(
         spinUntil([&] { return navigator->currentRoute()->settings().name == "/movies-screen"; }));
-    EXPECT_EQ(stackNames(*app), (QStringList{"/onboarding-welcome-screen",
-                                             "/series-details-screen?season=2", "/movies-screen"}));
+    EXPECT_EQ(stackNames(*app), (QStringList{"/onboarding-welcome-screen", "/movies-screen"}));
 
     kv::test::LogCapture log;
     kv::detach(QStringLiteral("push"), navigator->pushNamed(QStringLiteral("/search-screen?q")));
     kv::test::spin(std::chrono::milliseconds(20));
     EXPECT_EQ(log.count(QStringLiteral("Navigator: no route for \"/search-screen?q\"")), 1);
-    EXPECT_EQ(navigator->routes().size(), 3);
+    EXPECT_EQ(navigator->routes().size(), 2);
 }
 
 TEST_F(Routes, GotoAppGateFromThreeDeepWithADialogOpenLeavesTheGateAlone) {

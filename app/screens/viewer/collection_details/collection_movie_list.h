@@ -1,0 +1,66 @@
+#pragma once
+
+// The movie rows of a collection's details: one bordered row per movie, painted by a
+// delegate (poster, name, duration and size, a badge, and a download-done mark read under
+// the joined media id "<collection>:<movie>"). A click or Return on a row reports it; the
+// list is as tall as its rows and never scrolls itself.
+
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <functional>
+
+#include "app/models/posters/collection_movie.h"
+#include "toolkit/ui/lists/value_list_model.h"
+
+class DelegateImageSource;
+namespace kv {
+class ImageStore;
+}
+
+class CollectionMovieDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 141;  // the 125 high poster and its padding
+    static constexpr int kGap = 10;
+    using Downloaded = std::function<bool(const CollectionMovie&)>;
+
+    CollectionMovieDelegate(const kv::ValueListModel<CollectionMovie>& model,
+                            DelegateImageSource& images, Downloaded downloaded,
+                            QObject* parent = nullptr);
+
+    // "KSh <price>" for a movie whose status is exactly premium, else "Available": the
+    // entry's own facts, whatever the viewer may play.
+    [[nodiscard]] static QString badge(const CollectionMovie& movie);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    const kv::ValueListModel<CollectionMovie>& model_;
+    DelegateImageSource& images_;
+    Downloaded downloaded_;
+};
+
+class CollectionMovieList : public QListView {
+    Q_OBJECT
+public:
+    using MovieTap = std::function<void(const CollectionMovie&)>;
+    CollectionMovieList(kv::ImageStore& store, CollectionMovieDelegate::Downloaded downloaded,
+                        MovieTap onTap, QWidget* parent = nullptr);
+
+    void setMovies(QList<CollectionMovie> movies);
+    [[nodiscard]] const QList<CollectionMovie>& movies() const { return model_.items(); }
+    // What a tap on row `row` does.
+    void tap(int row);
+    [[nodiscard]] DelegateImageSource* images() const { return images_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    kv::ValueListModel<CollectionMovie> model_;
+    DelegateImageSource* images_;
+    CollectionMovieDelegate* delegate_;
+    MovieTap onTap_;
+};

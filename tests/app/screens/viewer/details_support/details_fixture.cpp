@@ -1,0 +1,133 @@
+#include "tests/app/screens/viewer/details_support/details_fixture.h"
+
+#include <QDir>
+#include <QJsonObject>
+
+#include "app/providers/catalogue/app_metadata_provider.h"
+#include "app/providers/posters/collections_provider.h"
+#include "app/providers/posters/movies_provider.h"
+#include "app/providers/posters/series_provider.h"
+#include "app/providers/user/user_media_metadata_provider.h"
+#include "app/providers/user/user_provider.h"
+#include "app/providers/user/user_purchases_provider.h"
+#include "platform/async/async.h"
+#include "tests/support/run_task.h"
+#include "toolkit/engine/plugin_registry.h"
+#include "toolkit/ui/navigation/route.h"
+
+namespace kv::test {
+
+void DetailsFixture::SetUp() {
+    AuthScreenFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // Posters are fetched from devcloud's public bucket.
+    bucketBefore_ = qgetenv("KORVANE_PUBLIC_BUCKET_URL");
+    qputenv("KORVANE_PUBLIC_BUCKET_URL",
+            (cloud->base.toString() + QStringLiteral("/file/korvane-public")).toUtf8());
+    signing = std::make_unique<SignService>(cloud->base.toString());
+    signing->followAuthentication(cloud->auth);
+    services().signing = signing.get();
+    // Over a store of the test's own, the series holder takes its season fetch from here.
+    scope->get<SeriesProvider>().followLibrarySync(*sync);
+    toasts = std::make_shared<RecordingToasts>();
+    PluginRegistry::instance().provide<ToastPlugin>(toasts);
+}
+
+void DetailsFixture::TearDown() {
+    AuthScreenFixture::TearDown();
+    signing.reset();
+    if (bucketBefore_.isEmpty()) {
+        qunsetenv("KORVANE_PUBLIC_BUCKET_URL");
+    } else {
+        qputenv("KORVANE_PUBLIC_BUCKET_URL", bucketBefore_);
+    }
+}
+
+void DetailsFixture::seedCatalogue(int movies, int series, int collections, bool media) {
+    QJsonObject catalogue{{"movies", movies}, {"series", series}, {"collections", collections}};
+    if (media) {
+        catalogue.insert("media", true);
+        catalogue.insert("videoVariants", 1);
+        catalogue.insert("videoSeconds", 1);
+    }
+    ASSERT_EQ(admin("POST", "/seed", {{"catalogue", catalogue}}).status, 200);
+    runTask(sync->performLibrarySync(scope->get<AppMetadataProvider>()), std::chrono::seconds(60));
+    runTask(scope->get<MoviesProvider>().loadFromCache());
+    runTask(scope->get<SeriesProvider>().loadFromCache());
+    runTask(scope->get<CollectionsProvider>().loadFromCache());
+    ASSERT_EQ(scope->get<MoviesProvider>().items().size(), movies);
+}
+
+firebase::AuthUser DetailsFixture::viewer() {
+    user = signUpUser(QStringLiteral("details"));
+    EXPECT_TRUE(runTask(scope->get<UserProvider>().syncUser(user.uid)).has_value());
+    runTask(scope->get<UserMediaMetadataProvider>().init(user.uid));
+    runTask(scope->get<UserPurchasesProvider>().init(user.uid));
+    return user;
+}
+
+void DetailsFixture::setPremium(bool isPremium, std::optional<QDateTime> expiry) {
+    UserProvider& users = scope->get<UserProvider>();
+    std::optional<Users> record = users.currentUser();
+    ASSERT_TRUE(record);
+    record->isPremium = isPremium;
+    record->premiumExpiry = expiry;
+    runTask(users.setUser(*record));
+}
+
+void DetailsFixture::purchase(const QString& itemId, PurchaseStatus status, MediaItemType type) {
+    Purchases record;
+    record.itemId = itemId;
+    record.itemType = type;
+    record.amount = 100;
+    record.purchaseStatus = status;
+    record.purchaseDate = QDateTime::currentDateTime();
+    runTask(scope->get<UserPurchasesProvider>().addOrUpdatePurchase(record));
+}
+
+void DetailsFixture::savedPosition(const QString& mediaId, const QString& kind, qint64 positionMs) {
+    const QJsonObject fields{
+        {"itemType", QJsonObject{{"stringValue", kind}}},
+        {"watchProgress", QJsonObject{{"doubleValue", 0.4}}},
+        {"lastPosition", QJsonObject{{"integerValue", QString::number(positionMs)}}},
+        {"isDownloaded", QJsonObject{{"booleanValue", false}}},
+        {"isWatchList", QJsonObject{{"booleanValue", false}}},
+        {"isLiked", QJsonObject{{"booleanValue", false}}},
+        {"lastViewed", QJsonObject{{"timestampValue",
+                                    QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}}},
+    };
+    ASSERT_EQ(admin("PUT",
+                    QStringLiteral("/documents/users/%1/media_metadata/%2")
+                        .arg(user.uid, QString::fromUtf8(QUrl::toPercentEncoding(mediaId))),
+                    {{"fields", fields}})
+                  .status,
+              200);
+    runTask(scope->get<UserMediaMetadataProvider>().syncFromFirestore());
+}
+
+void DetailsFixture::openDetails(const QString& route, const QVariant& argument, QSize size) {
+    openWithAppRoutes(QStringLiteral("/movies-screen"), size);
+    push(route, argument);
+    ASSERT_TRUE(spinUntil([&] {
+        return navigator->routes().size() == 2 && navigator->currentRoute()->content() &&
+               navigator->currentRoute()->content()->isVisible();
+    }));
+}
+
+void DetailsFixture::push(const QString& route, const QVariant& argument) {
+    detach(route, navigator->pushNamed(route, argument));
+}
+
+QStringList DetailsFixture::routeNames() const {
+    QStringList names;
+    for (Route* route : navigator->routes()) names.append(route->settings().name);
+    return names;
+}
+
+void DetailsFixture::snapshot(const QString& name) {
+    const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    EXPECT_TRUE(window->grab().save(QStringLiteral("%1/%2.png").arg(dir, name)));
+}
+
+}  // namespace kv::test
