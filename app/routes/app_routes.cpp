@@ -17,6 +17,7 @@
 #include "app/screens/placeholders/details_placeholders.h"
 #include "app/screens/placeholders/viewer_placeholders.h"
 #include "app/screens/viewer/home/home_screen.h"
+#include "app/screens/viewer/movies/movies_screen.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -51,7 +52,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/collections-screen"), screen<placeholder::CollectionsScreen>()},
         {QStringLiteral("/collection-details-screen"), screen<placeholder::CollectionDetailsScreen>()},
         {QStringLiteral("/series-screen"), screen<placeholder::SeriesScreen>()},
-        {QStringLiteral("/movies-screen"), screen<placeholder::MoviesScreen>()},
+        {QStringLiteral("/movies-screen"), screen<MoviesScreen>()},
         {QStringLiteral("/admin-upload-screen"), screen<placeholder::UploadScreen>()},
         {QStringLiteral("/movie-upload-screen"), screen<placeholder::MovieUploadScreen>()},
         {QStringLiteral("/series-upload-screen"), screen<placeholder::SeriesUploadScreen>()},

@@ -6,12 +6,6 @@
 
 namespace placeholder {
 
-class MoviesScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    MoviesScreen() : PlaceholderScreen(QStringLiteral("MoviesScreen")) {}
-};
-
 class SeriesScreen : public PlaceholderScreen {
     Q_OBJECT
 public:

@@ -72,7 +72,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/collections-screen", "placeholder::CollectionsScreen"},
         {"/collection-details-screen", "placeholder::CollectionDetailsScreen"},
         {"/series-screen", "placeholder::SeriesScreen"},
-        {"/movies-screen", "placeholder::MoviesScreen"},
+        {"/movies-screen", "MoviesScreen"},
         {"/admin-upload-screen", "placeholder::UploadScreen"},
         {"/movie-upload-screen", "placeholder::MovieUploadScreen"},
         {"/series-upload-screen", "placeholder::SeriesUploadScreen"},

@@ -365,9 +365,9 @@ TEST_F(Home, EachTapOpensItsRouteOnTheNavigator) {
     const Case cases[] = {
         {"see all trending",
          [&] { screen->handleSeeAllTap("trending"); },
-         "placeholder::MoviesScreen",
+         "MoviesScreen",
          {}},
-        {"see all new", [&] { screen->handleSeeAllTap("new"); }, "placeholder::MoviesScreen", {}},
+        {"see all new", [&] { screen->handleSeeAllTap("new"); }, "MoviesScreen", {}},
         {"see all collections",
          [&] { screen->handleSeeAllTap("collections"); },
          "placeholder::CollectionsScreen",
