@@ -5,8 +5,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/providers/catalogue/app_metadata_provider.h"
 #include "app/providers/posters/content_provider_base.h"
 #include "app/widgets/catalogue/empty_state.h"
+#include "app/widgets/catalogue/sort_sheet.h"
 #include "app/widgets/grid/poster_grid_delegate.h"
 #include "app/widgets/grid/poster_grid_model.h"
 #include "app/widgets/grid/poster_grid_view.h"
@@ -155,11 +157,43 @@ void CatalogueGridScreen::toggleLayout() {
 }
 
 void CatalogueGridScreen::showSortSheet() {
-    kv::log(QStringLiteral("Sort sheet for %1").arg(config_.kind));
+    QPointer<CatalogueGridScreen> self(this);
+    std::function<void()> onLayout;
+    if (config_.layoutToggle) {
+        onLayout = [self] {
+            if (self) self->toggleLayout();
+        };
+    }
+    SortSheet::open(
+        this, QStringLiteral("Sort %1").arg(config_.kind), holder_.sortType(), holder_.sortOrder(),
+        [self](CatalogueSortType sort, SortOrder order) {
+            if (self) self->holder_.setSort(sort, order);
+        },
+        config_.layoutToggle ? std::optional<bool>(!listForm_) : std::nullopt, onLayout);
 }
 
 void CatalogueGridScreen::showFilterSheet() {
-    kv::log(QStringLiteral("Filter sheet for %1").arg(config_.kind));
+    QPointer<CatalogueGridScreen> self(this);
+    FilterSheet::open(this, QStringLiteral("Filter %1").arg(config_.kind), filterSources(),
+                      holder_.filters(), [self](const FilterMap& filters) {
+                          if (self) self->holder_.setFilters(filters);
+                      });
+}
+
+FilterSheet::Sources CatalogueGridScreen::filterSources() {
+    FilterSheet::Sources sources;
+    sources.holder = &holder_;
+    AppMetadataProvider& metadata = app_.holder<AppMetadataProvider>();
+    sources.metadataHolder = &metadata;
+    QPointer<AppMetadataProvider> guard(&metadata);
+    ScreenContext* app = &app_;
+    const auto section = config_.metadata;
+    sources.metadata = [guard, app, section]() -> ContentMetadata {
+        return guard && section ? section(*app) : ContentMetadata{};
+    };
+    sources.genres = config_.genres;
+    sources.djArtists = config_.djArtists;
+    return sources;
 }
 
 void CatalogueGridScreen::push(const QString& route, const QVariant& argument) {

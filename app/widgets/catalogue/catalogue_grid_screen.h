@@ -15,6 +15,7 @@
 #include "app/core/screen_context.h"
 #include "app/providers/catalogue/content_metadata.h"
 #include "app/widgets/catalogue/catalogue_header.h"
+#include "app/widgets/catalogue/filter_sheet.h"
 #include "toolkit/ui/controls/refresh_area.h"
 
 class ContentProviderBase;
@@ -70,6 +71,8 @@ public:
     void showFilterSheet();
     // Flips grid and list (series and collections); the items stay as they are.
     void toggleLayout();
+    // What the filter sheet reads its options from.
+    [[nodiscard]] FilterSheet::Sources filterSources();
 
 protected:
     CatalogueGridScreen(ContentProviderBase& holder, Config config, QWidget* parent);

@@ -60,6 +60,8 @@ MovieContextMenu::MovieContextMenu(Movie movie, bool inWatchlist, bool downloade
     column->addLayout(header);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(
+        QStringLiteral("color: %1;").arg(kv::currentTheme().color(kv::ColorRole::divider).name()));
     column->addSpacing(8);
     column->addWidget(divider);
 

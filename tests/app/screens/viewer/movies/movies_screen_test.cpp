@@ -375,8 +375,19 @@ TEST_F(MoviesGrid, TheGridComesBackAtItsOffsetAfterAPass) {
     QScrollBar* bar = screen->grid()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 1000);
     bar->setValue(900);
+    // The pass is held open, so that the skeleton grid surely replaces the poster grid.
+    auto held = std::make_shared<QPromise<QList<Movie>>>();
+    std::optional<FilterParams<Movie>> asked;
+    movies().setWorkerRunner([&, held](FilterParams<Movie> params) {
+        asked = params;
+        held->start();
+        return held->future();
+    });
     movies().setSort(CatalogueSortType::alphabetical, SortOrder::asc);
+    ASSERT_TRUE(spinUntil([&] { return asked.has_value(); }));
     EXPECT_EQ(screen->body(), CatalogueGridScreen::Body::skeleton);
+    held->addResult(performUniversalFilter(*asked));
+    held->finish();
     ASSERT_TRUE(settled());
     EXPECT_EQ(screen->body(), CatalogueGridScreen::Body::grid);
     EXPECT_EQ(screen->model().at(0).title, "title 0");
