@@ -17,7 +17,9 @@
 #include "app/screens/placeholders/details_placeholders.h"
 #include "app/screens/placeholders/viewer_placeholders.h"
 #include "app/screens/viewer/home/home_screen.h"
+#include "app/screens/viewer/collections/collections_screen.h"
 #include "app/screens/viewer/movies/movies_screen.h"
+#include "app/screens/viewer/series/series_screen.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -49,9 +51,9 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/video-player-screen"), screen<placeholder::VideoPlayerScreen>()},
         {QStringLiteral("/profile-screen"), screen<placeholder::ProfileScreen>()},
         {QStringLiteral("/payment-screen"), screen<placeholder::PaymentScreen>()},
-        {QStringLiteral("/collections-screen"), screen<placeholder::CollectionsScreen>()},
+        {QStringLiteral("/collections-screen"), screen<CollectionsScreen>()},
         {QStringLiteral("/collection-details-screen"), screen<placeholder::CollectionDetailsScreen>()},
-        {QStringLiteral("/series-screen"), screen<placeholder::SeriesScreen>()},
+        {QStringLiteral("/series-screen"), screen<SeriesScreen>()},
         {QStringLiteral("/movies-screen"), screen<MoviesScreen>()},
         {QStringLiteral("/admin-upload-screen"), screen<placeholder::UploadScreen>()},
         {QStringLiteral("/movie-upload-screen"), screen<placeholder::MovieUploadScreen>()},

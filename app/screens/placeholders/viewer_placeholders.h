@@ -6,18 +6,6 @@
 
 namespace placeholder {
 
-class SeriesScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    SeriesScreen() : PlaceholderScreen(QStringLiteral("SeriesScreen")) {}
-};
-
-class CollectionsScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    CollectionsScreen() : PlaceholderScreen(QStringLiteral("CollectionsScreen")) {}
-};
-
 // Reads an optional map with the text to search under "initialQuery".
 class SearchScreen : public PlaceholderScreen {
     Q_OBJECT

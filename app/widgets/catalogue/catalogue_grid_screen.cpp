@@ -1,12 +1,16 @@
 #include "app/widgets/catalogue/catalogue_grid_screen.h"
 
+#include <QLabel>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/providers/catalogue/app_metadata_provider.h"
 #include "app/providers/posters/content_provider_base.h"
+#include "app/providers/user/user_provider.h"
+#include "app/providers/user/user_purchases_provider.h"
 #include "app/widgets/catalogue/empty_state.h"
 #include "app/widgets/catalogue/sort_sheet.h"
 #include "app/widgets/grid/poster_grid_delegate.h"
@@ -21,6 +25,7 @@
 #include "toolkit/ui/theme/theme_manager.h"
 
 namespace {
+constexpr int kToastMs = 2000;
 constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
 }  // namespace
@@ -71,6 +76,34 @@ CatalogueGridScreen::CatalogueGridScreen(ContentProviderBase& holder, Config con
             });
     connect(header_, &CatalogueHeader::clearAllTapped, this, [this] { holder_.clearAllFilters(); });
     connect(&holder_, &ContentProviderBase::changed, this, &CatalogueGridScreen::refresh);
+    // Price badges follow the premium flag: cards repaint, nothing is rebuilt.
+    const auto followUser = [this] {
+        const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
+        premium_ = user && user->isPremium;
+        if (grid_) grid_->viewport()->update();
+    };
+    followUser();
+    app_.listen<UserProvider>(this, followUser);
+    app_.listen<UserPurchasesProvider>(this, [this] {
+        if (grid_) grid_->viewport()->update();
+    });
+}
+
+void CatalogueGridScreen::showToast(const QString& message) {
+    QWidget* host = window();
+    auto* toast = new QLabel(message, host);
+    toast->setObjectName(QStringLiteral("catalogueToast"));
+    toast->setTextFormat(Qt::PlainText);
+    toast->setAlignment(Qt::AlignCenter);
+    toast->setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(33, 33, 33, 230); color: white;"
+                       " border-radius: 18px; padding: 8px 18px; }"));
+    toast->adjustSize();
+    toast->move((host->width() - toast->width()) / 2, host->height() - toast->height() - 96);
+    toast->show();
+    toast->raise();
+    QTimer::singleShot(kToastMs, toast, &QObject::deleteLater);
+    emit toastShown(message);
 }
 
 void CatalogueGridScreen::installGrid(PosterGridModelBase& model, PosterGridDelegate* delegate) {

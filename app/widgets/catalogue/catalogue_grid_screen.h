@@ -74,8 +74,17 @@ public:
     // What the filter sheet reads its options from.
     [[nodiscard]] FilterSheet::Sources filterSources();
 
+signals:
+    // A toast was shown over the window.
+    void toastShown(const QString& message);
+
 protected:
     CatalogueGridScreen(ContentProviderBase& holder, Config config, QWidget* parent);
+
+    // A short message over the bottom of the window, outside the snack bar queue.
+    void showToast(const QString& message);
+    // Whether the signed-in user is premium (no user is not), followed by the cards.
+    [[nodiscard]] bool viewerIsPremium() const { return premium_; }
 
     // Puts the screen's model and delegate in place; call once from the screen's constructor.
     void installGrid(PosterGridModelBase& model, PosterGridDelegate* delegate);
@@ -106,6 +115,7 @@ private:
     QToolButton* sortButton_;
     bool listForm_ = false;
     bool restoring_ = false;
+    bool premium_ = false;
     // The per-route page storage: scroll offsets by key, kept while the screen lives.
     QHash<QString, int> pageStorage_;
 

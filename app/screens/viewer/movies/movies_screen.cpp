@@ -49,8 +49,6 @@ MoviesScreen::MoviesScreen(QWidget* parent)
                                                cell.index, cell.state.hovered);
         });
     installGrid(model_, delegate);
-    // The "Owned" badges follow the purchases at the next paint.
-    app_.listen<UserPurchasesProvider>(this, [this] { grid()->viewport()->update(); });
     refreshArea()->addAction([this] { return movies_.refreshMovies(); });
 }
 

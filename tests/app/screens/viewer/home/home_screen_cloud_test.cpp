@@ -370,7 +370,7 @@ TEST_F(Home, EachTapOpensItsRouteOnTheNavigator) {
         {"see all new", [&] { screen->handleSeeAllTap("new"); }, "MoviesScreen", {}},
         {"see all collections",
          [&] { screen->handleSeeAllTap("collections"); },
-         "placeholder::CollectionsScreen",
+         "CollectionsScreen",
          {}},
         {"another key", [&] { screen->handleSeeAllTap("continue"); }, "", {}},
         {"movie card", [&] { screen->handleMovieTap(movie); }, "placeholder::MovieDetailsScreen",
