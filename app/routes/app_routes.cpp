@@ -19,6 +19,7 @@
 #include "app/screens/viewer/home/home_screen.h"
 #include "app/screens/viewer/collections/collections_screen.h"
 #include "app/screens/viewer/movies/movies_screen.h"
+#include "app/screens/viewer/search/search_screen.h"
 #include "app/screens/viewer/series/series_screen.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
@@ -45,7 +46,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/onboarding-welcome-screen"), screen<OnboardingWelcomeScreen>()},
         {QStringLiteral("/login-screen"), [](const kv::RouteSettings&) { return makeLoginScreen(); }},
         {QStringLiteral("/home-screen"), screen<HomeScreen>()},
-        {QStringLiteral("/search-screen"), screen<placeholder::SearchScreen>()},
+        {QStringLiteral("/search-screen"), screen<SearchScreen>()},
         {QStringLiteral("/movie-details-screen"), screen<placeholder::MovieDetailsScreen>()},
         {QStringLiteral("/series-details-screen"), screen<placeholder::SeriesDetailsScreen>()},
         {QStringLiteral("/video-player-screen"), screen<placeholder::VideoPlayerScreen>()},

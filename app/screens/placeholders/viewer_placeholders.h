@@ -6,19 +6,6 @@
 
 namespace placeholder {
 
-// Reads an optional map with the text to search under "initialQuery".
-class SearchScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    SearchScreen();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool argumentRead_ = false;
-};
-
 class VideoPlayerScreen : public PlaceholderScreen {
     Q_OBJECT
 public:

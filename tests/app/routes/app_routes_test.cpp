@@ -63,7 +63,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/onboarding-welcome-screen", "OnboardingWelcomeScreen"},
         {"/login-screen", "LoginScreen"},
         {"/home-screen", "HomeScreen"},
-        {"/search-screen", "placeholder::SearchScreen"},
+        {"/search-screen", "SearchScreen"},
         {"/movie-details-screen", "placeholder::MovieDetailsScreen"},
         {"/series-details-screen", "placeholder::SeriesDetailsScreen"},
         {"/video-player-screen", "placeholder::VideoPlayerScreen"},

@@ -378,7 +378,7 @@ TEST_F(Home, EachTapOpensItsRouteOnTheNavigator) {
         {"collection card", [&] { screen->handleCollectionTap(collection); },
          "placeholder::CollectionDetailsScreen", QString("c1")},
         {"avatar", [&] { screen->handleProfileTap(); }, "placeholder::ProfileScreen", {}},
-        {"search", [&] { screen->handleSearchTap(); }, "placeholder::SearchScreen", {}},
+        {"search", [&] { screen->handleSearchTap(); }, "SearchScreen", {}},
         {"continue watching, episode",
          [&] { screen->handleContinueWatchingTap(episodeRow); },
          "placeholder::VideoPlayerScreen",
