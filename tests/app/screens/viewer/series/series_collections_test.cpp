@@ -188,7 +188,12 @@ TEST_F(Grids, WithNoItemsTheEmptyStateShowsEvenWhileLoading) {
     EXPECT_EQ(screen->body(), CatalogueGridScreen::Body::empty);
     EXPECT_EQ(screen->emptyState()->titleLabel()->text(), "No collections found");
     EXPECT_EQ(screen->emptyState()->button()->text(), "Browse All Collections");
-    // A pass held open over an empty box: still the empty state, no placeholder cells.
+    // A pass held open while the list is empty: still the empty state, no placeholders. (An
+    // empty box runs no worker, so one series is searched away first.)
+    seedSeries(someSeries(1));
+    series().setSearchText("nothing like this");
+    ASSERT_TRUE(spinUntil([&] { return !series().isLoading(); }));
+    ASSERT_TRUE(series().items().isEmpty());
     auto held = std::make_shared<QPromise<QList<Series>>>();
     series().setWorkerRunner([held](FilterParams<Series>) {
         held->start();
