@@ -167,6 +167,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     const QString query = QString::fromLatin1(kQuery);
     double uiMs = 0;
     double wallMs = 0;
+    double paintMs = 0;  // of which the repaint
     for (auto _ : state) {
         edit->clear();
         w.movies().setSearchText(QString());
@@ -178,7 +179,9 @@ void BM_SearchKeystroke(benchmark::State& state) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
             QCoreApplication::sendEvent(edit, &press);
             w.settle();
+            const double paintStart = threadCpuMs();
             w.screen->repaint();
+            paintMs += threadCpuMs() - paintStart;
             iterationUiMs += threadCpuMs() - cpuStart;
             wallMs +=
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -191,6 +194,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     state.counters["ui_ms"] = uiMs / keys;
     state.counters["goal_ms"] = kKeystrokeGoalMs;
     state.counters["wall_ms"] = wallMs / keys;
+    state.counters["paint_ms"] = paintMs / keys;
     state.SetLabel("UI-thread CPU per keystroke, key event to repainted screen");
 }
 
