@@ -15,14 +15,17 @@
 #include "app/screens/owner/management_screen/management_screen.h"
 #include "app/screens/owner/settings_screen/settings_screen.h"
 #include "app/screens/placeholders/admin_placeholders.h"
-#include "app/screens/placeholders/viewer_placeholders.h"
 #include "app/screens/viewer/collection_details/collection_details_screen.h"
+#include "app/screens/viewer/collections/collections_screen.h"
 #include "app/screens/viewer/home/home_screen.h"
-#include "app/screens/viewer/profile/profile_screen.h"
-#include "app/screens/viewer/video_player/video_player_screen.h"
-#include "app/screens/viewer/payment/payment_screen.h"
 #include "app/screens/viewer/movie_details/movie_details_screen.h"
+#include "app/screens/viewer/movies/movies_screen.h"
+#include "app/screens/viewer/payment/payment_screen.h"
+#include "app/screens/viewer/profile/profile_screen.h"
+#include "app/screens/viewer/search/search_screen.h"
+#include "app/screens/viewer/series/series_screen.h"
 #include "app/screens/viewer/series_details/series_details_screen.h"
+#include "app/screens/viewer/video_player/video_player_screen.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -48,16 +51,16 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/onboarding-welcome-screen"), screen<OnboardingWelcomeScreen>()},
         {QStringLiteral("/login-screen"), [](const kv::RouteSettings&) { return makeLoginScreen(); }},
         {QStringLiteral("/home-screen"), screen<HomeScreen>()},
-        {QStringLiteral("/search-screen"), screen<placeholder::SearchScreen>()},
+        {QStringLiteral("/search-screen"), screen<SearchScreen>()},
         {QStringLiteral("/movie-details-screen"), screen<MovieDetailsScreen>()},
         {QStringLiteral("/series-details-screen"), screen<SeriesDetailsScreen>()},
         {QStringLiteral("/video-player-screen"), screen<VideoPlayerScreen>()},
         {QStringLiteral("/profile-screen"), screen<ProfileScreen>()},
         {QStringLiteral("/payment-screen"), screen<PaymentScreen>()},
-        {QStringLiteral("/collections-screen"), screen<placeholder::CollectionsScreen>()},
+        {QStringLiteral("/collections-screen"), screen<CollectionsScreen>()},
         {QStringLiteral("/collection-details-screen"), screen<CollectionDetailsScreen>()},
-        {QStringLiteral("/series-screen"), screen<placeholder::SeriesScreen>()},
-        {QStringLiteral("/movies-screen"), screen<placeholder::MoviesScreen>()},
+        {QStringLiteral("/series-screen"), screen<SeriesScreen>()},
+        {QStringLiteral("/movies-screen"), screen<MoviesScreen>()},
         {QStringLiteral("/admin-upload-screen"), screen<UploadScreen>()},
         {QStringLiteral("/movie-upload-screen"), screen<placeholder::MovieUploadScreen>()},
         {QStringLiteral("/series-upload-screen"), screen<placeholder::SeriesUploadScreen>()},

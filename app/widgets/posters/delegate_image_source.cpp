@@ -59,10 +59,21 @@ DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize 
     return entries_.value(key).image;
 }
 
+std::optional<DelegateImageSource::Status> DelegateImageSource::statusOf(const QString& url) const {
+    const QString prefix = url + u'|';
+    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+        if (it.key().startsWith(prefix)) return it->image.status;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<> DelegateImageSource::load(QString key, QString url, QSize box, qreal dpr) {
     QPointer<DelegateImageSource> self(this);
     QString path;
-    if (!url.isEmpty() && store_) {
+    // A bundled picture is read from the app's resources, never fetched.
+    if (url.startsWith(QLatin1String("assets/")) || url.startsWith(QLatin1String(":/"))) {
+        path = assetResourcePath(url);
+    } else if (!url.isEmpty() && store_) {
         try {
             path = co_await store_->getFile(QUrl(url));
         } catch (const std::exception&) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 class QAbstractItemView;
 
@@ -38,6 +39,9 @@ public:
 
     // The image of `url` covering `box` (cropped by the painter), for the cell `index`.
     [[nodiscard]] Image image(const QString& url, QSize box, const QModelIndex& index);
+
+    // The status of `url`'s image at whatever size it was asked for; nullopt when never asked.
+    [[nodiscard]] std::optional<Status> statusOf(const QString& url) const;
 
     // How many images were asked for, and how many of them are still on their way.
     [[nodiscard]] int requested() const { return static_cast<int>(entries_.size()); }

@@ -1,0 +1,285 @@
+#include "app/widgets/grid/catalogue_cards.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "app/models/enum_parser.h"
+#include "app/utils/media_utils.h"
+#include "app/utils/string_casing.h"
+#include "app/widgets/grid/card_badges.h"
+#include "app/widgets/posters/delegate_image_source.h"
+#include "app/widgets/posters/poster_labels.h"
+#include "app/widgets/posters/poster_painting.h"
+#include "toolkit/ui/theme/icons.h"
+#include "toolkit/ui/theme/theme_manager.h"
+
+namespace CatalogueCards {
+
+namespace {
+
+constexpr qreal kRadius = 12;
+constexpr qreal kInset = 8;
+constexpr QSizeF kListPoster(120, 180);
+const QColor kStar(0xFFFFC107);
+const QColor kFlame(0xFFFF7043);
+
+QFont fontOf(kv::TextRole role, int weight = -1) {
+    QFont font = kv::currentTheme().textStyle(role).font();
+    if (weight > 0) font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+// One line of `text` after a small icon; returns the x where the line ends.
+qreal iconLine(QPainter& painter, const QPointF& topLeft, qreal width, const QString& icon,
+               const QColor& iconColor, const QString& text, const QFont& font,
+               const QColor& color) {
+    const QFontMetricsF metrics(font);
+    const qreal height = metrics.lineSpacing();
+    const qreal iconSize = 14;
+    kv::paintIcon(painter,
+                  QRectF(topLeft.x(), topLeft.y() + (height - iconSize) / 2, iconSize, iconSize),
+                  icon, iconColor);
+    const qreal textWidth = std::max<qreal>(0, width - iconSize - 4);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, textWidth);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QRectF(topLeft.x() + iconSize + 4, topLeft.y(), textWidth, height),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter.restore();
+    return topLeft.x() + iconSize + 4 + metrics.horizontalAdvance(shown);
+}
+
+void paintPriceBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner,
+                     const std::optional<CardBadges::PriceBadge>& badge) {
+    if (!badge) return;
+    PosterPainting::paintBadge(painter, anchor, corner, badge->text,
+                               CardBadges::toneColor(badge->tone), Qt::white);
+}
+
+void paintRatingBadge(QPainter& painter, const QRectF& poster, ContentRating rating) {
+    const QString name = enumName(rating);
+    PosterPainting::paintBadge(painter, poster.topLeft() + QPointF(kInset, kInset),
+                               Qt::TopLeftCorner, name, CardBadges::contentRatingColor(name),
+                               Qt::white);
+}
+
+void paintHover(QPainter& painter, const QRectF& rect, bool hovered) {
+    if (!hovered) return;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 28));
+    painter.drawRoundedRect(rect, kRadius, kRadius);
+    painter.restore();
+}
+
+// What the series and collection cards show, whichever record they come from.
+struct InfoCard {
+    QString id;
+    QString poster;
+    QString title;
+    QString djLine;
+    QString countText;
+    ContentRating contentRating = ContentRating::ge;
+    double rating = 0;
+    qint64 price = 0;
+    qint64 views = 0;
+    bool trending = false;
+};
+
+void paintInfoGrid(QPainter& painter, const QRectF& rect, const InfoCard& card,
+                   const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
+                   bool hovered) {
+    const kv::Theme& theme = kv::currentTheme();
+    const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
+    const QFont smallFont = fontOf(kv::TextRole::bodySmall);
+    const qreal textHeight = PosterPainting::linesHeight(titleFont, 2) +
+                             2 * PosterPainting::linesHeight(smallFont, 1) + 14;
+    const QRectF poster(rect.topLeft(),
+                        QSizeF(rect.width(), std::max<qreal>(40, rect.height() - textHeight)));
+    PosterPainting::paintImage(painter, poster, kRadius,
+                               images.image(card.poster, poster.size().toSize(), index));
+    paintHover(painter, poster, hovered);
+    paintRatingBadge(painter, poster, card.contentRating);
+    paintPriceBadge(painter, poster.topRight() + QPointF(-kInset, kInset), Qt::TopRightCorner,
+                    CardBadges::priceBadge(CardBadges::Card::catalogueGrid, card.price,
+                                           viewer.owned, viewer.premium));
+    if (card.trending) {
+        PosterPainting::paintCircleIcon(painter, poster.bottomRight() - QPointF(22, 22), 28,
+                                        QStringLiteral("local_fire_department"),
+                                        QColor(0, 0, 0, 170), kFlame);
+    }
+    QRectF text(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight);
+    const qreal used = PosterPainting::paintLines(painter, text, card.title, titleFont,
+                                                  theme.color(kv::ColorRole::onSurface), 2);
+    text.adjust(0, used + 2, 0, 0);
+    const qreal djUsed = PosterPainting::paintLines(
+        painter, text, card.djLine, smallFont, theme.color(kv::ColorRole::onSurfaceVariant), 1);
+    text.adjust(0, djUsed + 4, 0, 0);
+    const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);
+    const qreal end = iconLine(painter, text.topLeft(), text.width() / 2, QStringLiteral("star"),
+                               kStar, PosterLabels::rating(card.rating), smallFont, muted);
+    iconLine(painter, QPointF(end + 10, text.top()), text.right() - end - 10,
+             QStringLiteral("video_library"), muted, card.countText, smallFont, muted);
+}
+
+void paintInfoList(QPainter& painter, const QRectF& rect, const InfoCard& card,
+                   const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
+                   bool hovered) {
+    const kv::Theme& theme = kv::currentTheme();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.color(kv::ColorRole::card));
+    painter.drawRoundedRect(rect, kRadius, kRadius);
+    painter.restore();
+    const QRectF poster(
+        rect.topLeft() + QPointF(kInset, (rect.height() - kListPoster.height()) / 2), kListPoster);
+    PosterPainting::paintImage(painter, poster, kRadius,
+                               images.image(card.poster, poster.size().toSize(), index));
+    paintHover(painter, rect, hovered);
+    paintRatingBadge(painter, poster, card.contentRating);
+
+    const QFont titleFont = fontOf(kv::TextRole::titleMedium, QFont::DemiBold);
+    const QFont smallFont = fontOf(kv::TextRole::bodySmall);
+    const QRectF text = rect.adjusted(poster.width() + 2 * kInset + 8, 14, -12, -12);
+    const std::optional<CardBadges::PriceBadge> badge = CardBadges::priceBadge(
+        CardBadges::Card::catalogueList, card.price, viewer.owned, viewer.premium);
+    qreal badgeWidth = 0;
+    if (badge) {
+        const QRectF drawn =
+            PosterPainting::paintBadge(painter, text.topRight(), Qt::TopRightCorner, badge->text,
+                                       CardBadges::toneColor(badge->tone), Qt::white);
+        badgeWidth = drawn.width() + 8;
+    }
+    const qreal used = PosterPainting::paintLines(painter, text.adjusted(0, 0, -badgeWidth, 0),
+                                                  toSentenceCase(card.title), titleFont,
+                                                  theme.color(kv::ColorRole::onSurface), 2);
+    qreal y = text.top() + used + 4;
+    const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);
+    y += PosterPainting::paintLines(painter, QRectF(text.left(), y, text.width(), 40), card.djLine,
+                                    smallFont, muted, 1) +
+         8;
+    const qreal line = PosterPainting::linesHeight(smallFont, 1) + 6;
+    const qreal end =
+        iconLine(painter, QPointF(text.left(), y), text.width() / 2, QStringLiteral("star"), kStar,
+                 PosterLabels::rating(card.rating), smallFont, muted);
+    iconLine(painter, QPointF(end + 12, y), text.right() - end - 12,
+             QStringLiteral("video_library"), muted, card.countText, smallFont, muted);
+    y += line;
+    qreal x = text.left();
+    if (card.trending) {
+        x = iconLine(painter, QPointF(x, y), text.width() / 2,
+                     QStringLiteral("local_fire_department"), kFlame, QStringLiteral("Trending"),
+                     smallFont, muted) +
+            12;
+    }
+    iconLine(painter, QPointF(x, y), text.right() - x, QStringLiteral("visibility"), muted,
+             QString::number(card.views), smallFont, muted);
+}
+
+}  // namespace
+
+QString posterSource(const QString& storedPath) {
+    if (storedPath.isEmpty()) return {};
+    if (storedPath.startsWith(QLatin1String("assets/"))) return storedPath;
+    return MediaUtils::fullImagePath(storedPath);
+}
+
+QString collectionPoster(const Collection& collection) {
+    return collection.posterUrls.isEmpty() ? QString() : collection.posterUrls.last();
+}
+
+QString seasonsText(qint64 count) {
+    return QStringLiteral("%1 Seasons").arg(count);
+}
+
+QString moviesText(qint64 count) {
+    return QStringLiteral("%1 Movies").arg(count);
+}
+
+void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movie,
+                        const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
+                        bool hovered) {
+    const kv::Theme& theme = kv::currentTheme();
+    const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
+    const QFont smallFont = fontOf(kv::TextRole::bodySmall);
+    const qreal textHeight = PosterPainting::linesHeight(titleFont, 2) +
+                             2 * PosterPainting::linesHeight(smallFont, 1) + 16;
+    const QRectF poster(rect.topLeft(),
+                        QSizeF(rect.width(), std::max<qreal>(40, rect.height() - textHeight)));
+    PosterPainting::paintImage(
+        painter, poster, kRadius,
+        images.image(posterSource(movie.posterUrl), poster.size().toSize(), index));
+    paintHover(painter, poster, hovered);
+    paintPriceBadge(painter, poster.topRight() + QPointF(-kInset, kInset), Qt::TopRightCorner,
+                    CardBadges::priceBadge(CardBadges::Card::movieGrid, movie.price, viewer.owned,
+                                           viewer.premium));
+
+    QRectF text(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight);
+    const qreal used =
+        PosterPainting::paintLines(painter, text, toTitleCase(movie.title), titleFont,
+                                   theme.color(kv::ColorRole::onSurface), 2);
+    text.adjust(0, used + 2, 0, 0);
+    const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);
+    iconLine(painter, text.topLeft(), text.width(), QStringLiteral("person"), muted,
+             toTitleCase(movie.djName), smallFont, muted);
+    text.adjust(0, PosterPainting::linesHeight(smallFont, 1) + 4, 0, 0);
+    // The quality badge sits at the far end of the duration line.
+    QFont badgeFont = fontOf(kv::TextRole::labelSmall, QFont::Bold);
+    const QString quality = displayLabel(movie.quality);
+    const qreal badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(quality) + 12;
+    const qreal lineHeight = PosterPainting::linesHeight(smallFont, 1);
+    const QRectF badge(text.right() - badgeWidth, text.top(), badgeWidth, lineHeight);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kv::withOpacity(theme.color(kv::ColorRole::primary), 0.15));
+    painter.drawRoundedRect(badge, 4, 4);
+    painter.setFont(badgeFont);
+    painter.setPen(theme.color(kv::ColorRole::primary));
+    painter.drawText(badge, Qt::AlignCenter, quality);
+    painter.restore();
+    iconLine(painter, text.topLeft(), text.width() - badgeWidth - 6, QStringLiteral("schedule"),
+             muted, movie.duration, smallFont, muted);
+}
+
+void paintSeriesCard(QPainter& painter, const QRectF& rect, const Series& series,
+                     const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
+                     bool listForm, bool hovered) {
+    InfoCard card{series.id,
+                  posterSource(series.posterUrl),
+                  listForm ? series.title : toTitleCase(series.title),
+                  toTitleCase(series.djName),
+                  seasonsText(series.seasonsCount),
+                  series.contentRating,
+                  series.rating,
+                  series.price,
+                  series.views,
+                  series.isTrending};
+    if (listForm) {
+        paintInfoList(painter, rect, card, viewer, images, index, hovered);
+    } else {
+        paintInfoGrid(painter, rect, card, viewer, images, index, hovered);
+    }
+}
+
+void paintCollectionCard(QPainter& painter, const QRectF& rect, const Collection& collection,
+                         const Viewer& viewer, DelegateImageSource& images,
+                         const QModelIndex& index, bool listForm, bool hovered) {
+    InfoCard card{collection.id,
+                  posterSource(collectionPoster(collection)),
+                  listForm ? collection.title : toTitleCase(collection.title),
+                  PosterLabels::djNames(collection.djNames),
+                  moviesText(collection.collectionCount),
+                  collection.contentRating,
+                  collection.rating,
+                  collection.price,
+                  collection.views,
+                  collection.isTrending};
+    if (listForm) {
+        paintInfoList(painter, rect, card, viewer, images, index, hovered);
+    } else {
+        paintInfoGrid(painter, rect, card, viewer, images, index, hovered);
+    }
+}
+
+}  // namespace CatalogueCards

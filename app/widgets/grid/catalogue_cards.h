@@ -1,0 +1,48 @@
+#pragma once
+
+// The cards of the catalogue grids, painted into a cell's card rect. Each takes what it
+// shows beyond its record: whether the user owns it and whether the user is premium.
+
+#include <QRectF>
+#include <QString>
+
+#include "app/models/posters/collection.h"
+#include "app/models/posters/movie.h"
+#include "app/models/posters/series.h"
+
+class DelegateImageSource;
+class QPainter;
+class QModelIndex;
+
+namespace CatalogueCards {
+
+struct Viewer {
+    bool owned = false;
+    bool premium = false;
+};
+
+// The image to ask for a stored poster path: nothing for no path (the no-image picture
+// shows at once), a bundled asset as it is, anything else as its bucket URL.
+[[nodiscard]] QString posterSource(const QString& storedPath);
+// A collection's poster: its last poster path; none when it has no posters.
+[[nodiscard]] QString collectionPoster(const Collection& collection);
+// "<n> Seasons" and "<n> Movies", with no singular form.
+[[nodiscard]] QString seasonsText(qint64 count);
+[[nodiscard]] QString moviesText(qint64 count);
+
+// Poster with the price badge at its top-right, the title on two lines, the DJ and a line
+// of the duration with the quality badge at its end.
+void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movie,
+                        const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
+                        bool hovered);
+
+// The series and collection cards: grid form (poster over the texts) or list form (poster
+// 120 by 180 on the left, the texts on the right).
+void paintSeriesCard(QPainter& painter, const QRectF& rect, const Series& series,
+                     const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
+                     bool listForm, bool hovered);
+void paintCollectionCard(QPainter& painter, const QRectF& rect, const Collection& collection,
+                         const Viewer& viewer, DelegateImageSource& images,
+                         const QModelIndex& index, bool listForm, bool hovered);
+
+}  // namespace CatalogueCards

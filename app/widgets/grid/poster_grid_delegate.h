@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+
+#include "toolkit/ui/lists/card_delegate.h"
+
+class PosterGridModelBase;
+class QAbstractItemView;
+
+// Paints the cells of a PosterGridModel: a record's card through the painter the screen
+// configures, a placeholder cell as a skeleton card in the current form (grid or list).
+// Skeletons are static or pulse with the shared pulse, which it holds only while
+// placeholder cells exist.
+class PosterGridDelegate : public kv::CardDelegate {
+    Q_OBJECT
+public:
+    struct CellContext {
+        const QModelIndex& index;
+        const kv::CardState& state;
+        bool listForm;
+    };
+    using CardPainter = std::function<void(QPainter&, const QRectF&, const CellContext&)>;
+
+    // The skeleton's bars under (grid) or beside (list) its block, as shares of the card's
+    // width; the block takes `blockShare` of the card's height (grid) or width (list).
+    struct SkeletonShape {
+        bool pulsing = false;
+        qreal gridBlockShare = 0.6;
+        qreal listBlockShare = 0.3;
+        QList<qreal> bars{1.0, 0.6, 0.4};
+    };
+
+    PosterGridDelegate(const PosterGridModelBase& model, CardPainter painter,
+                       QObject* parent = nullptr);
+    ~PosterGridDelegate() override;
+
+    void setSkeletonShape(SkeletonShape shape) { shape_ = std::move(shape); }
+    [[nodiscard]] const SkeletonShape& skeletonShape() const { return shape_; }
+    void setListForm(bool list) { list_ = list; }
+    [[nodiscard]] bool isListForm() const { return list_; }
+    // The view whose skeleton cells pulse; follows the model's rows from now on.
+    void attach(QAbstractItemView* view);
+    [[nodiscard]] bool isPulsing() const { return holding_; }
+
+protected:
+    void paintCard(QPainter& painter, const QRectF& rect, const QModelIndex& index,
+                   const kv::CardState& state) const override;
+
+private:
+    void paintSkeleton(QPainter& painter, const QRectF& rect) const;
+    void updateHold();
+    void repaintSkeletons();
+
+    const PosterGridModelBase& model_;
+    CardPainter painter_;
+    SkeletonShape shape_;
+    bool list_ = false;
+    bool holding_ = false;
+    QPointer<QAbstractItemView> view_;
+};

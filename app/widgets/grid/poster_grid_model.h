@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+
+// The cells of a catalogue grid: the holder's current list followed by placeholder cells.
+// A new list resets the model (copying a QList shares its records, so a reset costs no
+// record copy); placeholders are inserted and removed as rows, so that adding them while the
+// holder loads keeps the view's scroll position. Delegates read the records with at(row).
+class PosterGridModelBase : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] virtual int itemCount() const = 0;
+    [[nodiscard]] int skeletonCount() const { return skeletons_; }
+    [[nodiscard]] bool isSkeleton(int row) const { return row >= itemCount(); }
+
+    // Adds or removes cells at the end until `count` placeholders follow the items.
+    void setSkeletonCount(int count);
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : itemCount() + skeletons_;
+    }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+
+private:
+    int skeletons_ = 0;
+};
+
+template <typename T>
+class PosterGridModel : public PosterGridModelBase {
+public:
+    using PosterGridModelBase::PosterGridModelBase;
+
+    // Resets only when the list differs from the one shown (a holder notifies for its
+    // loading flag too, with the same list).
+    void setItems(const QList<T>& items) {
+        if (items.isSharedWith(items_) && items.size() == items_.size()) return;
+        beginResetModel();
+        items_ = items;
+        endResetModel();
+    }
+    [[nodiscard]] const QList<T>& items() const { return items_; }
+    [[nodiscard]] const T& at(int row) const { return items_.at(row); }
+    [[nodiscard]] int itemCount() const override { return static_cast<int>(items_.size()); }
+
+private:
+    QList<T> items_;
+};

@@ -1,0 +1,217 @@
+// The movies grid in a real window over a real box of 50,000 movies: the time of one full
+// repaint of a screenful while scrolling (a scroll step, then a synchronous repaint of the
+// grid), and the UI thread's CPU time per keystroke of a search, from the key event to the
+// screen showing the pass's list (the pass itself runs on a worker, so its wall time is
+// reported apart). Goals: a scrolled frame under 8 ms, a keystroke under 2 ms of UI time.
+// Posters have no image path, so no network is involved: cells paint the no-image picture.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <array>
+#include <chrono>
+#include <memory>
+
+#include "app/constants/app_theme.h"
+#include "app/core/app_scope.h"
+#include "app/core/init/app_init.h"
+#include "app/core/screen_context.h"
+#include "app/providers/posters/movies_provider.h"
+#include "app/screens/viewer/movies/movies_screen.h"
+#include "app/services/box_service.h"
+#include "app/services/sync_manager.h"
+#include "app/widgets/grid/poster_grid_view.h"
+#include "platform/box/box_store.h"
+#include "platform/images/image_cache.h"
+#include "platform/log/log.h"
+#include "platform/prefs/preferences_store.h"
+#include "toolkit/ui/controls/text_field.h"
+
+namespace {
+
+constexpr int kTitles = 50000;
+constexpr double kFrameGoalMs = 8.0;
+constexpr double kKeystrokeGoalMs = 2.0;
+constexpr std::array<const char*, 16> kWords{
+    "night", "love",  "river", "city",  "shadow", "king",  "queen",  "road",
+    "fire",  "storm", "dream", "blood", "island", "ghost", "secret", "summer"};
+constexpr const char* kQuery = "night riv";
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+Movie movieOf(int i, QRandomGenerator& random) {
+    Movie m;
+    m.id = QStringLiteral("movie-%1").arg(i, 6, 10, QLatin1Char('0'));
+    QStringList title;
+    for (int w = 0; w < 2 + int(random.bounded(3)); ++w)
+        title.append(QString::fromLatin1(kWords[random.bounded(int(kWords.size()))]));
+    m.title = title.join(u' ');
+    m.genres = {QStringLiteral("Action")};
+    m.djName = QStringLiteral("dj %1").arg(i % 97);
+    m.price = random.bounded(3) == 0 ? 0 : 50 + 10 * qint64(random.bounded(20));
+    m.rating = double(random.bounded(50)) / 10.0;
+    m.createdAt =
+        QDateTime::fromSecsSinceEpoch(1600000000 + qint64(random.bounded(100000000)), Qt::UTC);
+    m.duration = QStringLiteral("1:42:00");
+    return m;
+}
+
+// The app's scope over a box store in a folder of its own, and a shown movies screen.
+struct Window {
+    Window() {
+        kv::ImageCache::setDefaultFolder(dir.filePath(QStringLiteral("images")));
+        store.init(dir.filePath(QStringLiteral("boxes")));
+        AppInit::registerAdapters(store);
+        {
+            QRandomGenerator random(42);
+            QList<std::pair<kv::BoxKey, Movie>> pairs;
+            pairs.reserve(kTitles);
+            for (int i = 0; i < kTitles; ++i) {
+                Movie movie = movieOf(i, random);
+                pairs.append({movie.id, movie});
+            }
+            store.openBox<Movie>(QString::fromLatin1(BoxService::kMoviesBox)).putAll(pairs);
+        }
+        prefs = std::make_unique<kv::PreferencesStore>(dir.filePath(QStringLiteral("prefs.json")));
+        sync = std::make_unique<SyncManager>(store, QUrl(QStringLiteral("http://127.0.0.1:1/b")));
+        scope = std::make_unique<AppScope>([this](AppScope& s) {
+            ScreenContext::Services& services = s.context().services();
+            services.boxes = &store;
+            services.prefs = prefs.get();
+            services.sync = sync.get();
+        });
+        MoviesProvider& movies = scope->context().holder<MoviesProvider>();
+        movies.setSearchText(QString());
+        settle();
+        screen = std::make_unique<MoviesScreen>();
+        screen->resize(1300, 900);
+        screen->show();
+        settle();
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    }
+    ~Window() {
+        screen.reset();
+        scope.reset();
+        sync.reset();
+        store.closeAll();
+    }
+
+    MoviesProvider& movies() { return scope->context().holder<MoviesProvider>(); }
+
+    void settle() {
+        while (movies().isLoading()) {
+            QEventLoop loop;
+            const auto done =
+                QObject::connect(&movies(), &ContentProviderBase::changed, &loop, [&] {
+                    if (!movies().isLoading()) loop.quit();
+                });
+            if (movies().isLoading()) loop.exec();
+            QObject::disconnect(done);
+        }
+    }
+
+    QTemporaryDir dir;
+    kv::BoxStore store;
+    std::unique_ptr<kv::PreferencesStore> prefs;
+    std::unique_ptr<SyncManager> sync;
+    std::unique_ptr<AppScope> scope;
+    std::unique_ptr<MoviesScreen> screen;
+};
+
+// Made on first use; destroyed before the application object.
+std::unique_ptr<Window> gWindow;
+
+Window& window() {
+    if (!gWindow) gWindow = std::make_unique<Window>();
+    return *gWindow;
+}
+
+void BM_ScrolledFrame(benchmark::State& state) {
+    Window& w = window();
+    PosterGridView* grid = w.screen->grid();
+    QScrollBar* bar = grid->verticalScrollBar();
+    const int step = grid->viewport()->height() / 3;
+    double worst = 0;
+    for (auto _ : state) {
+        const int next = bar->value() + step > bar->maximum() / 50 ? 0 : bar->value() + step;
+        const auto start = std::chrono::steady_clock::now();
+        bar->setValue(next);
+        grid->viewport()->repaint();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1e3);
+        QCoreApplication::processEvents();  // images that arrived meanwhile
+    }
+    state.counters["goal_ms"] = kFrameGoalMs;
+    state.counters["worst_ms"] = worst;
+    state.counters["titles"] = double(w.movies().items().size());
+    state.SetLabel("one full repaint of a screenful after a scroll step");
+}
+
+void BM_SearchKeystroke(benchmark::State& state) {
+    Window& w = window();
+    QLineEdit* edit = w.screen->header()->searchField()->lineEdit();
+    const QString query = QString::fromLatin1(kQuery);
+    double uiMs = 0;
+    double wallMs = 0;
+    double paintMs = 0;  // of which the repaint
+    for (auto _ : state) {
+        edit->clear();
+        w.movies().setSearchText(QString());
+        w.settle();
+        double iterationUiMs = 0;
+        for (const QChar key : query) {
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuMs();
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+            QCoreApplication::sendEvent(edit, &press);
+            w.settle();
+            const double paintStart = threadCpuMs();
+            w.screen->repaint();
+            paintMs += threadCpuMs() - paintStart;
+            iterationUiMs += threadCpuMs() - cpuStart;
+            wallMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+        }
+        uiMs += iterationUiMs;
+        state.SetIterationTime(iterationUiMs / 1e3 / double(query.size()));
+    }
+    const double keys = double(state.iterations()) * double(query.size());
+    state.counters["ui_ms"] = uiMs / keys;
+    state.counters["goal_ms"] = kKeystrokeGoalMs;
+    state.counters["wall_ms"] = wallMs / keys;
+    state.counters["paint_ms"] = paintMs / keys;
+    state.SetLabel("UI-thread CPU per keystroke, key event to repainted screen");
+}
+
+}  // namespace
+
+BENCHMARK(BM_ScrolledFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    kv::setLogEcho(false);
+    QApplication app(argc, argv);
+    AppTheme::install();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    gWindow.reset();
+    benchmark::Shutdown();
+    return 0;
+}

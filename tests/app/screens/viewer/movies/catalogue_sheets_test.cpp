@@ -1,0 +1,285 @@
+// The sort and filter sheets of the catalogue grids, opened as bottom sheets on a real
+// navigator over a real movies holder and box in a temporary folder: the (key, order)
+// pairs, the maps that apply, reset and a drag-dismiss leave in the holder, the option
+// lists, and PNG snapshots of both sheets in both themes (in <build>/snapshots).
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app/constants/app_theme.h"
+#include "app/providers/catalogue/app_metadata_provider.h"
+#include "app/providers/posters/movies_provider.h"
+#include "app/screens/viewer/movies/movies_screen.h"
+#include "app/services/box_service.h"
+#include "app/widgets/catalogue/filter_sheet.h"
+#include "app/widgets/catalogue/sort_sheet.h"
+#include "tests/app/support/sample_records.h"
+#include "tests/app/support/screen_scope.h"
+#include "tests/support/run_task.h"
+#include "tests/toolkit/ui/ui_fixture.h"
+#include "toolkit/ui/controls/chips.h"
+#include "toolkit/ui/controls/toggle_switch.h"
+#include "toolkit/ui/navigation/navigator.h"
+#include "toolkit/ui/overlays/bottom_sheet_route.h"
+#include "toolkit/ui/theme/theme_manager.h"
+
+using kv::test::runTask;
+using kv::test::spin;
+using kv::test::spinUntil;
+using F = CatalogueFilterType;
+
+namespace {
+
+class ThemeSetup : public ::testing::Environment {
+public:
+    void SetUp() override {
+        AppTheme::install();
+        kv::ThemeManager::instance().setTransitionDuration(std::chrono::milliseconds(0));
+    }
+};
+[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ThemeSetup);
+
+Movie movie(const QString& id, const QString& title, const QStringList& genres, const QString& dj) {
+    Movie m = kv::test::sampleMovie(id);
+    m.title = title;
+    m.genres = genres;
+    m.djName = dj;
+    m.posterUrl.clear();
+    m.contentRating = ContentRating::pg;
+    return m;
+}
+
+class Sheets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BoxService boxes(scope.boxes());
+        runTask(boxes.saveAll<Movie>(
+            BoxService::kMoviesBox,
+            {movie("m1", "one", {"Comedy", "drama"}, "DJ Mo"),
+             movie("m2", "two", {"Action"}, "dj afro"), movie("m3", "three", {"Bongo"}, "DJ Mo")},
+            [](const Movie& m) { return m.id; }));
+        runTask(movies().loadFromCache());
+        window.resize(800, 900);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new kv::Navigator(&window);
+        layout->addWidget(navigator);
+        navigator->setRouteTable(kv::RouteTable{{"/movies-screen", [](const kv::RouteSettings&) {
+                                                     return std::make_unique<MoviesScreen>();
+                                                 }}});
+        window.show();
+        navigator->setInitialRoute("/movies-screen");
+        ASSERT_TRUE(spinUntil([&] { return screen() != nullptr; }));
+    }
+
+    MoviesProvider& movies() { return scope.scope().context().holder<MoviesProvider>(); }
+    MoviesScreen* screen() const {
+        kv::Route* route = navigator->routes().isEmpty() ? nullptr : navigator->routes().first();
+        return route ? qobject_cast<MoviesScreen*>(route->content()) : nullptr;
+    }
+    template <typename Sheet>
+    Sheet* openSheet() const {
+        if (navigator->routes().size() < 2) return nullptr;
+        auto* route = qobject_cast<kv::BottomSheetRoute*>(navigator->currentRoute());
+        return route ? route->findChild<Sheet*>() : nullptr;
+    }
+    bool sheetClosed() const {
+        return spinUntil([&] { return navigator->routes().size() == 1; });
+    }
+    bool settled() {
+        return spinUntil([&] { return !movies().isLoading(); });
+    }
+    FilterSheet* openFilters() {
+        screen()->showFilterSheet();
+        FilterSheet* sheet = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (sheet = openSheet<FilterSheet>()) != nullptr; }));
+        return sheet;
+    }
+    static kv::FilterChip* chip(FilterSheet* sheet, F key, const QString& label) {
+        for (kv::FilterChip* c : sheet->chipsOf(key)) {
+            if (c->text() == label) return c;
+        }
+        ADD_FAILURE() << "no chip " << label.toStdString();
+        return nullptr;
+    }
+
+    kv::test::ScreenScope scope;
+    QWidget window;
+    kv::Navigator* navigator = nullptr;
+};
+
+TEST_F(Sheets, EachSortOptionGivesItsKeyAndOrderAndClosesTheSheet) {
+    struct Case {
+        const char* row;
+        CatalogueSortType sort;
+        SortOrder order;
+    };
+    const Case cases[] = {
+        {"newest", CatalogueSortType::newest, SortOrder::desc},
+        {"popular", CatalogueSortType::popular, SortOrder::desc},
+        {"price_low", CatalogueSortType::price, SortOrder::asc},
+        {"price_high", CatalogueSortType::price, SortOrder::desc},
+        {"alphabetical", CatalogueSortType::alphabetical, SortOrder::asc},
+        {"rating", CatalogueSortType::rating, SortOrder::desc},
+    };
+    ASSERT_EQ(SortSheet::options().size(), 6);
+    for (const Case& c : cases) {
+        QTest::mouseClick(screen()->sortButton(), Qt::LeftButton);
+        SortSheet* sheet = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (sheet = openSheet<SortSheet>()) != nullptr; }));
+        EXPECT_EQ(sheet->layoutButton(), nullptr);  // the movies copy has no layout switch
+        auto* row = sheet->findChild<QPushButton*>(QString::fromLatin1(c.row));
+        ASSERT_NE(row, nullptr) << c.row;
+        QTest::mouseClick(row, Qt::LeftButton);
+        ASSERT_TRUE(sheetClosed()) << c.row;
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(movies().sortType(), c.sort) << c.row;
+        EXPECT_EQ(movies().sortOrder(), c.order) << c.row;
+    }
+    // The selected look needs key and order; the two price rows differ only in order.
+    struct Look {
+        std::optional<CatalogueSortType> sort;
+        SortOrder order;
+        QString selected;
+    };
+    const Look looks[] = {{CatalogueSortType::price, SortOrder::asc, "price_low"},
+                          {CatalogueSortType::price, SortOrder::desc, "price_high"},
+                          {CatalogueSortType::alphabetical, SortOrder::desc, ""},
+                          {std::nullopt, SortOrder::desc, ""},
+                          {CatalogueSortType::latest, SortOrder::desc, ""}};
+    for (const Look& look : looks) {
+        SortSheet sheet("Sort Movies", look.sort, look.order, {});
+        EXPECT_EQ(sheet.selectedKey(), look.selected);
+    }
+}
+
+TEST_F(Sheets, ALayoutSwitchCallsItsCallbackAndCloses) {
+    int flips = 0;
+    SortSheet::open(screen(), "Sort Series", std::nullopt, SortOrder::desc, {}, true,
+                    [&] { ++flips; });
+    SortSheet* sheet = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (sheet = openSheet<SortSheet>()) != nullptr; }));
+    ASSERT_NE(sheet->layoutButton(), nullptr);
+    EXPECT_EQ(sheet->layoutButton()->toolTip(), "Show as a list");
+    QTest::mouseClick(sheet->layoutButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheetClosed());
+    EXPECT_EQ(flips, 1);
+}
+
+TEST_F(Sheets, ApplyHandsOverTheWorkingMapWithEmptyListsAndFalseSwitches) {
+    movies().setFilters({{F::contentRating, QVariantList{QVariant::fromValue(ContentRating::pg)}}});
+    ASSERT_TRUE(settled());
+    FilterSheet* sheet = openFilters();
+    ASSERT_NE(sheet, nullptr);
+    // Options come from the holder's (filtered) list, sorted by character code: lower case
+    // last.
+    EXPECT_EQ(sheet->genreOptions(), (QStringList{"Action", "Bongo", "Comedy", "drama"}));
+    EXPECT_EQ(sheet->djOptions(), (QStringList{"DJ Mo", "dj afro"}));
+    EXPECT_TRUE(chip(sheet, F::contentRating, "pg")->isChecked());
+    QStringList ratings;
+    for (kv::FilterChip* c : sheet->chipsOf(F::contentRating)) ratings.append(c->text());
+    EXPECT_EQ(ratings, (QStringList{"ge", "pg", "r16", "r18"}));
+
+    QTest::mouseClick(chip(sheet, F::genre, "Comedy"), Qt::LeftButton);
+    QTest::mouseClick(chip(sheet, F::genre, "Action"), Qt::LeftButton);
+    QTest::mouseClick(chip(sheet, F::genre, "Comedy"), Qt::LeftButton);  // cleared again
+    QTest::mouseClick(chip(sheet, F::contentRating, "pg"), Qt::LeftButton);
+    sheet->switchOf(F::isPopular)->click();
+    sheet->switchOf(F::isPopular)->click();  // on, then off: false stays
+    // The holder's own map is untouched until Apply.
+    EXPECT_EQ(movies().filters().size(), 1);
+    QTest::mouseClick(sheet->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(sheetClosed());
+    ASSERT_TRUE(settled());
+    const FilterMap expected{{F::contentRating, QVariantList{}},
+                             {F::genre, QVariantList{"Action"}},
+                             {F::isPopular, false}};
+    EXPECT_EQ(movies().filters(), expected);
+    // No chips for the empty list or the false switch; "Action" shows.
+    EXPECT_EQ(screen()->header()->filterRow()->chips().size(), 1);
+}
+
+TEST_F(Sheets, ResetClearsTheHolderAtOnceAndADragDownChangesNothing) {
+    movies().setSearchText("o");
+    movies().setSort(CatalogueSortType::rating);
+    movies().setFilters({{F::genre, QVariantList{"Comedy"}}});
+    ASSERT_TRUE(settled());
+    const FilterMap before = movies().filters();
+
+    FilterSheet* sheet = openFilters();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(chip(sheet, F::genre, "drama"), Qt::LeftButton);
+    sheet->switchOf(F::isTrending)->click();
+    auto* route = qobject_cast<kv::BottomSheetRoute*>(navigator->currentRoute());
+    QWidget* surface = route->surface();
+    const QPoint inside(surface->width() / 2, 20);
+    kv::test::dragWith(surface, inside, inside + QPoint(0, surface->height() * 0.8));
+    ASSERT_TRUE(sheetClosed());
+    spin(std::chrono::milliseconds(20));
+    EXPECT_EQ(movies().filters(), before);
+    EXPECT_EQ(movies().searchText(), "o");
+
+    sheet = openFilters();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(chip(sheet, F::genre, "Comedy")->isChecked());
+    EXPECT_FALSE(chip(sheet, F::genre, "drama")->isChecked());  // the copy was dropped
+    QTest::mouseClick(sheet->resetButton(), Qt::LeftButton);
+    ASSERT_TRUE(sheetClosed());
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(movies().filters().isEmpty());
+    EXPECT_EQ(movies().searchText(), "");
+    EXPECT_EQ(movies().sortType(), CatalogueSortType::rating);
+}
+
+TEST_F(Sheets, MetadataListsWinWhenNotEmptyAndTheWorkingCopySurvivesNotifies) {
+    FilterSheet* sheet = openFilters();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(chip(sheet, F::genre, "Bongo"), Qt::LeftButton);
+    AppMetadataProvider& metadata = scope.scope().context().holder<AppMetadataProvider>();
+    metadata.updateMetadata("movies", QStringList{"Zouk", "bongo", "Bongo"}, QStringList{"DJ Zed"},
+                            std::nullopt, std::nullopt);
+    EXPECT_EQ(sheet->genreOptions(), (QStringList{"Bongo", "Zouk", "bongo"}));
+    // The metadata's own list keeps its order: only the copy is sorted.
+    EXPECT_EQ(metadata.moviesMetadata().genres, (QStringList{"Zouk", "bongo", "Bongo"}));
+    ASSERT_EQ(sheet->chipsOf(F::genre).size(), 3);
+    EXPECT_TRUE(chip(sheet, F::genre, "Bongo")->isChecked());
+    EXPECT_FALSE(chip(sheet, F::genre, "bongo")->isChecked());  // exact comparison
+    EXPECT_EQ(sheet->djOptions(), QStringList{"DJ Zed"});
+    EXPECT_EQ(sheet->workingFilters().value(F::genre).toList(), QVariantList{"Bongo"});
+    navigator->pop();
+    EXPECT_TRUE(sheetClosed());
+}
+
+TEST_F(Sheets, Snapshots) {
+    const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    movies().setFilters({{F::genre, QVariantList{"Comedy"}}, {F::isPopular, true}});
+    movies().setSort(CatalogueSortType::price, SortOrder::desc);
+    ASSERT_TRUE(settled());
+    for (const bool dark : {false, true}) {
+        kv::test::useTheme(dark);
+        screen()->showFilterSheet();
+        ASSERT_TRUE(spinUntil([&] { return openSheet<FilterSheet>() != nullptr; }));
+        spin(std::chrono::milliseconds(400));
+        EXPECT_TRUE(window.grab().save(
+            QStringLiteral("%1/filter-sheet-%2.png").arg(dir, dark ? "dark" : "light")));
+        navigator->pop();
+        ASSERT_TRUE(sheetClosed());
+        screen()->showSortSheet();
+        ASSERT_TRUE(spinUntil([&] { return openSheet<SortSheet>() != nullptr; }));
+        spin(std::chrono::milliseconds(400));
+        EXPECT_TRUE(window.grab().save(
+            QStringLiteral("%1/sort-sheet-%2.png").arg(dir, dark ? "dark" : "light")));
+        navigator->pop();
+        ASSERT_TRUE(sheetClosed());
+    }
+    kv::test::useTheme(false);
+}
+
+}  // namespace

@@ -1,0 +1,545 @@
+// The movies grid over a real holder and box in a temporary folder, posters served by a
+// loopback server through the image cache's default store: the column rule, the badges,
+// the loading, empty and grid bodies, search, chips, the kept offset, which posters are
+// fetched, and PNG snapshots in both themes (in <build>/snapshots).
+
+#include "app/screens/viewer/movies/movies_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QtConcurrent>
+#include <memory>
+
+#include "app/constants/app_theme.h"
+#include "app/providers/posters/movies_provider.h"
+#include "app/screens/viewer/movies/movie_context_menu.h"
+#include "app/services/box_service.h"
+#include "app/widgets/catalogue/empty_state.h"
+#include "app/widgets/grid/card_badges.h"
+#include "app/widgets/grid/catalogue_cards.h"
+#include "app/widgets/grid/grid_columns.h"
+#include "app/widgets/grid/poster_grid_delegate.h"
+#include "app/widgets/grid/poster_grid_model.h"
+#include "app/widgets/grid/poster_grid_view.h"
+#include "app/widgets/posters/delegate_image_source.h"
+#include "app/widgets/posters/poster_labels.h"
+#include "platform/images/image_cache.h"
+#include "platform/images/image_store.h"
+#include "tests/app/support/sample_records.h"
+#include "tests/app/support/screen_scope.h"
+#include "tests/platform/firebase/loopback_http.h"
+#include "tests/support/run_task.h"
+#include "toolkit/ui/controls/text_field.h"
+#include "toolkit/ui/theme/theme_manager.h"
+
+using kv::test::runTask;
+using kv::test::spin;
+using kv::test::spinUntil;
+using F = CatalogueFilterType;
+
+namespace {
+
+// Posters are PNGs of one colour named by their file: "posters/<hex colour>.png".
+std::unique_ptr<kv::test::LoopbackHttp> gServer;
+QTemporaryDir* gCacheDir = nullptr;
+
+QByteArray pngOf(const QColor& color) {
+    QImage image(200, 300, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+kv::test::HttpReply posterReply(const kv::test::HttpExchange& ex) {
+    const QString path = ex.path();
+    const QString name = path.section(u'/', -1).section(u'.', 0, 0);
+    if (!QColor::isValidColorName(u'#' + name)) return {.status = 404, .body = "missing"};
+    return {.status = 200, .body = pngOf(QColor(u'#' + name))};
+}
+
+class ImageServer : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gCacheDir = new QTemporaryDir;
+        kv::ImageCache::setDefaultFolder(gCacheDir->filePath(QStringLiteral("images")));
+        gServer = std::make_unique<kv::test::LoopbackHttp>(posterReply);
+        qputenv("KORVANE_PUBLIC_BUCKET_URL", (gServer->base() + "/bucket").toUtf8());
+        AppTheme::install();
+        kv::ThemeManager::instance().setTransitionDuration(std::chrono::milliseconds(0));
+    }
+    void TearDown() override {
+        gServer.reset();
+        delete gCacheDir;
+        gCacheDir = nullptr;
+    }
+};
+
+[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ImageServer);
+
+void useTheme(bool dark) {
+    kv::ThemeManager& themes = kv::ThemeManager::instance();
+    themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
+    themes.applyNow();
+}
+
+const char* const kColours[] = {"c62828", "1565c0", "2e7d32", "6a1b9a", "ef6c00", "00838f",
+                                "ad1457", "4e342e", "283593", "f9a825", "558b2f", "5d4037"};
+
+Movie movie(int i, const QString& title, qint64 price = 100, const QString& prefix = "posters") {
+    Movie m = kv::test::sampleMovie(QStringLiteral("m%1").arg(i));
+    m.title = title;
+    m.price = price;
+    m.djName = QStringLiteral("dj afro");
+    m.duration = QStringLiteral("1h 45m");
+    m.posterUrl = QStringLiteral("%1/%2.png").arg(prefix, QLatin1String(kColours[i % 12]));
+    m.createdAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addDays(i);
+    m.genres = {i % 2 ? QStringLiteral("Action") : QStringLiteral("Comedy")};
+    return m;
+}
+
+QList<Movie> manyMovies(int count, const QString& prefix = "posters") {
+    QList<Movie> out;
+    for (int i = 0; i < count; ++i)
+        out.append(movie(i, QStringLiteral("title %1").arg(i), 100, prefix));
+    return out;
+}
+
+QStringList titlesOf(const QList<Movie>& items) {
+    QStringList out;
+    for (const Movie& m : items) out.append(m.title);
+    return out;
+}
+
+class MoviesGrid : public ::testing::Test {
+protected:
+    MoviesProvider& movies() { return scope.scope().context().holder<MoviesProvider>(); }
+
+    void seed(const QList<Movie>& list) {
+        BoxService boxes(scope.boxes());
+        runTask(boxes.saveAll<Movie>(BoxService::kMoviesBox, list,
+                                     [](const Movie& m) { return m.id; }));
+        runTask(movies().loadFromCache());
+    }
+
+    MoviesScreen* show(int width = 900, int height = 800) {
+        screen = std::make_unique<MoviesScreen>();
+        screen->resize(width, height);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        return screen.get();
+    }
+
+    bool settled() {
+        return spinUntil([&] { return !movies().isLoading(); });
+    }
+
+    // Waits until every image asked for so far has arrived and been painted.
+    bool imagesSettled() {
+        return spinUntil([&] {
+            screen->grid()->viewport()->repaint();
+            QCoreApplication::processEvents();
+            return screen->images()->requested() > 0 && screen->images()->pending() == 0;
+        });
+    }
+
+    kv::test::ScreenScope scope;
+    std::unique_ptr<MoviesScreen> screen;
+};
+
+TEST(GridKit, ColumnsFollowTheGridsOwnWidth) {
+    struct Case {
+        int width;
+        int columns;
+        int seriesColumns;
+    };
+    const Case cases[] = {{599, 2, 2},  {600, 3, 3},  {899, 3, 3},  {900, 4, 4},
+                          {1199, 4, 4}, {1200, 6, 4}, {1239, 6, 4}, {1240, 6, 6}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(GridColumns::columnsFor(c.width), c.columns) << c.width;
+        EXPECT_EQ(GridColumns::columnsFor(c.width, GridColumns::kSeriesSixColumnsFrom),
+                  c.seriesColumns)
+            << c.width;
+    }
+    // A real view lays that many cells on its first row, with or without a scroll bar, and
+    // cells of the grid's aspect.
+    PosterGridModel<Movie> model;
+    model.setItems(manyMovies(40));
+    PosterGridView view(new PosterGridDelegate(model, {}));
+    view.setModel(&model);
+    view.show();
+    for (const Case& c : cases) {
+        for (const int height : {4000, 400}) {  // no scroll bar, then one
+            view.resize(c.width, height);
+            // The view lays its cells out after the resize events have run.
+            const auto onFirstRow = [&] {
+                const int top = view.visualRect(model.index(0, 0)).top();
+                int count = 0;
+                for (int row = 0; row < model.rowCount(); ++row)
+                    count += view.visualRect(model.index(row, 0)).top() == top ? 1 : 0;
+                return count;
+            };
+            spinUntil([&] { return onFirstRow() == c.columns; });
+            EXPECT_EQ(onFirstRow(), c.columns) << c.width << "x" << height;
+            EXPECT_EQ(view.columns(), c.columns);
+            const QSize cell = view.visualRect(model.index(0, 0)).size();
+            EXPECT_NEAR(double(cell.width()) / cell.height(), GridColumns::kCellAspect, 0.01);
+        }
+    }
+}
+
+TEST(GridKit, PriceBadgeMatrixRatingAndCountTexts) {
+    using CardBadges::Card;
+    using CardBadges::Tone;
+    struct Case {
+        Card card;
+        qint64 price;
+        bool owned;
+        bool premium;
+        std::optional<CardBadges::PriceBadge> badge;
+    };
+    const CardBadges::PriceBadge free{"FREE", Tone::free};
+    const CardBadges::PriceBadge owned{"Owned", Tone::owned};
+    const CardBadges::PriceBadge priced{"KES 150", Tone::price};
+    const Case cases[] = {
+        {Card::movieGrid, 150, false, true, priced},  // movie cards show prices to premium
+        {Card::movieGrid, 0, true, false, free},      // FREE beats Owned
+        {Card::movieGrid, 150, true, false, owned},
+        {Card::movieGrid, 150, false, false, priced},
+        {Card::catalogueGrid, 150, true, true, std::nullopt},
+        {Card::catalogueGrid, 0, false, false, free},
+        {Card::catalogueGrid, 150, true, false, owned},
+        {Card::catalogueGrid, 150, false, false, priced},
+        {Card::catalogueList, 0, true, true, std::nullopt},
+        {Card::catalogueList, 0, false, false, free},
+        {Card::catalogueList, 150, true, false, priced},  // a list card never says Owned
+        {Card::catalogueList, 150, false, false, priced},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CardBadges::priceBadge(c.card, c.price, c.owned, c.premium), c.badge)
+            << int(c.card) << " " << c.price << " " << c.owned << " " << c.premium;
+    }
+    EXPECT_EQ(PosterLabels::rating(4.0), "4.0");
+    EXPECT_EQ(PosterLabels::rating(0.0), "0.0");
+    EXPECT_EQ(PosterLabels::rating(3.75), "3.75");
+    EXPECT_EQ(CatalogueCards::seasonsText(1), "1 Seasons");
+    EXPECT_EQ(CatalogueCards::moviesText(1), "1 Movies");
+    // Asset paths are shown as they are, never as bucket URLs; no path asks for nothing.
+    EXPECT_EQ(CatalogueCards::posterSource("assets/images/broken-image.webp"),
+              "assets/images/broken-image.webp");
+    EXPECT_EQ(CatalogueCards::posterSource(""), "");
+    EXPECT_TRUE(CatalogueCards::posterSource("posters/a.png").endsWith("/bucket/posters/a.png"));
+}
+
+TEST(GridKit, PlaceholderRowsAreInsertedAndRemovedWithoutAReset) {
+    PosterGridModel<Movie> model;
+    model.setItems(manyMovies(10));
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    model.setSkeletonCount(2);
+    EXPECT_EQ(model.rowCount(), 12);
+    EXPECT_TRUE(model.isSkeleton(10));
+    model.setSkeletonCount(0);
+    EXPECT_EQ(model.rowCount(), 10);
+    model.setItems(model.items());  // the same list: nothing to do
+    EXPECT_EQ(resets, 0);
+}
+
+TEST_F(MoviesGrid, SixStaticSkeletonsWhileAPassRunsEvenWithItems) {
+    seed(manyMovies(12));
+    auto held = std::make_shared<QPromise<QList<Movie>>>();
+    bool holdNext = true;
+    movies().setWorkerRunner([&, held](FilterParams<Movie> params) {
+        if (std::exchange(holdNext, false)) {
+            held->start();
+            return held->future();
+        }
+        return QtConcurrent::run([params] { return performUniversalFilter(params); });
+    });
+    show();
+    EXPECT_EQ(screen->body(), CatalogueGridScreen::Body::grid);
+    EXPECT_EQ(screen->model().rowCount(), 12);
+    movies().setSearchText("title 1");
+    EXPECT_EQ(screen->body(), CatalogueGridScreen::Body::skeleton);
+    EXPECT_EQ(screen->skeletonGrid()->model()->rowCount(), 6);
+    EXPECT_EQ(screen->skeletonGrid()->gridDelegate()->isPulsing(), false);
+    held->addResult(QList<Movie>{});
+    held->finish();
+    ASSERT_TRUE(settled());
+    // The held pass's empty answer was followed by none: the screen shows what it gave.
+    EXPECT_EQ(screen->body(), CatalogueGridScreen::Body::empty);
+    EXPECT_EQ(screen->emptyState()->titleLabel()->text(), "No Movies Found");
+}
+
+TEST_F(MoviesGrid, TypingNarrowsTheGridAndFastTypingEndsOnTheWholeText) {
+    QList<Movie> list = manyMovies(6);
+    list[1].title = "night raid";
+    list[3].title = "nightfall";
+    list[4].title = "nine lives";
+    seed(list);
+    show();
+    QLineEdit* edit = screen->header()->searchField()->lineEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, "ni");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(screen->model().rowCount(), 3);
+    // Each key starts a pass while the last still runs; the list ends on the whole text.
+    QTest::keyClicks(edit, "ght");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(movies().searchText(), "night");
+    QStringList titles = titlesOf(screen->model().items());
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"night raid", "nightfall"}));
+
+    // "Clear Filters" on the empty state clears the holder's text; the field keeps its own.
+    QTest::keyClicks(edit, "zzz");
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(screen->body(), CatalogueGridScreen::Body::empty);
+    QTest::mouseClick(screen->emptyState()->button(), Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(movies().searchText(), "");
+    EXPECT_EQ(screen->model().rowCount(), 6);
+    EXPECT_EQ(edit->text(), "nightzzz");
+    EXPECT_TRUE(screen->header()->clearButton()->isVisible());
+    // The clear button empties the field and the holder's text.
+    QTest::mouseClick(screen->header()->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_FALSE(screen->header()->clearButton()->isVisible());
+}
+
+TEST_F(MoviesGrid, ChipsFollowTheMapInOrderAndRemoveWhatTheyShow) {
+    seed(manyMovies(6));
+    show();
+    EXPECT_FALSE(screen->header()->filterRow()->isVisible());
+    EXPECT_FALSE(screen->header()->isFilterButtonLit());
+    movies().setFilters({{F::isPopular, true},
+                         {F::genre, QStringList{"Comedy", "Action"}},
+                         {F::contentRating, QVariantList{QVariant::fromValue(ContentRating::pg)}}});
+    ASSERT_TRUE(settled());
+    const auto labels = [&] {
+        QStringList out;
+        for (FilterChipWidget* chip : screen->header()->filterRow()->chips())
+            out.append(chip->text());
+        return out;
+    };
+    EXPECT_EQ(labels(), (QStringList{"Popular", "Comedy", "Action", "pg"}));
+    EXPECT_TRUE(screen->header()->filterRow()->clearAllButton()->isVisible());
+    EXPECT_TRUE(screen->header()->isFilterButtonLit());
+
+    const auto removeChip = [&](const QString& label) {
+        for (FilterChipWidget* chip : screen->header()->filterRow()->chips()) {
+            if (chip->text() != label) continue;
+            QTest::mouseClick(chip, Qt::LeftButton, {}, chip->removeButtonRect().center());
+            return;
+        }
+        ADD_FAILURE() << "no chip " << label.toStdString();
+    };
+    removeChip("Popular");
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(movies().filters().contains(F::isPopular));
+    removeChip("Comedy");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(movies().filters().value(F::genre).toStringList(), QStringList{"Action"});
+    removeChip("Action");
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(movies().filters().contains(F::genre));
+    EXPECT_EQ(labels(), QStringList{"pg"});
+
+    // A switch turned off and an empty list set no chip, but the row and the lit button stay.
+    movies().setFilters({{F::isPopular, false}, {F::contentRating, QVariantList{}}});
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(labels().isEmpty());
+    EXPECT_TRUE(screen->header()->filterRow()->isVisible());
+    EXPECT_TRUE(screen->header()->isFilterButtonLit());
+    QTest::mouseClick(screen->header()->filterRow()->clearAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(movies().filters().isEmpty());
+    EXPECT_FALSE(screen->header()->filterRow()->isVisible());
+    EXPECT_FALSE(screen->header()->isFilterButtonLit());
+}
+
+TEST_F(MoviesGrid, TheGridComesBackAtItsOffsetAfterAPass) {
+    seed(manyMovies(60));
+    show(900, 700);
+    QScrollBar* bar = screen->grid()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 1000);
+    bar->setValue(900);
+    // The pass is held open, so that the skeleton grid surely replaces the poster grid.
+    auto held = std::make_shared<QPromise<QList<Movie>>>();
+    std::optional<FilterParams<Movie>> asked;
+    movies().setWorkerRunner([&, held](FilterParams<Movie> params) {
+        asked = params;
+        held->start();
+        return held->future();
+    });
+    movies().setSort(CatalogueSortType::alphabetical, SortOrder::asc);
+    ASSERT_TRUE(spinUntil([&] { return asked.has_value(); }));
+    EXPECT_EQ(screen->body(), CatalogueGridScreen::Body::skeleton);
+    held->addResult(performUniversalFilter(*asked));
+    held->finish();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(screen->body(), CatalogueGridScreen::Body::grid);
+    EXPECT_EQ(screen->model().at(0).title, "title 0");
+    EXPECT_EQ(bar->value(), 900);
+    EXPECT_EQ(screen->keptScrollOffset(), 900);
+}
+
+TEST_F(MoviesGrid, OnlyCellsOnScreenFetchTheirPostersEachOnceAndA404ShowsTheErrorImage) {
+    // Posters under a folder no other test asks for, so that these requests are this test's.
+    QList<Movie> list = manyMovies(48, "visible");
+    list[47].posterUrl = "visible/nothere.png";  // the newest: the first cell
+    seed(list);
+    show(900, 700);
+    ASSERT_TRUE(imagesSettled());
+    const auto fetched = [&] {
+        QSet<QString> out;
+        for (const auto& request : gServer->requests) {
+            if (request.path().startsWith("/bucket/visible/")) out.insert(request.path());
+        }
+        return out;
+    };
+    int onScreen = 0;
+    for (int row = 0; row < screen->model().rowCount(); ++row) {
+        if (screen->grid()->viewport()->rect().intersects(
+                screen->grid()->visualRect(screen->model().index(row, 0))))
+            ++onScreen;
+    }
+    ASSERT_LT(onScreen, 20);
+    EXPECT_EQ(screen->images()->requested(), onScreen);
+    // Twelve colours repeat every twelve movies; the requests are the distinct URLs shown.
+    EXPECT_LE(fetched().size(), std::min(onScreen, 12));
+    int requests = 0;
+    for (const auto& request : gServer->requests)
+        requests += request.path().startsWith("/bucket/visible/") ? 1 : 0;
+    EXPECT_EQ(requests, fetched().size());  // each once
+
+    // The first card's poster (404) shows the error image, not a pulsing block.
+    using Status = DelegateImageSource::Status;
+    EXPECT_EQ(
+        screen->images()->statusOf(CatalogueCards::posterSource(screen->model().at(0).posterUrl)),
+        Status::failed);
+    EXPECT_EQ(
+        screen->images()->statusOf(CatalogueCards::posterSource(screen->model().at(1).posterUrl)),
+        Status::shown);
+    const QRect cell = screen->grid()->visualRect(screen->model().index(0, 0));
+    const QImage shot = screen->grid()->viewport()->grab().toImage();
+    EXPECT_NE(shot.pixelColor(cell.left() + cell.width() / 2, cell.top() + 60),
+              QColor(u'#' + QLatin1String(kColours[47 % 12])));
+    EXPECT_EQ(kv::ImageCache::defaultStoreConfig().maxConcurrentDownloads, 10);
+}
+
+TEST(GridKit, NeverMoreThanTheStoresLimitOfDownloadsAtOnce) {
+    // A server that never answers: every download stays in flight until it is closed.
+    kv::test::LoopbackHttp hanging([](const kv::test::HttpExchange&) {
+        return kv::test::HttpReply{.status = 200, .body = {}, .hang = true};
+    });
+    kv::ImageStoreConfig config{.key = "gridFlights", .indexName = "grid_flights"};
+    kv::ImageStore& store = kv::ImageCache::instance().store(config);
+    PosterGridModel<Movie> model;
+    model.setItems(manyMovies(40));
+    PosterGridView* view = nullptr;
+    DelegateImageSource* images = nullptr;
+    view = new PosterGridView(new PosterGridDelegate(
+        model, [&](QPainter&, const QRectF& rect, const PosterGridDelegate::CellContext& cell) {
+            (void)images->image(
+                QStringLiteral("%1/p/%2.png").arg(hanging.base()).arg(cell.index.row()),
+                rect.size().toSize(), cell.index);
+        }));
+    std::unique_ptr<PosterGridView> owner(view);
+    images = new DelegateImageSource(store, view);
+    view->setModel(&model);
+    view->resize(1300, 2000);  // 6 columns, about 20 cells on screen
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    // The network layer itself opens at most six connections to one host, so the store's
+    // own count is what shows its limit.
+    int most = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        most = std::max(most, store.runningDownloads());
+        return store.runningDownloads() == 10;
+    }));
+    for (int i = 0; i < 30; ++i) {
+        spin(std::chrono::milliseconds(10));
+        most = std::max(most, store.runningDownloads());
+    }
+    EXPECT_EQ(most, 10);
+    EXPECT_GE(store.queuedDownloads(), 8);
+    EXPECT_LE(hanging.requests.size(), 10);
+    owner.reset();
+    hanging.close();
+    EXPECT_TRUE(spinUntil([&] { return store.runningDownloads() == 0; }));
+}
+
+TEST(MovieMenu, OptionsFollowTheRecordAndDownloadedIsInert) {
+    int downloads = 0;
+    MovieContextMenu::Actions actions;
+    actions.download = [&](const Movie&) { ++downloads; };
+    Movie inception = movie(1, "inception");
+    inception.posterUrl.clear();  // no download left running when the test ends
+    MovieContextMenu menu(inception, true, true, actions);
+    QStringList texts;
+    for (QPushButton* option : menu.options()) texts.append(option->text());
+    EXPECT_EQ(texts, (QStringList{"Remove from Watchlist", "Downloaded", "Share Movie",
+                                  "Similar Movies"}));
+    menu.QWidget::show();
+    QTest::mouseClick(menu.options()[1], Qt::LeftButton);
+    EXPECT_EQ(downloads, 0);
+    MovieContextMenu fresh(inception, false, false, actions);
+    EXPECT_EQ(fresh.options()[0]->text(), "Add to Watchlist");
+    EXPECT_EQ(fresh.options()[1]->text(), "Download for Offline");
+}
+
+TEST_F(MoviesGrid, Snapshots) {
+    QList<Movie> list = manyMovies(14);
+    list[0].title = "the lion king";
+    list[1].title = "fast and furious seven: the long road home with a very long title";
+    list[2].price = 0;
+    list[3].posterUrl = "posters/nothere.png";
+    seed(list);
+    const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const int width : {1300, 700}) {
+        for (const bool dark : {false, true}) {
+            useTheme(dark);
+            movies().setFilters({{F::isPopular, false}, {F::genre, QStringList{"Action"}}});
+            ASSERT_TRUE(settled());
+            movies().setFilters({});
+            ASSERT_TRUE(settled());
+            show(width, 900);
+            screen->setAutoFillBackground(true);
+            ASSERT_TRUE(imagesSettled());
+            EXPECT_TRUE(screen->grab().save(QStringLiteral("%1/movies-grid-%2-%3.png")
+                                                .arg(dir)
+                                                .arg(width)
+                                                .arg(dark ? "dark" : "light")));
+        }
+    }
+    // The loading look, with chips.
+    auto never = std::make_shared<QPromise<QList<Movie>>>();
+    movies().setWorkerRunner([never](FilterParams<Movie>) {
+        never->start();
+        return never->future();
+    });
+    movies().setFilters({{F::isPopular, true}, {F::genre, QStringList{"Action", "Comedy"}}});
+    ASSERT_EQ(screen->body(), CatalogueGridScreen::Body::skeleton);
+    spin(std::chrono::milliseconds(50));
+    EXPECT_TRUE(screen->grab().save(QStringLiteral("%1/movies-grid-loading.png").arg(dir)));
+    screen.reset();
+    never->addResult(QList<Movie>{});
+    never->finish();
+    ASSERT_TRUE(settled());
+    useTheme(false);
+}
+
+}  // namespace

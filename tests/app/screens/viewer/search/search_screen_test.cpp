@@ -1,0 +1,233 @@
+// The search screen over the real search holder, its three catalogue holders and boxes in a
+// temporary folder: the debounce and what cancels it, the state shown, the suggestion and
+// highlight tables, the replace race between two screens, and PNG snapshots.
+
+#include "app/screens/viewer/search/search_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "app/constants/app_theme.h"
+#include "app/providers/catalogue/search_provider.h"
+#include "app/providers/posters/collections_provider.h"
+#include "app/providers/posters/movies_provider.h"
+#include "app/providers/posters/series_provider.h"
+#include "app/screens/viewer/search/search_text.h"
+#include "app/services/box_service.h"
+#include "app/widgets/grid/poster_grid_view.h"
+#include "tests/app/support/sample_records.h"
+#include "tests/app/support/screen_scope.h"
+#include "tests/support/run_task.h"
+#include "toolkit/ui/controls/text_field.h"
+#include "toolkit/ui/theme/theme_manager.h"
+
+using kv::test::runTask;
+using kv::test::spin;
+using kv::test::spinUntil;
+using TitleRun = SearchText::Run;
+using SearchText::SearchState;
+
+namespace {
+
+class ThemeSetup : public ::testing::Environment {
+public:
+    void SetUp() override {
+        AppTheme::install();
+        kv::ThemeManager::instance().setTransitionDuration(std::chrono::milliseconds(0));
+    }
+};
+[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ThemeSetup);
+
+class Search : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BoxService boxes(scope.boxes());
+        QList<Movie> movies;
+        for (const char* title :
+             {"Love and LOVE", "dj afro action", "dj afro nights", "inception"}) {
+            Movie m = kv::test::sampleMovie(QStringLiteral("m%1").arg(movies.size()));
+            m.title = QString::fromUtf8(title);
+            m.posterUrl.clear();
+            movies.append(m);
+        }
+        runTask(boxes.saveAll<Movie>(BoxService::kMoviesBox, movies,
+                                     [](const Movie& m) { return m.id; }));
+        Series s = kv::test::sampleSeries("s1");
+        s.title = "dj afro the series";
+        s.posterUrl.clear();
+        runTask(boxes.saveAll<Series>(BoxService::kSeriesBox, {s},
+                                      [](const Series& x) { return x.id; }));
+        Collection c = kv::test::sampleCollection("c1");
+        c.title = "love songs collection";
+        c.posterUrls.clear();
+        runTask(boxes.saveAll<Collection>(BoxService::kCollectionsBox, {c},
+                                          [](const Collection& x) { return x.id; }));
+        auto& context = scope.scope().context();
+        runTask(context.holder<MoviesProvider>().loadFromCache());
+        runTask(context.holder<SeriesProvider>().loadFromCache());
+        runTask(context.holder<CollectionsProvider>().loadFromCache());
+    }
+
+    SearchProvider& search() { return scope.scope().context().holder<SearchProvider>(); }
+    std::unique_ptr<SearchScreen> show() {
+        auto screen = std::make_unique<SearchScreen>();
+        screen->resize(700, 900);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        return screen;
+    }
+    static bool settled(SearchScreen* screen) {
+        return spinUntil([&] { return !screen->hasPendingSearch(); });
+    }
+
+    kv::test::ScreenScope scope;
+};
+
+TEST(SearchTexts, SuggestionTable) {
+    const std::pair<const char*, QStringList> cases[] = {
+        {"Gospel", {"gospel music", "christian"}},
+        {"kenyan movies", {"kenya", "nairobi", "movies"}},  // four, cut to three
+        {"mix", {}},                                        // a variant, not a key
+        {"piano", {"amapiano mix", "piano"}},               // the key contains the query
+        {"afrobeats bongo", {"afrobeats", "afro beats", "bongo flava"}},
+        {"", {}},
+    };
+    for (const auto& [query, expected] : cases)
+        EXPECT_EQ(SearchText::suggestionsFor(QString::fromUtf8(query)), expected) << query;
+}
+
+TEST(SearchTexts, HighlightTable) {
+    const QString dotted = QStringLiteral("\u0130stanbul love");  // İ lower-cases to two units
+    ASSERT_NE(dotted.toLower().size(), dotted.size());
+    struct Case {
+        QString title;
+        QString query;
+        QList<TitleRun> runs;
+    };
+    const Case cases[] = {
+        {"Love and LOVE", "love", {{"Love", true}, {" and ", false}, {"LOVE", true}}},
+        {"inception", "", {{"inception", false}}},
+        {"aaaa", "aa", {{"aa", true}, {"aa", true}}},  // matches do not overlap
+        {"Night Raid", "RAID", {{"Night ", false}, {"Raid", true}}},
+        {"none here", "xyz", {{"none here", false}}},
+        {dotted, "love", {{QStringLiteral("\u0130stanbul "), false}, {"love", true}}},
+        {QStringLiteral("\u0130\u0130 dj \u0130"),
+         "dj",
+         {{QStringLiteral("\u0130\u0130 "), false},
+          {"dj", true},
+          {QStringLiteral(" \u0130"), false}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SearchText::highlightRuns(c.title, c.query), c.runs)
+            << c.title.toStdString() << " / " << c.query.toStdString();
+        QString joined;
+        for (const TitleRun& run : SearchText::highlightRuns(c.title, c.query)) joined += run.text;
+        EXPECT_EQ(joined, c.title);  // the runs are the title, cut at character boundaries
+    }
+}
+
+TEST_F(Search, FastTypingRunsOneSearchForTheWholeText) {
+    auto screen = show();
+    EXPECT_EQ(screen->state(), SearchState::trending);
+    QLineEdit* edit = screen->field()->lineEdit();
+    QTest::keyClicks(edit, "dj");
+    EXPECT_TRUE(screen->hasPendingSearch());
+    QTest::keyClicks(edit, " a");  // within 300 ms of the first keys
+    ASSERT_TRUE(settled(screen.get()));
+    EXPECT_EQ(search().query(), "dj a");
+    EXPECT_EQ(search().recentSearches(), QStringList{"dj a"});  // one search ran
+    EXPECT_EQ(screen->state(), SearchState::results);
+    EXPECT_EQ(screen->resultsModel().rowCount(), 3);
+
+    // Spaces only: no query, the popular searches again.
+    edit->clear();
+    QTest::keyClicks(edit, "   ");
+    ASSERT_TRUE(settled(screen.get()));
+    EXPECT_EQ(search().query(), "");
+    EXPECT_EQ(screen->state(), SearchState::trending);
+}
+
+TEST_F(Search, ClearingOrSettingTheTextCancelsAPendingSearch) {
+    auto screen = show();
+    QLineEdit* edit = screen->field()->lineEdit();
+    QTest::keyClicks(edit, "inception");
+    ASSERT_TRUE(settled(screen.get()));
+    ASSERT_EQ(search().query(), "inception");
+
+    QTest::keyClicks(edit, "x");
+    ASSERT_TRUE(screen->hasPendingSearch());
+    QTest::mouseClick(screen->clearButton(), Qt::LeftButton);
+    EXPECT_FALSE(screen->hasPendingSearch());
+    spin(std::chrono::milliseconds(SearchScreen::kDebounceMs + 200));
+    EXPECT_EQ(search().query(), "");  // the old search did not come back
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_FALSE(search().recentSearches().contains("inceptionx"));
+
+    // A suggestion replaces a pending search.
+    QTest::keyClicks(edit, "zzz gospel");
+    ASSERT_TRUE(settled(screen.get()));
+    ASSERT_EQ(screen->state(), SearchState::empty);
+    QStringList offered;
+    for (QPushButton* button : screen->suggestionButtons()) offered.append(button->text());
+    EXPECT_EQ(offered, (QStringList{"gospel music", "christian"}));
+    QTest::keyClicks(edit, "q");
+    ASSERT_TRUE(screen->hasPendingSearch());
+    QTest::mouseClick(screen->suggestionButtons().first(), Qt::LeftButton);
+    EXPECT_FALSE(screen->hasPendingSearch());
+    EXPECT_EQ(search().query(), "gospel music");
+    EXPECT_EQ(edit->text(), "gospel music");
+    spin(std::chrono::milliseconds(SearchScreen::kDebounceMs + 200));
+    EXPECT_EQ(search().query(), "gospel music");
+}
+
+TEST_F(Search, AClosingScreenClearsOnlyASearchItStarted) {
+    auto first = show();
+    first->searchNow("inception");
+    ASSERT_EQ(search().query(), "inception");
+    // The replacing screen searches before the replaced one is gone.
+    auto second = show();
+    second->searchNow("love");
+    first.reset();
+    EXPECT_EQ(search().query(), "love");
+    EXPECT_EQ(second->state(), SearchState::results);
+    second.reset();
+    EXPECT_EQ(search().query(), "");
+
+    // A pending search never runs after its screen has gone.
+    auto third = show();
+    QTest::keyClicks(third->field()->lineEdit(), "dj");
+    third.reset();
+    spin(std::chrono::milliseconds(SearchScreen::kDebounceMs + 200));
+    EXPECT_EQ(search().query(), "");
+    EXPECT_FALSE(search().recentSearches().contains("dj"));
+}
+
+TEST_F(Search, Snapshots) {
+    const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const bool dark : {false, true}) {
+        kv::ThemeManager::instance().setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
+        kv::ThemeManager::instance().applyNow();
+        auto screen = show();
+        screen->setAutoFillBackground(true);
+        screen->searchNow("love");
+        ASSERT_EQ(screen->state(), SearchState::results);
+        spin(std::chrono::milliseconds(300));
+        EXPECT_TRUE(screen->grab().save(
+            QStringLiteral("%1/search-results-%2.png").arg(dir, dark ? "dark" : "light")));
+        screen->searchNow("zzz gospel");
+        spin(std::chrono::milliseconds(100));
+        EXPECT_TRUE(screen->grab().save(
+            QStringLiteral("%1/search-empty-%2.png").arg(dir, dark ? "dark" : "light")));
+    }
+    kv::ThemeManager::instance().setMode(kv::ThemeMode::light);
+    kv::ThemeManager::instance().applyNow();
+}
+
+}  // namespace
