@@ -87,13 +87,15 @@ protected:
                         QStringLiteral("Tap to select or take photo"));
         } else {
             if (!image_.isNull()) {
-                const QSize cover = image_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-                const QRect target(
-                    QPoint((width() - cover.width()) / 2, (height() - cover.height()) / 2), cover);
-                painter.save();
-                painter.setClipPath(clip);
-                painter.drawImage(target, image_);
-                painter.restore();
+                // Cropped to cover the box; a brush fills the rounded shape exactly.
+                const QImage cover =
+                    image_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+                QBrush brush(cover);
+                brush.setTransform(QTransform::fromTranslate((width() - cover.width()) / 2.0,
+                                                             (height() - cover.height()) / 2.0));
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(brush);
+                painter.drawRoundedRect(box, 12, 12);
             }
             const QRectF badge(box.right() - 104, box.bottom() - 36, 96, 28);
             painter.setPen(Qt::NoPen);
@@ -205,7 +207,12 @@ QPushButton* removeButton(QWidget* parent) {
     auto* button = new QPushButton(QStringLiteral("Remove"), parent);
     kv::setButtonVariant(button, kv::ButtonVariant::text);
     button->setIcon(kv::makeIcon(QStringLiteral("delete"), upload_parts::kRed, 18));
-    button->setStyleSheet(QStringLiteral("color: %1;").arg(upload_parts::kRed.name()));
+    // Disabled while uploading: a fainter red, no filled background.
+    QColor faint = upload_parts::kRed;
+    faint.setAlphaF(0.4f);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; }"
+                                         " QPushButton:disabled { color: %2; }")
+                              .arg(kv::cssColor(upload_parts::kRed), kv::cssColor(faint)));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -726,8 +727,14 @@ TEST_F(MovieUpload, SnapshotsEmptyFilledAndUploadingInBothThemes) {
             fill(titles.takeFirst(),
                  media().clipAs("A Very Long Video File Name For The Card.mp4"));
             spinUntil([&] { return screen()->pendingTitleChecks() == 0; }, 10s);
-            screen()->findChild<QScrollArea*>("uploadFormScroll");
             save("filled-" + width + "-" + theme);
+            auto* scroll = screen()->findChild<QScrollArea*>("uploadFormScroll");
+            ASSERT_TRUE(scroll);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+            save("filled-middle-" + width + "-" + theme);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            save("filled-end-" + width + "-" + theme);
+            scroll->verticalScrollBar()->setValue(0);
             admin("POST", "/faults", {{"path", "/b2api/*"}, {"stallMs", 1}, {"count", 1}});
             admin("POST", "/faults", {{"path", "/b2api/*"}, {"stallMs", 3000}, {"count", 1}});
             click(screen()->publishButton());
