@@ -400,15 +400,16 @@ TEST_F(MovieUpload, DuplicateTitleCheckWaitsIgnoresCaseAndReadsTheCurrentList) {
     openUpload();
     MovieUploadScreen* s = screen();
     EXPECT_FALSE(s->hasUnsavedChanges());
+    // Started before the first key, so every check's wait falls within it.
     QElapsedTimer sinceTyped;
-    kv::test::typeInto(s->detailsForm()->titleField(), "  NIGHT run ");
     sinceTyped.start();
+    kv::test::typeInto(s->detailsForm()->titleField(), "  NIGHT run ");
     EXPECT_TRUE(s->hasUnsavedChanges());
     EXPECT_TRUE(s->isCheckingTitle());
     EXPECT_TRUE(s->detailsForm()->isCheckingShown());
     EXPECT_TRUE(s->titleError().isEmpty());
     ASSERT_TRUE(spinUntil([&] { return !s->titleError().isEmpty(); }, 10s));
-    EXPECT_GE(sinceTyped.elapsed(), 790);
+    EXPECT_GE(sinceTyped.elapsed(), 800);
     EXPECT_EQ(s->titleError(), "This title already exists. Please choose a different title.");
     EXPECT_EQ(s->detailsForm()->titleField()->errorText(), s->titleError());
     ASSERT_TRUE(spinUntil([&] { return !s->isCheckingTitle(); }, 10s));
