@@ -278,6 +278,9 @@ TEST_F(MovieUpload, PublishesPosterThenVideoAsTheMovieDocumentAndBoxRecord) {
         ASSERT_FALSE(videoReports.isEmpty());
         EXPECT_DOUBLE_EQ(posterReports.last().progress, 1.0);
         EXPECT_DOUBLE_EQ(videoReports.last().progress, 1.0);
+        for (const QList<UploadProgress>* reports : {&posterReports, &videoReports})
+            for (qsizetype i = 1; i < reports->size(); ++i)
+                EXPECT_GE((*reports)[i].progress, (*reports)[i - 1].progress);
 
         const QJsonArray all = uploads();
         ASSERT_EQ(all.size(), 2 * published);
