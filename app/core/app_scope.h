@@ -1,6 +1,6 @@
 #pragma once
 
-// The app-lifetime scope: the eleven state holders every view looks up by type.
+// The app-lifetime scope: the twelve state holders every view looks up by type.
 //
 //   UserProvider& users = AppScope::current().get<UserProvider>();
 //   AppScope::current().listen<UserProvider>(this, [this] { rebuild(); });

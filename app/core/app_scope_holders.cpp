@@ -9,6 +9,7 @@
 #include "app/providers/posters/movies_provider.h"
 #include "app/providers/posters/series_provider.h"
 #include "app/providers/ui/app_theme_provider.h"
+#include "app/providers/uploads/upload_draft_provider.h"
 #include "app/providers/user/user_media_metadata_provider.h"
 #include "app/providers/user/user_media_views_provider.h"
 #include "app/providers/user/user_provider.h"
@@ -86,4 +87,5 @@ void AppScope::registerAppHolders() {
     setFactory<SearchProvider>(makeSearch);
     setFactory<UserMediaViewsProvider>(makeMediaViews);
     setFactory<PaymentFollower>(makePaymentFollower);
+    setFactory<UploadDraftProvider>(overBoxes<UploadDraftProvider>);
 }

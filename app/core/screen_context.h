@@ -24,6 +24,7 @@
 #include "app/services/update_service.h"
 
 class FirebaseService;
+class MediaPicker;
 class SignService;
 class SyncManager;
 class QWidget;
@@ -56,6 +57,10 @@ public:
         QUrl paymentUrl;
         std::chrono::milliseconds paymentPollInterval{0};
         std::chrono::milliseconds paymentFollowLimit{0};
+        // The upload screens' file pickers (the desktop's dialogs when unset) and the
+        // backend's upload-token route (the compiled-in one when empty).
+        std::function<std::unique_ptr<MediaPicker>()> mediaPicker;
+        QUrl uploadTokenUrl;
     };
 
     explicit ScreenContext(AppScope& scope) : scope_(scope) {}

@@ -1,8 +1,8 @@
 #pragma once
 
-// Stand-ins for the three upload screens. Each has the back arrow of the real screens: it
-// closes the screen and opens the upload dashboard by name, so the dashboard then stands
-// as a route of its own.
+// Stand-ins for the series and collection upload screens. Each has the back arrow of the
+// real screens: it closes the screen and opens the upload dashboard by name, so the
+// dashboard then stands as a route of its own.
 
 #include "app/screens/placeholders/placeholder_screen.h"
 
@@ -19,12 +19,6 @@ public:
 
 private:
     QToolButton* back_;
-};
-
-class MovieUploadScreen : public UploadPlaceholder {
-    Q_OBJECT
-public:
-    MovieUploadScreen() : UploadPlaceholder(QStringLiteral("MovieUploadScreen")) {}
 };
 
 class SeriesUploadScreen : public UploadPlaceholder {

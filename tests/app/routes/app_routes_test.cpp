@@ -74,7 +74,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/series-screen", "SeriesScreen"},
         {"/movies-screen", "MoviesScreen"},
         {"/admin-upload-screen", "UploadScreen"},
-        {"/movie-upload-screen", "placeholder::MovieUploadScreen"},
+        {"/movie-upload-screen", "MovieUploadScreen"},
         {"/series-upload-screen", "placeholder::SeriesUploadScreen"},
         {"/collection-upload-screen", "placeholder::CollectionUploadScreen"},
         {"/analytics-insights-screen", "admin::AnalyticsScreen"},
