@@ -5,6 +5,7 @@
 #include "app/gates/app_gate.h"
 #include "app/gates/dev_gate.h"
 #include "app/screens/admin/analytics_screen/analytics_screen.h"
+#include "app/screens/admin/series_upload/series_upload_screen.h"
 #include "app/screens/admin/support_screen/support_screen.h"
 #include "app/screens/app/login/login_screen.h"
 #include "app/screens/app/onboarding/onboarding_welcome_screen.h"
@@ -54,7 +55,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/movies-screen"), screen<placeholder::MoviesScreen>()},
         {QStringLiteral("/admin-upload-screen"), screen<placeholder::UploadScreen>()},
         {QStringLiteral("/movie-upload-screen"), screen<placeholder::MovieUploadScreen>()},
-        {QStringLiteral("/series-upload-screen"), screen<placeholder::SeriesUploadScreen>()},
+        {QStringLiteral("/series-upload-screen"), screen<SeriesUploadScreen>()},
         {QStringLiteral("/collection-upload-screen"), screen<placeholder::CollectionUploadScreen>()},
         {QStringLiteral("/analytics-insights-screen"), screen<admin::AnalyticsScreen>()},
     };

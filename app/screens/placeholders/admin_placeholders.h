@@ -18,12 +18,6 @@ public:
     MovieUploadScreen() : PlaceholderScreen(QStringLiteral("MovieUploadScreen")) {}
 };
 
-class SeriesUploadScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    SeriesUploadScreen() : PlaceholderScreen(QStringLiteral("SeriesUploadScreen")) {}
-};
-
 class CollectionUploadScreen : public PlaceholderScreen {
     Q_OBJECT
 public:

@@ -75,7 +75,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/movies-screen", "placeholder::MoviesScreen"},
         {"/admin-upload-screen", "placeholder::UploadScreen"},
         {"/movie-upload-screen", "placeholder::MovieUploadScreen"},
-        {"/series-upload-screen", "placeholder::SeriesUploadScreen"},
+        {"/series-upload-screen", "SeriesUploadScreen"},
         {"/collection-upload-screen", "placeholder::CollectionUploadScreen"},
         {"/analytics-insights-screen", "admin::AnalyticsScreen"},
     };
