@@ -193,7 +193,8 @@ void EpisodeCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&,
     painter->drawEllipse(circle);
     QFont bold = theme.textStyle(kv::TextRole::titleSmall).font();
     painter->setFont(bold);
-    painter->setPen(theme.color(kv::ColorRole::onPrimary));
+    painter->setPen(
+        theme.color(episode.hasVideo() ? kv::ColorRole::onPrimary : kv::ColorRole::onSurface));
     painter->drawText(circle, Qt::AlignCenter, QString::number(episode.episodeNumber));
 
     const int textLeft = circle.right() + 12;

@@ -89,10 +89,19 @@ SeriesPublishingForm::SeriesPublishingForm(PublishingCallbacks callbacks, QWidge
     column->addWidget(card(statusColumn, QStringLiteral("statusCard")));
     statusColumn->addWidget(cardTitle(QStringLiteral("Publication Status")));
     auto* group = new QButtonGroup(this);
+    // The stock indicator is nearly invisible on the dark card.
+    const QString indicator =
+        QStringLiteral(
+            "QRadioButton::indicator { width: 14px; height: 14px; border-radius: 9px;"
+            " border: 2px solid %1; background: transparent; }"
+            "QRadioButton::indicator:checked { border: 2px solid %2; background: %2; }")
+            .arg(kv::cssColor(theme.color(kv::ColorRole::onSurfaceVariant)),
+                 kv::cssColor(theme.color(kv::ColorRole::primary)));
     for (const StatusRow& s : kStatusRows) {
         auto* row = new QHBoxLayout;
         auto* button = new QRadioButton;
         button->setObjectName(QStringLiteral("status_") + QString(enumName(s.status)));
+        button->setStyleSheet(indicator);
         group->addButton(button);
         statusButtons_.append(button);
         auto* sign = new QLabel;
@@ -199,9 +208,12 @@ void SeriesPublishingForm::setValues(PosterStatus status, bool trending, bool po
                                                        : QStringLiteral("radio_button_unchecked"),
                                        items[i].ticked ? QColor(0xFF4CAF50) : QColor(0xFF9E9E9E),
                                        20));
-        text->setStyleSheet(items[i].ticked
-                                ? QStringLiteral("color: #1B5E20; text-decoration: line-through;")
-                                : QStringLiteral("color: #9E9E9E;"));
+        // Dark green reads on the light card only; the dark card takes a light green.
+        const QString done =
+            kv::currentTheme().isDark() ? QStringLiteral("#81C784") : QStringLiteral("#1B5E20");
+        text->setStyleSheet(
+            items[i].ticked ? QStringLiteral("color: %1; text-decoration: line-through;").arg(done)
+                            : QStringLiteral("color: #9E9E9E;"));
     }
 }
 

@@ -75,6 +75,16 @@ SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
     tabs_->setExpanding(false);
     tabs_->setDrawBase(false);
     for (const QString& name : kTabNames) tabs_->addTab(name);
+    {
+        const kv::Theme& theme = kv::currentTheme();
+        tabs_->setStyleSheet(
+            QStringLiteral("QTabBar::tab { background: transparent; border: none; padding: 10px "
+                           "18px; color: %1; border-bottom: 2px solid transparent; }"
+                           "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; "
+                           "font-weight: 600; }")
+                .arg(kv::cssColor(theme.color(kv::ColorRole::onSurfaceVariant)),
+                     kv::cssColor(theme.color(kv::ColorRole::primary))));
+    }
     column->addWidget(tabs_);
 
     form_ = new kv::Form(this);
@@ -204,8 +214,9 @@ QWidget* SeriesUploadScreen::buildAppBar() {
     row->addWidget(back_);
     row->addSpacing(8);
     row->addWidget(title, 1);
-    row->addWidget(unsavedBadge_);
-    row->addWidget(save_);
+    unsavedBadge_->setFixedHeight(26);
+    row->addWidget(unsavedBadge_, 0, Qt::AlignVCenter);
+    row->addWidget(save_, 0, Qt::AlignVCenter);
     return bar;
 }
 

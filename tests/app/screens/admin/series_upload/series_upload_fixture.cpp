@@ -7,10 +7,10 @@
 
 #include "app/providers/user/user_provider.h"
 #include "app/screens/admin/series_upload/series_details_form.h"
-#include "toolkit/ui/controls/text_field.h"
 #include "app/services/firestore_service.h"
 #include "tests/support/run_task.h"
 #include "toolkit/ui/controls/button.h"
+#include "toolkit/ui/controls/text_field.h"
 #include "toolkit/ui/navigation/route.h"
 #include "toolkit/ui/overlays/alert_dialog.h"
 

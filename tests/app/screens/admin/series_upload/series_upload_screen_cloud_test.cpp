@@ -7,28 +7,32 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
+#include "app/constants/app_theme.h"
 #include "app/providers/uploads/upload_draft_provider.h"
 #include "app/screens/admin/series_upload/episode_list_view.h"
 #include "app/screens/admin/series_upload/pricing_configuration_form.h"
 #include "app/screens/admin/series_upload/season_management_form.h"
 #include "app/screens/admin/series_upload/series_details_form.h"
 #include "app/screens/admin/series_upload/series_publishing_form.h"
-#include "tests/app/screens/admin/series_upload/series_upload_fixture.h"
 #include "platform/async/async.h"
+#include "tests/app/screens/admin/series_upload/series_upload_fixture.h"
 #include "tests/support/run_task.h"
-#include "toolkit/ui/controls/toggle_switch.h"
-#include "toolkit/ui/overlays/alert_dialog.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/chips.h"
 #include "toolkit/ui/controls/text_field.h"
+#include "toolkit/ui/controls/toggle_switch.h"
+#include "toolkit/ui/overlays/alert_dialog.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::runTask;
@@ -543,6 +547,65 @@ TEST_F(SeriesUpload, PickerErrorsAreShownAndCancelsChangeNothing) {
     ASSERT_TRUE(spinUntil([&] { return shownBars.size() >= 2; }));
     EXPECT_EQ(shownBars[0], "Failed to pick poster: not an image");
     EXPECT_EQ(shownBars[1], "Failed to pick clip: not an image");
+}
+
+TEST_F(SeriesUpload, SnapshotsOfTheFourTabsInBothThemes) {
+    signInEditor();
+    AppTheme::install();
+    kv::ThemeManager& themes = kv::ThemeManager::instance();
+    themes.setTransitionDuration(std::chrono::milliseconds(0));
+    const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QStringList tabs{"details", "seasons", "pricing", "publish"};
+    struct Shot {
+        QSize size;
+        bool dark;
+        QList<int> tabs;
+    };
+    const Shot shots[] = {
+        {QSize(1300, 900), false, {0, 1, 2, 3}},
+        {QSize(1300, 900), true, {0, 1, 2, 3}},
+        {QSize(420, 860), false, {0, 1}},
+        {QSize(420, 860), true, {2, 3}},
+    };
+    for (const Shot& shot : shots) {
+        themes.setMode(shot.dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
+        themes.applyNow();
+        openScreen(shot.size);
+        fillDetails();
+        picker->videos.push_back(media().movClip);
+        runTask(screen()->pickClip());
+        QTest::mouseClick(screen()->detailsForm()->genreChips()[5], Qt::LeftButton);
+        QTest::mouseClick(screen()->detailsForm()->genreChips()[17], Qt::LeftButton);
+        const QString first = season(3, 1).id;
+        season(1);
+        screen()->seasonsForm()->toggleSeason(first);
+        screen()->pricingForm()->setSeasonExpanded(first, true);
+        screen()->publishingForm()->statusButton(PosterStatus::Public)->click();
+        for (int tab : shot.tabs) {
+            screen()->goToTab(tab);
+            QTest::qWait(100);
+            const QString name = QStringLiteral("%1/series-upload-%2-%3-%4.png")
+                                     .arg(dir, tabs[tab])
+                                     .arg(shot.size.width())
+                                     .arg(shot.dark ? "dark" : "light");
+            EXPECT_TRUE(window->grab().save(name)) << name.toStdString();
+        }
+        if (shot.tabs.contains(SeriesUploadScreen::publishTab)) {
+            // The checklist at the end of the Publish tab.
+            auto* area = qobject_cast<QScrollArea*>(
+                screen()->publishingForm()->parentWidget()->parentWidget());
+            ASSERT_TRUE(area);
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            QTest::qWait(50);
+            EXPECT_TRUE(window->grab().save(QStringLiteral("%1/series-upload-checklist-%2-%3.png")
+                                                .arg(dir)
+                                                .arg(shot.size.width())
+                                                .arg(shot.dark ? "dark" : "light")));
+        }
+    }
+    themes.setMode(kv::ThemeMode::light);
+    themes.applyNow();
 }
 
 }  // namespace
