@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "app/services/update_service.h"
 
 class FirebaseService;
+class MediaPicker;
 class SignService;
 class SyncManager;
 class QWidget;
@@ -48,6 +50,10 @@ public:
         UpdateService::Platform update;
         // App Check for the default app; the desktop has none, so the default throws.
         std::function<QCoro::Task<>()> activateAppCheck;
+        // The upload screens' file pickers (the desktop's dialogs when unset) and the
+        // backend's upload-token route (the compiled-in one when empty).
+        std::function<std::unique_ptr<MediaPicker>()> mediaPicker;
+        QUrl uploadTokenUrl;
     };
 
     explicit ScreenContext(AppScope& scope) : scope_(scope) {}

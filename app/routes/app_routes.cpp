@@ -5,6 +5,7 @@
 #include "app/gates/app_gate.h"
 #include "app/gates/dev_gate.h"
 #include "app/screens/admin/analytics_screen/analytics_screen.h"
+#include "app/screens/admin/movie_upload/movie_upload_screen.h"
 #include "app/screens/admin/series_upload/series_upload_screen.h"
 #include "app/screens/admin/support_screen/support_screen.h"
 #include "app/screens/app/login/login_screen.h"
@@ -54,7 +55,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/series-screen"), screen<placeholder::SeriesScreen>()},
         {QStringLiteral("/movies-screen"), screen<placeholder::MoviesScreen>()},
         {QStringLiteral("/admin-upload-screen"), screen<placeholder::UploadScreen>()},
-        {QStringLiteral("/movie-upload-screen"), screen<placeholder::MovieUploadScreen>()},
+        {QStringLiteral("/movie-upload-screen"), screen<MovieUploadScreen>()},
         {QStringLiteral("/series-upload-screen"), screen<SeriesUploadScreen>()},
         {QStringLiteral("/collection-upload-screen"), screen<placeholder::CollectionUploadScreen>()},
         {QStringLiteral("/analytics-insights-screen"), screen<admin::AnalyticsScreen>()},

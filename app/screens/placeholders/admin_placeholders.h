@@ -1,6 +1,6 @@
 #pragma once
 
-// Stand-ins for the upload dashboard and the three upload screens.
+// Stand-ins for the upload dashboard and the series and collection upload screens.
 
 #include "app/screens/placeholders/placeholder_screen.h"
 
@@ -10,12 +10,6 @@ class UploadScreen : public PlaceholderScreen {
     Q_OBJECT
 public:
     UploadScreen() : PlaceholderScreen(QStringLiteral("UploadScreen")) {}
-};
-
-class MovieUploadScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    MovieUploadScreen() : PlaceholderScreen(QStringLiteral("MovieUploadScreen")) {}
 };
 
 class CollectionUploadScreen : public PlaceholderScreen {

@@ -74,7 +74,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/series-screen", "placeholder::SeriesScreen"},
         {"/movies-screen", "placeholder::MoviesScreen"},
         {"/admin-upload-screen", "placeholder::UploadScreen"},
-        {"/movie-upload-screen", "placeholder::MovieUploadScreen"},
+        {"/movie-upload-screen", "MovieUploadScreen"},
         {"/series-upload-screen", "SeriesUploadScreen"},
         {"/collection-upload-screen", "placeholder::CollectionUploadScreen"},
         {"/analytics-insights-screen", "admin::AnalyticsScreen"},

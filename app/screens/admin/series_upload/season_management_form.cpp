@@ -10,7 +10,7 @@
 
 #include "app/screens/admin/series_upload/episode_list_view.h"
 #include "app/screens/admin/series_upload/series_dialogs.h"
-#include "app/screens/admin/series_upload/series_file_picker.h"
+#include "app/widgets/uploads/media_picker.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/navigation/mounted.h"
@@ -21,6 +21,9 @@
 namespace series_upload {
 
 namespace {
+
+// Episode videos take any length.
+constexpr std::chrono::seconds kNoDurationLimit{0};
 
 QToolButton* iconButton(const QString& icon, const QColor& color, const QString& tip,
                         const QString& name) {
@@ -49,8 +52,7 @@ QLabel* numberCircle(int number) {
 }  // namespace
 
 SeasonManagementForm::SeasonManagementForm(SeasonOperations operations,
-                                           std::function<SeriesFilePicker&()> picker,
-                                           QWidget* parent)
+                                           std::function<MediaPicker&()> picker, QWidget* parent)
     : QWidget(parent),
       operations_(std::move(operations)),
       picker_(std::move(picker)),
@@ -319,7 +321,7 @@ QCoro::Task<> SeasonManagementForm::pickEpisodeVideo(QString seasonId, EpisodeDa
     kv::Mounted mounted(this);
     QString failure;
     try {
-        const std::optional<QString> path = co_await picker_().pickVideo(this);
+        const std::optional<QString> path = co_await picker_().pickVideo(this, kNoDurationLimit);
         if (!path || !self || !mounted) co_return;
         auto asked = confirmVideo(this, *path);
         const bool confirmed = co_await std::move(asked);

@@ -12,11 +12,10 @@
 #include "app/screens/admin/series_upload/episode_list_view.h"
 #include "app/screens/admin/series_upload/season_data.h"
 
+class MediaPicker;
 class QScrollArea;
 
 namespace series_upload {
-
-class SeriesFilePicker;
 
 // The screen's season and episode operations, in the order the page receives them.
 struct SeasonOperations {
@@ -34,7 +33,7 @@ class SeasonManagementForm : public QWidget {
     Q_OBJECT
 public:
     // `picker` gives the screen's picker each time it is needed (a test may replace it).
-    SeasonManagementForm(SeasonOperations operations, std::function<SeriesFilePicker&()> picker,
+    SeasonManagementForm(SeasonOperations operations, std::function<MediaPicker&()> picker,
                          QWidget* parent = nullptr);
 
     // Rebuilds the cards from the screen's list.
@@ -64,7 +63,7 @@ private:
                                                const QString& episodeId) const;
 
     SeasonOperations operations_;
-    std::function<SeriesFilePicker&()> picker_;
+    std::function<MediaPicker&()> picker_;
     QList<SeasonData> seasons_;
     QString openSeasonId_;
     QScrollArea* scroll_;

@@ -18,9 +18,9 @@
 #include "app/screens/admin/series_upload/season_management_form.h"
 #include "app/screens/admin/series_upload/series_details_form.h"
 #include "app/screens/admin/series_upload/series_dialogs.h"
-#include "app/screens/admin/series_upload/series_file_picker.h"
 #include "app/screens/admin/series_upload/series_publishing_form.h"
 #include "app/screens/admin/series_upload/upload_progress_box.h"
+#include "app/widgets/uploads/media_picker.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/form.h"
@@ -39,6 +39,10 @@ namespace {
 
 const QString kDashboardRoute = QStringLiteral("/admin-upload-screen");
 const QStringList kTabNames{"Details", "Seasons", "Pricing", "Publish"};
+// The poster is picked without a quality setting (the encoder's default) and the trailer
+// without a length limit.
+constexpr int kDefaultQuality = -1;
+constexpr std::chrono::seconds kNoDurationLimit{0};
 
 QString errorText(const std::exception_ptr& failure) {
     try {
@@ -56,7 +60,12 @@ SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
     : QWidget(parent),
       app_(ScreenContext::current()),
       draftKey_(newId()),
-      upload_(std::make_unique<DirectUploadService>()) {
+      picker_(app_.services().mediaPicker ? app_.services().mediaPicker()
+                                          : std::make_unique<DesktopMediaPicker>()) {
+    DirectUploadService::Options options;
+    options.auth = app_.services().authentication;
+    options.tokenUrl = app_.services().uploadTokenUrl;
+    upload_ = std::make_unique<DirectUploadService>(options);
     // A kept draft comes back under its own key, so saving again replaces it.
     if (auto draft =
             app_.holder<UploadDraftProvider>().latestDraft(QString::fromUtf8(kDraftKind))) {
@@ -111,7 +120,7 @@ SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
                 uploadEpisodeVideo(id, e, path);
             },
         },
-        [this]() -> SeriesFilePicker& { return picker(); });
+        [this]() -> MediaPicker& { return picker(); });
     pricing_ = new PricingConfigurationForm(PricingCallbacks{
         [this](const QString& text) { values_.priceText = text; },
         [this](const QString& id, const QString& text) { values_.seasonPrices.insert(id, text); },
@@ -299,19 +308,6 @@ QWidget* SeriesUploadScreen::scrolled(QWidget* page) {
     return area;
 }
 
-void SeriesUploadScreen::setFilePicker(std::unique_ptr<SeriesFilePicker> picker) {
-    picker_ = std::move(picker);
-}
-
-void SeriesUploadScreen::setUploadOptions(DirectUploadService::Options options) {
-    upload_ = std::make_unique<DirectUploadService>(std::move(options));
-}
-
-SeriesFilePicker& SeriesUploadScreen::picker() {
-    if (!picker_) picker_ = makeDesktopFilePicker();
-    return *picker_;
-}
-
 Completion SeriesUploadScreen::completion() const {
     return completionOf(values_);
 }
@@ -439,7 +435,8 @@ QCoro::Task<> SeriesUploadScreen::pickPoster() {
     QPointer<SeriesUploadScreen> self(this);
     std::exception_ptr failure;
     try {
-        const std::optional<QString> path = co_await picker().pickImage(this, kPosterMaxSize);
+        const std::optional<QString> path =
+            co_await picker().pickImage(this, kPosterMaxSize, kDefaultQuality);
         if (!self || !path) co_return;
         values_.posterPath = *path;
         markChanged();
@@ -455,7 +452,7 @@ QCoro::Task<> SeriesUploadScreen::pickClip() {
     QPointer<SeriesUploadScreen> self(this);
     std::exception_ptr failure;
     try {
-        const std::optional<QString> path = co_await picker().pickVideo(this);
+        const std::optional<QString> path = co_await picker().pickVideo(this, kNoDurationLimit);
         if (!self || !path) co_return;
         values_.clipPath = *path;
         markChanged();

@@ -19,6 +19,7 @@
 #include "app/services/direct_upload_service.h"
 #include "app/services/firestore_service.h"
 
+class MediaPicker;
 class QLabel;
 class QTabBar;
 class QToolButton;
@@ -33,7 +34,6 @@ namespace series_upload {
 class PricingConfigurationForm;
 class SeasonManagementForm;
 class SeriesDetailsForm;
-class SeriesFilePicker;
 class SeriesPublishingForm;
 class UploadProgressBox;
 }  // namespace series_upload
@@ -47,11 +47,6 @@ public:
 
     explicit SeriesUploadScreen(QWidget* parent = nullptr);
     ~SeriesUploadScreen() override;
-
-    // Tests hand in their own files and the local cloud's upload route.
-    void setFilePicker(std::unique_ptr<series_upload::SeriesFilePicker> picker);
-    void setUploadOptions(DirectUploadService::Options options);
-    void setFirestore(FirestoreService firestore) { firestore_ = std::move(firestore); }
 
     [[nodiscard]] const series_upload::SeriesFormValues& values() const { return values_; }
     [[nodiscard]] bool hasUnsavedChanges() const { return unsaved_; }
@@ -112,7 +107,7 @@ private:
                             std::optional<UploadProgress> progress, const QString& duration = {});
     QCoro::Task<bool> confirmLeaving();
     void returnToDashboard(const QVariant& result);
-    [[nodiscard]] series_upload::SeriesFilePicker& picker();
+    [[nodiscard]] MediaPicker& picker() { return *picker_; }
 
     ScreenContext& app_;
     series_upload::SeriesFormValues values_;
@@ -125,7 +120,7 @@ private:
 
     FirestoreService firestore_;
     std::unique_ptr<DirectUploadService> upload_;
-    std::unique_ptr<series_upload::SeriesFilePicker> picker_;
+    std::unique_ptr<MediaPicker> picker_;
 
     QToolButton* back_ = nullptr;
     QLabel* unsavedBadge_ = nullptr;

@@ -54,15 +54,14 @@ QString SeriesUploadFixture::signInEditor() {
 }
 
 void SeriesUploadFixture::openScreen(QSize size) {
+    services().mediaPicker = [this] {
+        auto queued = std::make_unique<QueuedPicker>();
+        picker = queued.get();
+        return std::unique_ptr<MediaPicker>(std::move(queued));
+    };
+    services().uploadTokenUrl = QUrl(cloud->base.toString() + QStringLiteral("/v1/auth/b2-token"));
     openWithAppRoutes(QStringLiteral("/series-upload-screen"), size);
     ASSERT_TRUE(screen());
-    auto queued = std::make_unique<QueuedPicker>();
-    picker = queued.get();
-    screen()->setFilePicker(std::move(queued));
-    DirectUploadService::Options options;
-    options.auth = cloud->auth;
-    options.tokenUrl = QUrl(cloud->base.toString() + QStringLiteral("/v1/auth/b2-token"));
-    screen()->setUploadOptions(options);
 }
 
 void SeriesUploadFixture::fillDetails(const QString& title) {

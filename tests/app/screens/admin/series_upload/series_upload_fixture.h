@@ -11,8 +11,8 @@
 #include <deque>
 #include <stdexcept>
 
-#include "app/screens/admin/series_upload/series_file_picker.h"
 #include "app/screens/admin/series_upload/series_upload_screen.h"
+#include "app/widgets/uploads/media_picker.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
 
 class QPushButton;
@@ -34,16 +34,18 @@ const Media& media();
 
 // Answers each pick with the next path of its queue, nothing when the queue is empty, or
 // throws what `failure` holds.
-class QueuedPicker : public SeriesFilePicker {
+class QueuedPicker : public MediaPicker {
 public:
     std::deque<QString> images;
     std::deque<QString> videos;
     QString failure;
 
-    QCoro::Task<std::optional<QString>> pickImage(QWidget*, QSize) override {
+    QCoro::Task<std::optional<QString>> pickImage(QWidget*, QSize, int) override {
         co_return next(images);
     }
-    QCoro::Task<std::optional<QString>> pickVideo(QWidget*) override { co_return next(videos); }
+    QCoro::Task<std::optional<QString>> pickVideo(QWidget*, std::chrono::seconds) override {
+        co_return next(videos);
+    }
 
 private:
     std::optional<QString> next(std::deque<QString>& queue) {
@@ -79,7 +81,7 @@ protected:
     [[nodiscard]] QJsonArray uploads();
     [[nodiscard]] QList<QVariantMap> documents(const QString& collection);
 
-    QueuedPicker* picker = nullptr;  // owned by the screen
+    QueuedPicker* picker = nullptr;  // owned by the last screen opened
 };
 
 }  // namespace series_upload::test
