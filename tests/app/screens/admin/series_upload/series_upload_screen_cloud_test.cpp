@@ -608,4 +608,37 @@ TEST_F(SeriesUpload, SnapshotsOfTheFourTabsInBothThemes) {
     themes.applyNow();
 }
 
+TEST_F(SeriesUpload, WhilePublishingTheProgressShowsAndPublishAndBackAreOff) {
+    signInEditor();
+    AppTheme::install();
+    kv::ThemeManager::instance().setTransitionDuration(std::chrono::milliseconds(0));
+    kv::ThemeManager::instance().setMode(kv::ThemeMode::light);
+    kv::ThemeManager::instance().applyNow();
+    openScreen(QSize(420, 860));
+    fillDetails();
+    picker->videos.push_back(media().movClip);
+    runTask(screen()->pickClip());
+    season(1, 1);
+    screen()->goToTab(SeriesUploadScreen::publishTab);
+    QTest::mouseClick(screen()->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen()->isUploading());
+    EXPECT_FALSE(screen()->nextButton()->isEnabled());
+    EXPECT_FALSE(screen()->backButton()->isEnabled());
+    auto* box = screen()->findChild<QWidget*>("uploadProgressBox");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());  // above the pages at this width
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return screen()->uploadStatus().startsWith("Uploading") || !screen()->isUploading();
+        },
+        std::chrono::seconds(60)));
+    const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    EXPECT_TRUE(window->grab().save(dir + "/series-upload-publishing-420-light.png"));
+    ASSERT_TRUE(spinUntil([&] { return !screen() || !screen()->isUploading(); },
+                          std::chrono::seconds(120)));
+    ASSERT_TRUE(spinUntil([&] { return shownBars.contains("Series published successfully!"); },
+                          std::chrono::seconds(30)));
+}
+
 }  // namespace
