@@ -6,6 +6,7 @@
 #include "app/gates/dev_gate.h"
 #include "app/screens/admin/analytics_screen/analytics_screen.h"
 #include "app/screens/admin/movie_upload/movie_upload_screen.h"
+#include "app/screens/admin/series_upload/series_upload_screen.h"
 #include "app/screens/admin/support_screen/support_screen.h"
 #include "app/screens/admin/upload/upload_screen.h"
 #include "app/screens/app/login/login_screen.h"
@@ -64,7 +65,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/movies-screen"), screen<MoviesScreen>()},
         {QStringLiteral("/admin-upload-screen"), screen<UploadScreen>()},
         {QStringLiteral("/movie-upload-screen"), screen<MovieUploadScreen>()},
-        {QStringLiteral("/series-upload-screen"), screen<placeholder::SeriesUploadScreen>()},
+        {QStringLiteral("/series-upload-screen"), screen<SeriesUploadScreen>()},
         {QStringLiteral("/collection-upload-screen"), screen<placeholder::CollectionUploadScreen>()},
         {QStringLiteral("/analytics-insights-screen"), screen<admin::AnalyticsScreen>()},
     };

@@ -1,8 +1,8 @@
 #pragma once
 
-// Stand-ins for the series and collection upload screens. Each has the back arrow of the
-// real screens: it closes the screen and opens the upload dashboard by name, so the
-// dashboard then stands as a route of its own.
+// Stand-in for the collection upload screen. It has the back arrow of the real screens: it
+// closes the screen and opens the upload dashboard by name, so the dashboard then stands
+// as a route of its own.
 
 #include "app/screens/placeholders/placeholder_screen.h"
 
@@ -19,12 +19,6 @@ public:
 
 private:
     QToolButton* back_;
-};
-
-class SeriesUploadScreen : public UploadPlaceholder {
-    Q_OBJECT
-public:
-    SeriesUploadScreen() : UploadPlaceholder(QStringLiteral("SeriesUploadScreen")) {}
 };
 
 class CollectionUploadScreen : public UploadPlaceholder {

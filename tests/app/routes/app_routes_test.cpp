@@ -75,7 +75,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/movies-screen", "MoviesScreen"},
         {"/admin-upload-screen", "UploadScreen"},
         {"/movie-upload-screen", "MovieUploadScreen"},
-        {"/series-upload-screen", "placeholder::SeriesUploadScreen"},
+        {"/series-upload-screen", "SeriesUploadScreen"},
         {"/collection-upload-screen", "placeholder::CollectionUploadScreen"},
         {"/analytics-insights-screen", "admin::AnalyticsScreen"},
     };

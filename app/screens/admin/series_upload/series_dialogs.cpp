@@ -1,0 +1,205 @@
+#include "app/screens/admin/series_upload/series_dialogs.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app/screens/admin/series_upload/series_upload_rules.h"
+#include "toolkit/ui/controls/text_field.h"
+#include "toolkit/ui/messenger/messenger.h"
+#include "toolkit/ui/navigation/navigator.h"
+#include "toolkit/ui/overlays/alert_dialog.h"
+#include "toolkit/ui/overlays/dialog_route.h"
+#include "toolkit/ui/theme/icons.h"
+#include "toolkit/ui/theme/style_sheet.h"
+#include "toolkit/ui/theme/theme_manager.h"
+
+namespace series_upload {
+
+namespace {
+
+void close(QWidget* dialog, const QVariant& value) {
+    if (kv::Navigator* navigator = kv::Navigator::of(dialog)) navigator->pop(value);
+}
+
+void paintDestructive(QPushButton* button) {
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }")
+                              .arg(kv::cssColor(kv::currentTheme().color(kv::ColorRole::error))));
+}
+
+// A coloured box with a sign and a line, for the video state of "Edit Episode".
+QWidget* noticeBox(const QColor& color, const QString& icon, const QString& text) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("noticeBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#noticeBox { background: %1; border: 1px solid %2; "
+                                      "border-radius: 8px; }")
+                           .arg(kv::cssColor(kv::withOpacity(color, 0.12)), kv::cssColor(color)));
+    auto* row = new QHBoxLayout(box);
+    auto* sign = new QLabel;
+    sign->setPixmap(kv::iconPixmap(icon, color, 20));
+    auto* label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(kv::cssColor(color)));
+    row->addWidget(sign);
+    row->addWidget(label, 1);
+    return box;
+}
+
+}  // namespace
+
+void showMessage(QWidget* context, const QString& text, bool success) {
+    kv::Messenger* messenger = kv::Messenger::of(context);
+    if (!messenger) return;
+    kv::SnackBar bar;
+    bar.message = text;
+    bar.backgroundColor = success ? kGreen : kRed;
+    bar.foregroundColor = QColor(Qt::white);
+    messenger->showSnackBar(bar);
+}
+
+QCoro::Task<bool> confirmDestructive(QWidget* context, QString title, QString message,
+                                     QString confirmText) {
+    // Built outside the co_await: GCC destroys a co_await expression's temporaries twice.
+    kv::ScreenBuilder builder = [title, message, confirmText](const kv::RouteSettings&) {
+        auto dialog = std::make_unique<kv::AlertDialog>();
+        kv::AlertDialog* raw = dialog.get();
+        raw->setTitle(title);
+        raw->setMessage(message);
+        raw->addAction(QStringLiteral("Cancel"), kv::ButtonVariant::text,
+                       [raw] { close(raw, false); });
+        paintDestructive(
+            raw->addAction(confirmText, kv::ButtonVariant::text, [raw] { close(raw, true); }));
+        return std::unique_ptr<QWidget>(std::move(dialog));
+    };
+    auto shown = kv::showDialog(context, std::move(builder));
+    const QVariant answer = co_await std::move(shown);
+    co_return answer.toBool();
+}
+
+QCoro::Task<std::optional<QString>> editTitle(QWidget* context, QString dialogTitle,
+                                              QString fieldLabel, QString current) {
+    kv::ScreenBuilder builder = [dialogTitle, fieldLabel, current](const kv::RouteSettings&) {
+        auto dialog = std::make_unique<kv::AlertDialog>();
+        kv::AlertDialog* raw = dialog.get();
+        raw->setTitle(dialogTitle);
+        auto* field = new kv::TextField;
+        field->setLabel(fieldLabel);
+        field->setText(current);
+        raw->setBody(field);
+        raw->addAction(QStringLiteral("Cancel"), kv::ButtonVariant::text,
+                       [raw] { close(raw, QVariant()); });
+        raw->addAction(QStringLiteral("Save"), kv::ButtonVariant::filled, [raw, field] {
+            const QString text = field->text().trimmed();
+            if (!text.isEmpty()) close(raw, text);
+        });
+        return std::unique_ptr<QWidget>(std::move(dialog));
+    };
+    auto shown = kv::showDialog(context, std::move(builder));
+    const QVariant answer = co_await std::move(shown);
+    if (answer.typeId() != QMetaType::QString) co_return std::nullopt;
+    co_return answer.toString();
+}
+
+QCoro::Task<EpisodeEdit> editEpisode(QWidget* context, QString current, bool hasVideo) {
+    // Answers a QString title, or the int 1 for "choose a video".
+    kv::ScreenBuilder builder = [current, hasVideo](const kv::RouteSettings&) {
+        auto dialog = std::make_unique<kv::AlertDialog>();
+        kv::AlertDialog* raw = dialog.get();
+        raw->setTitle(QStringLiteral("Edit Episode"));
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        auto* field = new kv::TextField;
+        field->setLabel(QStringLiteral("Episode Title"));
+        field->setText(current);
+        column->addWidget(field);
+        const QColor color = hasVideo ? kGreen : kOrange;
+        column->addWidget(noticeBox(
+            color, hasVideo ? "check_circle" : "warning",
+            hasVideo ? QStringLiteral("Video uploaded") : QStringLiteral("No video uploaded")));
+        auto* video = new QPushButton(hasVideo ? QStringLiteral("Change Video")
+                                               : QStringLiteral("Upload Video"));
+        video->setObjectName(QStringLiteral("episodeVideoButton"));
+        video->setIcon(kv::makeIcon(hasVideo ? "swap_horiz" : "upload",
+                                    hasVideo ? QColor(0xFF2196F3) : QColor(Qt::white), 18));
+        video->setStyleSheet(
+            hasVideo ? QStringLiteral("QPushButton { color: #2196F3; border: 1px solid #2196F3;"
+                                      " border-radius: 8px; padding: 8px; background: "
+                                      "transparent; }")
+                     : QStringLiteral("QPushButton { color: white; background: #FF9800; "
+                                      "border-radius: 8px; padding: 8px; }"));
+        QObject::connect(video, &QPushButton::clicked, raw, [raw] { close(raw, 1); });
+        column->addWidget(video);
+        raw->setBody(body);
+        raw->addAction(QStringLiteral("Cancel"), kv::ButtonVariant::text,
+                       [raw] { close(raw, QVariant()); });
+        raw->addAction(QStringLiteral("Save"), kv::ButtonVariant::filled, [raw, field] {
+            const QString text = field->text().trimmed();
+            if (!text.isEmpty()) close(raw, text);
+        });
+        return std::unique_ptr<QWidget>(std::move(dialog));
+    };
+    auto shown = kv::showDialog(context, std::move(builder));
+    const QVariant answer = co_await std::move(shown);
+    EpisodeEdit edit;
+    if (answer.typeId() == QMetaType::QString) {
+        edit.choice = EpisodeEdit::Choice::save;
+        edit.title = answer.toString();
+    } else if (answer.typeId() == QMetaType::Int) {
+        edit.choice = EpisodeEdit::Choice::chooseVideo;
+    }
+    co_return edit;
+}
+
+QCoro::Task<bool> confirmVideo(QWidget* context, QString path) {
+    const QFileInfo info(path);
+    std::optional<qint64> size;
+    if (info.exists()) size = info.size();
+    kv::ScreenBuilder builder = [path, size](const kv::RouteSettings&) {
+        auto dialog = std::make_unique<kv::AlertDialog>();
+        kv::AlertDialog* raw = dialog.get();
+        raw->setTitle(QStringLiteral("Upload Video"));
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* name = new QLabel(QStringLiteral("Selected: ") + fileNameOf(path));
+        name->setObjectName(QStringLiteral("selectedFile"));
+        name->setWordWrap(true);
+        column->addWidget(name);
+        if (size) {
+            const double megabytes = double(*size) / 1048576.0;
+            QString text = fileSizeText(*size);
+            auto* line = new QLabel(QStringLiteral("Size: ") + text);
+            line->setObjectName(QStringLiteral("selectedSize"));
+            line->setProperty("large", megabytes > 500);
+            line->setStyleSheet(
+                QStringLiteral("color: %1;")
+                    .arg(megabytes > 500 ? QStringLiteral("#FF9800") : QStringLiteral("#9E9E9E")));
+            column->addWidget(line);
+        }
+        raw->setBody(body);
+        raw->addAction(QStringLiteral("Cancel"), kv::ButtonVariant::text,
+                       [raw] { close(raw, false); });
+        raw->addAction(QStringLiteral("Upload"), kv::ButtonVariant::filled,
+                       [raw] { close(raw, true); });
+        return std::unique_ptr<QWidget>(std::move(dialog));
+    };
+    auto shown = kv::showDialog(context, std::move(builder));
+    const QVariant answer = co_await std::move(shown);
+    co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
+}
+
+QCoro::Task<bool> confirmDiscard(QWidget* context) {
+    auto asked =
+        confirmDestructive(context, QStringLiteral("Unsaved Changes"),
+                           QStringLiteral("You have unsaved changes. Do you want to discard them?"),
+                           QStringLiteral("Discard"));
+    co_return co_await std::move(asked);
+}
+
+}  // namespace series_upload

@@ -1,0 +1,677 @@
+#include "app/screens/admin/series_upload/series_upload_screen.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/core/layout/responsive_layout.h"
+#include "app/providers/uploads/upload_draft_provider.h"
+#include "app/providers/user/user_provider.h"
+#include "app/screens/admin/series_upload/pricing_configuration_form.h"
+#include "app/screens/admin/series_upload/season_management_form.h"
+#include "app/screens/admin/series_upload/series_details_form.h"
+#include "app/screens/admin/series_upload/series_dialogs.h"
+#include "app/screens/admin/series_upload/series_publishing_form.h"
+#include "app/screens/admin/series_upload/upload_progress_box.h"
+#include "app/widgets/uploads/media_picker.h"
+#include "platform/async/async.h"
+#include "toolkit/ui/controls/button.h"
+#include "toolkit/ui/controls/form.h"
+#include "toolkit/ui/controls/page_view.h"
+#include "toolkit/ui/controls/text_field.h"
+#include "toolkit/ui/navigation/mounted.h"
+#include "toolkit/ui/navigation/navigator.h"
+#include "toolkit/ui/navigation/route.h"
+#include "toolkit/ui/theme/icons.h"
+#include "toolkit/ui/theme/style_sheet.h"
+#include "toolkit/ui/theme/theme_manager.h"
+
+using namespace series_upload;
+
+namespace {
+
+const QString kDashboardRoute = QStringLiteral("/admin-upload-screen");
+const QStringList kTabNames{"Details", "Seasons", "Pricing", "Publish"};
+// The poster is picked without a quality setting (the encoder's default) and the trailer
+// without a length limit.
+constexpr int kDefaultQuality = -1;
+constexpr std::chrono::seconds kNoDurationLimit{0};
+
+QString errorText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
+    : QWidget(parent),
+      app_(ScreenContext::current()),
+      draftKey_(newId()),
+      picker_(app_.services().mediaPicker ? app_.services().mediaPicker()
+                                          : std::make_unique<DesktopMediaPicker>()) {
+    DirectUploadService::Options options;
+    options.auth = app_.services().authentication;
+    options.tokenUrl = app_.services().uploadTokenUrl;
+    upload_ = std::make_unique<DirectUploadService>(options);
+    // A kept draft comes back under its own key, so saving again replaces it.
+    if (auto draft =
+            app_.holder<UploadDraftProvider>().latestDraft(QString::fromUtf8(kDraftKind))) {
+        values_ = valuesFromDraft(draft->values);
+        draftKey_ = draft->key;
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildAppBar());
+
+    tabs_ = new QTabBar;
+    tabs_->setObjectName(QStringLiteral("seriesTabs"));
+    tabs_->setUsesScrollButtons(true);
+    tabs_->setExpanding(false);
+    tabs_->setDrawBase(false);
+    for (const QString& name : kTabNames) tabs_->addTab(name);
+    {
+        const kv::Theme& theme = kv::currentTheme();
+        tabs_->setStyleSheet(
+            QStringLiteral("QTabBar::tab { background: transparent; border: none; padding: 10px "
+                           "18px; color: %1; border-bottom: 2px solid transparent; }"
+                           "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; "
+                           "font-weight: 600; }")
+                .arg(kv::cssColor(theme.color(kv::ColorRole::onSurfaceVariant)),
+                     kv::cssColor(theme.color(kv::ColorRole::primary))));
+    }
+    column->addWidget(tabs_);
+
+    form_ = new kv::Form(this);
+    details_ = new SeriesDetailsForm(
+        suggestedDjNames(), DetailsCallbacks{
+                                [this] { kv::detach(QStringLiteral("pick poster"), pickPoster()); },
+                                [this] { kv::detach(QStringLiteral("pick clip"), pickClip()); },
+                                [this](const QStringList& genres) { values_.genres = genres; },
+                                [this](ContentRating rating) { values_.contentRating = rating; },
+                                [this](VideoQuality quality) { values_.quality = quality; },
+                                [this](const QString& text) { values_.title = text; },
+                                [this](const QString& text) { values_.djName = text; },
+                                [this] { markChanged(); },
+                            });
+    seasons_ = new SeasonManagementForm(
+        SeasonOperations{
+            [this] { addSeason(); },
+            [this](const SeasonData& s) { updateSeason(s); },
+            [this](const QString& id) { deleteSeason(id); },
+            [this](const QString& id) { addEpisode(id); },
+            [this](const QString& id, const EpisodeData& e) { updateEpisode(id, e); },
+            [this](const QString& id, const QString& e) { deleteEpisode(id, e); },
+            [this](const QString& id, const QString& e, const QString& path) {
+                uploadEpisodeVideo(id, e, path);
+            },
+        },
+        [this]() -> MediaPicker& { return picker(); });
+    pricing_ = new PricingConfigurationForm(PricingCallbacks{
+        [this](const QString& text) { values_.priceText = text; },
+        [this](const QString& id, const QString& text) { values_.seasonPrices.insert(id, text); },
+        [this] { markChanged(); },
+    });
+    publishing_ = new SeriesPublishingForm(PublishingCallbacks{
+        [this](PosterStatus status) {
+            values_.status = status;
+            markChanged();
+        },
+        [this](bool on) {
+            values_.isTrending = on;
+            markChanged();
+        },
+        [this](bool on) {
+            values_.isPopular = on;
+            markChanged();
+        },
+    });
+    form_->addField(details_->titleField());
+    form_->addField(details_->djField());
+    form_->addField(pricing_->seriesPriceField());
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(buildSidebar());
+    auto* main = new QVBoxLayout;
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    topProgress_ = new UploadProgressBox;
+    topProgress_->hide();
+    main->addWidget(topProgress_);
+    pages_ = new kv::PageView;
+    pages_->setObjectName(QStringLiteral("seriesPages"));
+    pages_->addPage(scrolled(details_));
+    pages_->addPage(seasons_);  // scrolls by itself
+    pages_->addPage(scrolled(pricing_));
+    pages_->addPage(scrolled(publishing_));
+    main->addWidget(pages_, 1);
+    body->addLayout(main, 1);
+    column->addLayout(body, 1);
+    column->addWidget(buildBottomBar());
+
+    fab_ = new kv::Button(QStringLiteral("Add Season"), kv::ButtonVariant::filled, this);
+    fab_->setObjectName(QStringLiteral("fabAddSeason"));
+    fab_->setIcon(kv::makeIcon(QStringLiteral("add"),
+                               kv::currentTheme().color(kv::ColorRole::onPrimary), 20));
+    fab_->setMinimumHeight(48);
+    connect(fab_, &QPushButton::clicked, this, [this] { addSeason(); });
+
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+        if (pages_->currentIndex() != index) pages_->animateToPage(index);
+    });
+    connect(pages_, &kv::PageView::currentIndexChanged, this, [this](int index) {
+        if (tabs_->currentIndex() != index) tabs_->setCurrentIndex(index);
+        refreshChrome();
+    });
+
+    details_->setValues(values_);
+    seasons_->setSeasons(values_.seasons);
+    refresh();
+}
+
+SeriesUploadScreen::~SeriesUploadScreen() = default;
+
+QWidget* SeriesUploadScreen::buildAppBar() {
+    const kv::Theme& theme = kv::currentTheme();
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("seriesAppBar"));
+    bar->setFixedHeight(56);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    back_ = new QToolButton;
+    back_->setObjectName(QStringLiteral("backButton"));
+    back_->setIcon(
+        kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::onSurface), 24));
+    back_->setIconSize(QSize(24, 24));
+    back_->setAutoRaise(true);
+    connect(back_, &QToolButton::clicked, this,
+            [this] { kv::detach(QStringLiteral("leave series upload"), leave()); });
+    auto* title = new QLabel(QStringLiteral("Upload Series"));
+    kv::applyTextStyle(title, kv::TextRole::titleLarge);
+    unsavedBadge_ = new QLabel;
+    unsavedBadge_->setObjectName(QStringLiteral("unsavedBadge"));
+    unsavedBadge_->setTextFormat(Qt::RichText);
+    unsavedBadge_->setText(QStringLiteral("⚠ Unsaved"));
+    unsavedBadge_->setStyleSheet(
+        QStringLiteral("background: rgba(255,152,0,0.18); color: #FF9800;"
+                       " border: 1px solid #FF9800; border-radius: 12px;"
+                       " padding: 2px 10px; font-weight: 600;"));
+    save_ = new QToolButton;
+    save_->setObjectName(QStringLiteral("saveDraftButton"));
+    save_->setIcon(kv::makeIcon(QStringLiteral("save"), theme.color(kv::ColorRole::onSurface), 24));
+    save_->setIconSize(QSize(24, 24));
+    save_->setToolTip(QStringLiteral("Save Draft"));
+    save_->setAutoRaise(true);
+    connect(save_, &QToolButton::clicked, this,
+            [this] { kv::detach(QStringLiteral("save series draft"), saveDraft()); });
+    row->addWidget(back_);
+    row->addSpacing(8);
+    row->addWidget(title, 1);
+    unsavedBadge_->setFixedHeight(26);
+    row->addWidget(unsavedBadge_, 0, Qt::AlignVCenter);
+    row->addWidget(save_, 0, Qt::AlignVCenter);
+    return bar;
+}
+
+QWidget* SeriesUploadScreen::buildSidebar() {
+    sidebar_ = new QWidget;
+    sidebar_->setObjectName(QStringLiteral("progressSidebar"));
+    sidebar_->setFixedWidth(kSidebarWidth);
+    auto* column = new QVBoxLayout(sidebar_);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("Upload Progress"));
+    kv::applyTextStyle(title, kv::TextRole::titleMedium);
+    column->addWidget(title);
+    completionBar_ = new QProgressBar;
+    completionBar_->setRange(0, 100);
+    completionBar_->setTextVisible(false);
+    completionBar_->setFixedHeight(8);
+    column->addWidget(completionBar_);
+    completionLabel_ = new QLabel;
+    completionLabel_->setObjectName(QStringLiteral("completionLabel"));
+    kv::applyTextStyle(completionLabel_, kv::TextRole::bodyMedium);
+    column->addWidget(completionLabel_);
+    column->addSpacing(8);
+    for (const QString& name : kTabNames) {
+        auto* row = new QHBoxLayout;
+        auto* sign = new QLabel;
+        sign->setFixedSize(28, 28);
+        sign->setAlignment(Qt::AlignCenter);
+        auto* label = new QLabel(name);
+        kv::applyTextStyle(label, kv::TextRole::bodyLarge);
+        row->addWidget(sign);
+        row->addWidget(label, 1);
+        column->addLayout(row);
+        steps_.append(std::pair<QLabel*, QLabel*>(sign, label));
+    }
+    sideProgressPart_ = new QWidget;
+    auto* part = new QVBoxLayout(sideProgressPart_);
+    part->setContentsMargins(0, 8, 0, 0);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    part->addWidget(line);
+    sideProgress_ = new UploadProgressBox;
+    part->addWidget(sideProgress_);
+    sideProgressPart_->hide();
+    column->addWidget(sideProgressPart_);
+    column->addStretch();
+    return sidebar_;
+}
+
+QWidget* SeriesUploadScreen::buildBottomBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("seriesBottomBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 12);
+    row->setSpacing(12);
+    previous_ = new kv::Button(QStringLiteral("Previous"), kv::ButtonVariant::outlined);
+    previous_->setObjectName(QStringLiteral("previousButton"));
+    next_ = new kv::Button(QStringLiteral("Next"));
+    next_->setObjectName(QStringLiteral("nextButton"));
+    row->addWidget(previous_, 1);
+    row->addWidget(next_, 1);
+    connect(previous_, &QPushButton::clicked, this, [this] {
+        if (currentTab() > detailsTab) goToTab(currentTab() - 1, true);
+    });
+    connect(next_, &QPushButton::clicked, this, [this] {
+        if (currentTab() < publishTab)
+            goToTab(currentTab() + 1, true);
+        else
+            kv::detach(QStringLiteral("publish series"), publishSeries());
+    });
+    return bar;
+}
+
+QWidget* SeriesUploadScreen::scrolled(QWidget* page) {
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(page);
+    return area;
+}
+
+Completion SeriesUploadScreen::completion() const {
+    return completionOf(values_);
+}
+
+int SeriesUploadScreen::currentTab() const {
+    return pages_->currentIndex();
+}
+
+void SeriesUploadScreen::goToTab(int tab, bool animate) {
+    if (animate)
+        pages_->animateToPage(tab);
+    else
+        pages_->jumpToPage(tab);
+}
+
+void SeriesUploadScreen::markChanged() {
+    unsaved_ = true;
+    refresh();
+}
+
+void SeriesUploadScreen::refresh() {
+    details_->setValues(values_);
+    pricing_->setValues(values_);
+    publishing_->setValues(values_.status, values_.isTrending, values_.isPopular,
+                           previewOf(values_));
+    refreshChrome();
+}
+
+void SeriesUploadScreen::refreshChrome() {
+    const kv::Theme& theme = kv::currentTheme();
+    const int tab = currentTab();
+    unsavedBadge_->setVisible(unsaved_);
+    save_->setVisible(unsaved_);
+    back_->setEnabled(!uploading_);
+
+    const Completion done = completionOf(values_);
+    completionBar_->setValue(int(done.percentage));
+    completionLabel_->setText(QStringLiteral("%1% Complete").arg(int(done.percentage)));
+    for (int i = 0; i < int(steps_.size()); ++i) {
+        auto [sign, label] = steps_[i];
+        const bool marked = tab >= i;
+        sign->setPixmap(marked ? kv::iconPixmap(QStringLiteral("check_circle"),
+                                                theme.color(kv::ColorRole::primary), 26)
+                               : kv::iconPixmap(QStringLiteral("radio_button_checked"),
+                                                QColor(0xFF9E9E9E), 26));
+        label->setStyleSheet(marked ? QStringLiteral("font-weight: 700;")
+                                    : QStringLiteral("font-weight: 400;"));
+    }
+
+    fab_->setVisible(tab == seasonsTab);
+    previous_->setVisible(tab > detailsTab);
+    const bool last = tab == publishTab;
+    next_->setLabel(last ? QStringLiteral("Publish") : QStringLiteral("Next"));
+    next_->setIcon(kv::makeIcon(last ? QStringLiteral("publish") : QStringLiteral("arrow_forward"),
+                                theme.color(kv::ColorRole::onPrimary), 18));
+    next_->setEnabled(!(last && uploading_));
+    previous_->setIcon(
+        kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::primary), 18));
+    refreshProgress();
+    if (fab_->isVisible()) fab_->raise();
+    resizeEvent(nullptr);
+}
+
+void SeriesUploadScreen::refreshProgress() {
+    const bool desktop = ResponsiveLayout::choose(width(), window() ? window()->size() : size(),
+                                                  false, false, true, false)
+                             .kind == ResponsiveLayout::Kind::desktop;
+    sidebar_->setVisible(desktop);
+    topProgress_->setVisible(uploading_ && !desktop);
+    sideProgressPart_->setVisible(uploading_ && desktop);
+    topProgress_->setValues(status_, posterProgress_, clipProgress_);
+    sideProgress_->setValues(status_, posterProgress_, clipProgress_);
+}
+
+void SeriesUploadScreen::resizeEvent(QResizeEvent* event) {
+    if (event) QWidget::resizeEvent(event);
+    if (!fab_) return;
+    // Floats over the page's lower right corner, above the bottom bar.
+    fab_->adjustSize();
+    const QWidget* bottom = next_ ? next_->parentWidget() : nullptr;
+    const int bottomTop = bottom ? bottom->geometry().top() : height();
+    fab_->move(width() - fab_->width() - 16, bottomTop - fab_->height() - 16);
+    if (event) refreshProgress();
+}
+
+void SeriesUploadScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshProgress();
+    resizeEvent(nullptr);
+    if (kv::Route* route = kv::Route::of(this)) {
+        // The system's back action: held while something is unsaved, until "Discard".
+        route->setWillPop([this] { return confirmLeaving(); });
+    }
+}
+
+QCoro::Task<bool> SeriesUploadScreen::confirmLeaving() {
+    if (!unsaved_) co_return true;
+    co_return co_await confirmDiscard(this);
+}
+
+void SeriesUploadScreen::returnToDashboard(const QVariant& result) {
+    kv::Navigator* navigator = kv::Navigator::of(this);
+    if (!navigator) return;
+    const QList<kv::Route*> routes = navigator->routes();
+    // Back to the dashboard that opened the screen, or a new one in the screen's place:
+    // never a bare pop that could leave an empty stack.
+    if (routes.size() >= 2 && routes[routes.size() - 2]->settings().name == kDashboardRoute)
+        navigator->pop(result);
+    else
+        kv::detach(QStringLiteral("upload dashboard"),
+                   navigator->pushReplacementNamed(kDashboardRoute, {}, result));
+}
+
+QCoro::Task<> SeriesUploadScreen::leave() {
+    if (uploading_) co_return;
+    QPointer<SeriesUploadScreen> self(this);
+    if (unsaved_) {
+        const bool discard = co_await confirmDiscard(this);
+        if (!self || !discard) co_return;
+    }
+    returnToDashboard({});
+}
+
+QCoro::Task<> SeriesUploadScreen::pickPoster() {
+    QPointer<SeriesUploadScreen> self(this);
+    std::exception_ptr failure;
+    try {
+        const std::optional<QString> path =
+            co_await picker().pickImage(this, kPosterMaxSize, kDefaultQuality);
+        if (!self || !path) co_return;
+        values_.posterPath = *path;
+        markChanged();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        showMessage(this, QStringLiteral("Failed to pick poster: ") + errorText(failure), false);
+}
+
+QCoro::Task<> SeriesUploadScreen::pickClip() {
+    QPointer<SeriesUploadScreen> self(this);
+    std::exception_ptr failure;
+    try {
+        const std::optional<QString> path = co_await picker().pickVideo(this, kNoDurationLimit);
+        if (!self || !path) co_return;
+        values_.clipPath = *path;
+        markChanged();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        showMessage(this, QStringLiteral("Failed to pick clip: ") + errorText(failure), false);
+}
+
+void SeriesUploadScreen::addSeason() {
+    const SeasonData season = makeSeason(values_.seasons);
+    values_.seasons.append(season);
+    values_.seasonPrices.insert(season.id, QStringLiteral("0"));
+    seasons_->setSeasons(values_.seasons);
+    markChanged();
+}
+
+void SeriesUploadScreen::updateSeason(const SeasonData& season) {
+    if (!replaceSeason(values_.seasons, season)) return;
+    seasons_->setSeasons(values_.seasons);
+    markChanged();
+}
+
+void SeriesUploadScreen::deleteSeason(const QString& seasonId) {
+    removeSeason(values_.seasons, seasonId);
+    values_.seasonPrices.remove(seasonId);
+    seasons_->setSeasons(values_.seasons);
+    markChanged();
+}
+
+void SeriesUploadScreen::addEpisode(const QString& seasonId) {
+    SeasonData* season = findSeason(values_.seasons, seasonId);
+    if (!season) return;
+    season->episodes.append(makeEpisode(*season));
+    seasons_->setSeasons(values_.seasons);
+    markChanged();
+}
+
+void SeriesUploadScreen::updateEpisode(const QString& seasonId, const EpisodeData& episode) {
+    if (!replaceEpisode(values_.seasons, seasonId, episode)) return;
+    seasons_->setSeasons(values_.seasons);
+    markChanged();
+}
+
+void SeriesUploadScreen::deleteEpisode(const QString& seasonId, const QString& episodeId) {
+    if (!findSeason(values_.seasons, seasonId)) return;
+    removeEpisode(values_.seasons, seasonId, episodeId);
+    seasons_->setSeasons(values_.seasons);
+    markChanged();
+}
+
+void SeriesUploadScreen::uploadEpisodeVideo(const QString&, const QString&, const QString&) {
+    // The video goes up with the rest at publishing.
+    showMessage(this, QStringLiteral("Video upload not yet implemented"), false);
+}
+
+void SeriesUploadScreen::setStatus(const QString& text) {
+    status_ = text;
+    refreshProgress();
+}
+
+void SeriesUploadScreen::setEpisodeProgress(const QString& seasonId, const QString& episodeId,
+                                            std::optional<UploadProgress> progress,
+                                            const QString& duration) {
+    SeasonData* season = findSeason(values_.seasons, seasonId);
+    if (!season) return;
+    for (EpisodeData& episode : season->episodes) {
+        if (episode.id != episodeId) continue;
+        episode.progress = progress;
+        if (!duration.isEmpty()) episode.duration = duration;
+    }
+    seasons_->setSeasons(values_.seasons);
+}
+
+QCoro::Task<> SeriesUploadScreen::publishSeries() {
+    if (uploading_) co_return;
+    const bool fieldsValid = form_->validate();
+    const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
+    std::optional<QString> blocker = publishBlocker(values_, user.has_value());
+    if (!fieldsValid && !blocker) blocker = QStringLiteral("Please fill in all required fields");
+    if (blocker) {
+        showMessage(this, *blocker, false);
+        co_return;
+    }
+    // What is written is what passed the checks; edits made during the uploads wait.
+    const SeriesFormValues snapshot = values_;
+    const QString uploaderId = user->uid;
+    QPointer<SeriesUploadScreen> self(this);
+    kv::Mounted mounted(this);
+    uploading_ = true;
+    posterProgress_.reset();
+    clipProgress_.reset();
+    status_ = QStringLiteral("Compressing assets...");
+    refreshChrome();
+
+    std::exception_ptr failure;
+    // Every task is kept in a variable before it is awaited: GCC destroys the temporaries of
+    // a co_await expression (argument copies included) twice.
+    try {
+        const QString seriesId = newId();
+        setStatus(QStringLiteral("Compressing & Uploading poster..."));
+        auto compressing = upload_->compressPoster(snapshot.posterPath);
+        const QString poster = co_await std::move(compressing);
+        if (!self) co_return;
+        auto sendingPoster = upload_->uploadFile(
+            poster,
+            [self](const UploadProgress& p) {
+                if (!self) return;
+                self->posterProgress_ = p;
+                self->refreshProgress();
+            },
+            posterObjectKey(seriesId));
+        const QJsonObject posterReply = co_await std::move(sendingPoster);
+        if (!self) co_return;
+        const QString posterPath = posterReply.value("fileName").toString();
+
+        QString clipPath;
+        if (!snapshot.clipPath.isEmpty()) {
+            setStatus(QStringLiteral("Uploading trailer..."));
+            auto sendingClip = upload_->uploadFile(
+                snapshot.clipPath,
+                [self](const UploadProgress& p) {
+                    if (!self) return;
+                    self->clipProgress_ = p;
+                    self->refreshProgress();
+                },
+                clipObjectKey(seriesId));
+            const QJsonObject clipReply = co_await std::move(sendingClip);
+            if (!self) co_return;
+            clipPath = clipReply.value("fileName").toString();
+        }
+
+        setStatus(QStringLiteral("Saving series metadata..."));
+        auto writingSeries = firestore_.uploadSeries(buildSeries(
+            snapshot, seriesId, uploaderId, posterPath, clipPath, QDateTime::currentDateTime()));
+        const QString seriesDocument = co_await std::move(writingSeries);
+        if (!self) co_return;
+
+        for (const SeasonData& season : snapshot.seasons) {
+            setStatus(QStringLiteral("Processing Season %1...").arg(season.seasonNumber));
+            auto writingSeason = firestore_.uploadSeason(
+                buildSeason(snapshot, season, seriesDocument, QDateTime::currentDateTime()));
+            const QString seasonDocument = co_await std::move(writingSeason);
+            if (!self) co_return;
+            for (const EpisodeData& episode : season.episodes) {
+                EpisodeFiles files;
+                files.duration = episode.duration;
+                if (episode.hasVideo()) {
+                    const QString tag = QStringLiteral("S%1 E%2")
+                                            .arg(season.seasonNumber)
+                                            .arg(episode.episodeNumber);
+                    setStatus(QStringLiteral("Uploading %1...").arg(tag));
+                    const QString seasonId = season.id;
+                    const QString episodeId = episode.id;
+                    auto sendingVideo = upload_->uploadFile(
+                        episode.videoPath,
+                        [self, seasonId, episodeId](const UploadProgress& p) {
+                            if (self) self->setEpisodeProgress(seasonId, episodeId, p);
+                        },
+                        episodeObjectKey(seriesId, season.seasonNumber, episode.episodeNumber));
+                    const QJsonObject reply = co_await std::move(sendingVideo);
+                    if (!self) co_return;
+                    files.videoPath = reply.value("fileName").toString();
+                    files.fileId = reply.value("fileId").toString();
+                    setStatus(QStringLiteral("Probing %1 metadata...").arg(tag));
+                    auto probing = upload_->getVideoMetadata(episode.videoPath);
+                    const QVariantMap metadata = co_await std::move(probing);
+                    if (!self) co_return;
+                    files.duration = metadata.value("duration", QStringLiteral("00:00")).toString();
+                    files.fileSize = fileSizeText(QFileInfo(episode.videoPath).size());
+                    setEpisodeProgress(seasonId, episodeId, std::nullopt, files.duration);
+                }
+                auto writingEpisode = firestore_.uploadEpisode(
+                    buildEpisode(snapshot, episode, seasonDocument, seriesDocument, files,
+                                 QDateTime::currentDateTime()));
+                co_await std::move(writingEpisode);
+                if (!self) co_return;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    uploading_ = false;
+    if (failure) {
+        refreshChrome();
+        if (mounted)
+            showMessage(this, QStringLiteral("Upload failed: ") + errorText(failure), false);
+        co_return;
+    }
+    unsaved_ = false;
+    refreshChrome();
+    // The published form's draft is done with; a failure to forget it only logs.
+    kv::detach(
+        QStringLiteral("forget published series draft"),
+        app_.holder<UploadDraftProvider>().removeDraft(QString::fromUtf8(kDraftKind), draftKey_));
+    showMessage(this, QStringLiteral("Series published successfully!"), true);
+    if (mounted) returnToDashboard(true);
+}
+
+QCoro::Task<> SeriesUploadScreen::saveDraft() {
+    QPointer<SeriesUploadScreen> self(this);
+    std::exception_ptr failure;
+    try {
+        auto saving = app_.holder<UploadDraftProvider>().saveDraft(QString::fromUtf8(kDraftKind),
+                                                                   draftKey_, draftRecord(values_));
+        co_await std::move(saving);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        // The flag stays: nothing was kept, so leaving must still ask.
+        showMessage(this, QStringLiteral("Failed to save draft: ") + errorText(failure), false);
+        co_return;
+    }
+    unsaved_ = false;
+    refreshChrome();
+    showMessage(this, QStringLiteral("Draft saved successfully"), true);
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+// "/series-upload-screen": composes a series on four tabs (Details, Seasons, Pricing,
+// Publish) and publishes it: the poster, the trailer and every episode video go to the
+// object store one after another, then the series, season and episode documents. Nothing
+// is sent before "Publish"; "Save Draft" keeps the form in UploadDraftProvider, and a kept
+// draft comes back the next time the screen opens.
+//
+// Leaving during a publish abandons what is not yet sent: the uploads belong to the screen.
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "app/core/screen_context.h"
+#include "app/screens/admin/series_upload/series_upload_rules.h"
+#include "app/services/direct_upload_service.h"
+#include "app/services/firestore_service.h"
+
+class MediaPicker;
+class QLabel;
+class QTabBar;
+class QToolButton;
+
+namespace kv {
+class Button;
+class Form;
+class PageView;
+}  // namespace kv
+
+namespace series_upload {
+class PricingConfigurationForm;
+class SeasonManagementForm;
+class SeriesDetailsForm;
+class SeriesPublishingForm;
+class UploadProgressBox;
+}  // namespace series_upload
+
+class SeriesUploadScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum Tab { detailsTab, seasonsTab, pricingTab, publishTab };
+    static constexpr int kSidebarWidth = 300;
+    static constexpr QSize kPosterMaxSize{1080, 1620};
+
+    explicit SeriesUploadScreen(QWidget* parent = nullptr);
+    ~SeriesUploadScreen() override;
+
+    [[nodiscard]] const series_upload::SeriesFormValues& values() const { return values_; }
+    [[nodiscard]] bool hasUnsavedChanges() const { return unsaved_; }
+    [[nodiscard]] bool isUploading() const { return uploading_; }
+    [[nodiscard]] QString uploadStatus() const { return status_; }
+    [[nodiscard]] series_upload::Completion completion() const;
+    [[nodiscard]] int currentTab() const;
+    void goToTab(int tab, bool animate = false);
+
+    QCoro::Task<> pickPoster();
+    QCoro::Task<> pickClip();
+    // The season and episode operations of the Seasons tab.
+    void addSeason();
+    void updateSeason(const series_upload::SeasonData& season);
+    void deleteSeason(const QString& seasonId);
+    void addEpisode(const QString& seasonId);
+    void updateEpisode(const QString& seasonId, const series_upload::EpisodeData& episode);
+    void deleteEpisode(const QString& seasonId, const QString& episodeId);
+    void uploadEpisodeVideo(const QString& seasonId, const QString& episodeId, const QString& path);
+
+    QCoro::Task<> publishSeries();
+    QCoro::Task<> saveDraft();
+    // The app bar's back arrow: asks when something is unsaved, then returns to the upload
+    // dashboard.
+    QCoro::Task<> leave();
+
+    [[nodiscard]] series_upload::SeriesDetailsForm* detailsForm() const { return details_; }
+    [[nodiscard]] series_upload::SeasonManagementForm* seasonsForm() const { return seasons_; }
+    [[nodiscard]] series_upload::PricingConfigurationForm* pricingForm() const { return pricing_; }
+    [[nodiscard]] series_upload::SeriesPublishingForm* publishingForm() const {
+        return publishing_;
+    }
+    [[nodiscard]] QWidget* sidebar() const { return sidebar_; }
+    [[nodiscard]] QLabel* completionLabel() const { return completionLabel_; }
+    [[nodiscard]] kv::Button* floatingAddSeason() const { return fab_; }
+    [[nodiscard]] kv::Button* previousButton() const { return previous_; }
+    [[nodiscard]] kv::Button* nextButton() const { return next_; }
+    [[nodiscard]] QToolButton* backButton() const { return back_; }
+    [[nodiscard]] QToolButton* saveButton() const { return save_; }
+    [[nodiscard]] QLabel* unsavedBadge() const { return unsavedBadge_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildAppBar();
+    QWidget* buildSidebar();
+    QWidget* buildBottomBar();
+    QWidget* scrolled(QWidget* page);
+    void markChanged();
+    // Shows the state: the pages, the completion, the buttons, the progress.
+    void refresh();
+    void refreshChrome();
+    void refreshProgress();
+    void setStatus(const QString& text);
+    void setEpisodeProgress(const QString& seasonId, const QString& episodeId,
+                            std::optional<UploadProgress> progress, const QString& duration = {});
+    QCoro::Task<bool> confirmLeaving();
+    void returnToDashboard(const QVariant& result);
+    [[nodiscard]] MediaPicker& picker() { return *picker_; }
+
+    ScreenContext& app_;
+    series_upload::SeriesFormValues values_;
+    QString draftKey_;
+    bool unsaved_ = false;
+    bool uploading_ = false;
+    std::optional<UploadProgress> posterProgress_;
+    std::optional<UploadProgress> clipProgress_;
+    QString status_;
+
+    FirestoreService firestore_;
+    std::unique_ptr<DirectUploadService> upload_;
+    std::unique_ptr<MediaPicker> picker_;
+
+    QToolButton* back_ = nullptr;
+    QLabel* unsavedBadge_ = nullptr;
+    QToolButton* save_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    kv::PageView* pages_ = nullptr;
+    kv::Form* form_ = nullptr;
+    series_upload::SeriesDetailsForm* details_ = nullptr;
+    series_upload::SeasonManagementForm* seasons_ = nullptr;
+    series_upload::PricingConfigurationForm* pricing_ = nullptr;
+    series_upload::SeriesPublishingForm* publishing_ = nullptr;
+    QWidget* sidebar_ = nullptr;
+    QLabel* completionLabel_ = nullptr;
+    class QProgressBar* completionBar_ = nullptr;
+    QList<std::pair<QLabel*, QLabel*>> steps_;  // sign, label
+    series_upload::UploadProgressBox* topProgress_ = nullptr;
+    series_upload::UploadProgressBox* sideProgress_ = nullptr;
+    QWidget* sideProgressPart_ = nullptr;
+    kv::Button* fab_ = nullptr;
+    kv::Button* previous_ = nullptr;
+    kv::Button* next_ = nullptr;
+};
