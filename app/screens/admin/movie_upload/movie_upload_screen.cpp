@@ -25,6 +25,7 @@
 #include "app/screens/admin/movie_upload/upload_form_parts.h"
 #include "app/screens/admin/movie_upload/upload_progress_card.h"
 #include "app/services/direct_upload_service.h"
+#include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/media_picker.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
@@ -47,7 +48,6 @@ using namespace movie_upload;
 
 namespace {
 
-const QString kDashboardRoute = QStringLiteral("/admin-upload-screen");
 const QString kDuplicateMessage =
     QStringLiteral("This title already exists. Please choose a different title.");
 
@@ -522,7 +522,7 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
     if (draftKey_ == draftKey) draftKey_.clear();
     refresh();
     showConfirmation(QStringLiteral("Movie published successfully"));
-    leaveForDashboard();
+    returnToUploadDashboard(this);
 }
 
 QCoro::Task<> MovieUploadScreen::_saveDraft() {
@@ -605,14 +605,7 @@ QCoro::Task<> MovieUploadScreen::_goBack() {
         const bool discard = co_await _showUnsavedChangesDialog();
         if (!self || !discard || !kv::Mounted::isMounted(self)) co_return;
     }
-    leaveForDashboard();
-}
-
-void MovieUploadScreen::leaveForDashboard() {
-    QPointer<kv::Navigator> navigator = kv::Navigator::of(this);
-    if (!navigator) return;
-    navigator->pop();
-    kv::detach(QStringLiteral("upload dashboard"), navigator->pushNamed(kDashboardRoute));
+    returnToUploadDashboard(this);
 }
 
 void MovieUploadScreen::_showErrorSnackBar(const QString& message) {

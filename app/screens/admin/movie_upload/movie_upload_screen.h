@@ -98,7 +98,6 @@ private:
     void refresh();
     void applyLayout();
     void restoreLatestDraft();
-    void leaveForDashboard();
     void showConfirmation(const QString& message);
 
     ScreenContext& app_;

@@ -20,6 +20,7 @@
 #include "app/screens/admin/series_upload/series_dialogs.h"
 #include "app/screens/admin/series_upload/series_publishing_form.h"
 #include "app/screens/admin/series_upload/upload_progress_box.h"
+#include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/media_picker.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/button.h"
@@ -37,7 +38,6 @@ using namespace series_upload;
 
 namespace {
 
-const QString kDashboardRoute = QStringLiteral("/admin-upload-screen");
 const QStringList kTabNames{"Details", "Seasons", "Pricing", "Publish"};
 // The poster is picked without a quality setting (the encoder's default) and the trailer
 // without a length limit.
@@ -408,19 +408,6 @@ QCoro::Task<bool> SeriesUploadScreen::confirmLeaving() {
     co_return co_await confirmDiscard(this);
 }
 
-void SeriesUploadScreen::returnToDashboard(const QVariant& result) {
-    kv::Navigator* navigator = kv::Navigator::of(this);
-    if (!navigator) return;
-    const QList<kv::Route*> routes = navigator->routes();
-    // Back to the dashboard that opened the screen, or a new one in the screen's place:
-    // never a bare pop that could leave an empty stack.
-    if (routes.size() >= 2 && routes[routes.size() - 2]->settings().name == kDashboardRoute)
-        navigator->pop(result);
-    else
-        kv::detach(QStringLiteral("upload dashboard"),
-                   navigator->pushReplacementNamed(kDashboardRoute, {}, result));
-}
-
 QCoro::Task<> SeriesUploadScreen::leave() {
     if (uploading_) co_return;
     QPointer<SeriesUploadScreen> self(this);
@@ -428,7 +415,7 @@ QCoro::Task<> SeriesUploadScreen::leave() {
         const bool discard = co_await confirmDiscard(this);
         if (!self || !discard) co_return;
     }
-    returnToDashboard({});
+    returnToUploadDashboard(this);
 }
 
 QCoro::Task<> SeriesUploadScreen::pickPoster() {
@@ -652,7 +639,7 @@ QCoro::Task<> SeriesUploadScreen::publishSeries() {
         QStringLiteral("forget published series draft"),
         app_.holder<UploadDraftProvider>().removeDraft(QString::fromUtf8(kDraftKind), draftKey_));
     showMessage(this, QStringLiteral("Series published successfully!"), true);
-    if (mounted) returnToDashboard(true);
+    if (mounted) returnToUploadDashboard(this, true);
 }
 
 QCoro::Task<> SeriesUploadScreen::saveDraft() {

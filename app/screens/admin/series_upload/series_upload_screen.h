@@ -106,7 +106,6 @@ private:
     void setEpisodeProgress(const QString& seasonId, const QString& episodeId,
                             std::optional<UploadProgress> progress, const QString& duration = {});
     QCoro::Task<bool> confirmLeaving();
-    void returnToDashboard(const QVariant& result);
     [[nodiscard]] MediaPicker& picker() { return *picker_; }
 
     ScreenContext& app_;

@@ -366,6 +366,13 @@ QCoro::Task<> VideoPlayerScreen::prefetchNextVideo(QString mediaId) {
     const ParsedMediaId id = ParsedMediaId::parse(mediaId);
     try {
         if (!id.firstId) throw std::invalid_argument("the media id has no first id");
+        // A season or collection reply signed every item of its group at once: an item
+        // still cached needs no second request.
+        const QString itemId = id.thirdId.value_or(id.secondId.value_or(*id.firstId));
+        if (id.secondId && signing->getCachedUrl(itemId)) {
+            logLine(QStringLiteral("✅ Prefetch complete for ") + mediaId);
+            co_return;
+        }
         if (!id.secondId)
             co_await signing->signMovie(*id.firstId, QString());
         else

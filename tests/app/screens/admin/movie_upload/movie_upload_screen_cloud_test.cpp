@@ -147,7 +147,7 @@ protected:
         return user.uid;
     }
 
-    // The dashboard's placeholder under the upload screen, as the dashboard opens it.
+    // The dashboard under the upload screen, as the dashboard opens it.
     void openUpload(QSize size = QSize(1300, 900)) {
         openWithAppRoutes(QStringLiteral("/admin-upload-screen"), size);
         kv::detach(QStringLiteral("open upload"),
@@ -156,8 +156,7 @@ protected:
     }
     MovieUploadScreen* screen() const { return top<MovieUploadScreen>(); }
     bool onDashboard() const {
-        return screens().endsWith(QStringLiteral("placeholder::UploadScreen")) &&
-               !top<MovieUploadScreen>();
+        return screens().endsWith(QStringLiteral("UploadScreen")) && !top<MovieUploadScreen>();
     }
 
     void click(QWidget* widget) {
@@ -504,7 +503,7 @@ TEST_F(MovieUpload, UnsavedChangesAskBeforeLeaving) {
     // Untouched, the back arrow leaves for the dashboard at once.
     click(screen()->backButton());
     ASSERT_TRUE(spinUntil([&] { return onDashboard(); }));
-    EXPECT_EQ(screens(), QStringList({"placeholder::UploadScreen", "placeholder::UploadScreen"}));
+    EXPECT_EQ(screens(), QStringList({"UploadScreen"}));
 
     openUpload();
     kv::test::typeInto(screen()->detailsForm()->djField(), "Dj");
@@ -548,7 +547,7 @@ TEST_F(MovieUpload, UnsavedChangesAskBeforeLeaving) {
     kv::detach(QStringLiteral("system back"), navigator->maybePop());
     press(dialog(), "Discard");
     ASSERT_TRUE(spinUntil([&] { return onDashboard(); }));
-    EXPECT_EQ(screens(), QStringList({"placeholder::UploadScreen"}));
+    EXPECT_EQ(screens(), QStringList({"UploadScreen"}));
 }
 
 TEST_F(MovieUpload, SavedDraftIsRestoredAfterARestartAndRemovedOncePublished) {

@@ -380,7 +380,7 @@ TEST_F(SeriesUpload, SeasonsWithoutEpisodesWriteTheSeriesAndOneDocumentEach) {
     EXPECT_EQ(sent[0].toObject().value("contentType").toString(), "image/jpeg");
 
     // Back to the dashboard, not an empty navigator.
-    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"placeholder::UploadScreen"}; }));
+    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));
 }
 
 TEST_F(SeriesUpload, PublishSendsEveryFileUnderItsKeyAndCountsRight) {
@@ -506,7 +506,7 @@ TEST_F(SeriesUpload, SaveDraftKeepsTheFormAndTheBackArrowThenLeavesWithoutAsking
     EXPECT_FALSE(screen()->unsavedBadge()->isVisible());
 
     QTest::mouseClick(screen()->backButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"placeholder::UploadScreen"}; }));
+    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));
     EXPECT_FALSE(dialog());
 
     // Opened again, the kept draft is back.
@@ -532,7 +532,7 @@ TEST_F(SeriesUpload, LeavingWithUnsavedChangesAsksFirst) {
     QTest::mouseClick(screen()->backButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }));
     ASSERT_TRUE(pressDialogAction("Discard"));
-    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"placeholder::UploadScreen"}; }));
+    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));
 }
 
 TEST_F(SeriesUpload, PickerErrorsAreShownAndCancelsChangeNothing) {

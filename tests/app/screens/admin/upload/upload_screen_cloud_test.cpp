@@ -33,7 +33,6 @@
 #include "app/screens/admin/upload/upload_filter_widget.h"
 #include "app/screens/admin/upload/upload_screen.h"
 #include "app/screens/admin/upload/upload_stats_widget.h"
-#include "app/screens/placeholders/admin_placeholders.h"
 #include "app/services/box_service.h"
 #include "app/widgets/posters/delegate_image_source.h"
 #include "platform/async/async.h"
@@ -352,8 +351,8 @@ TEST_F(Uploads, CardActionsChangeNothingAndClaimNoSuccess) {
 TEST_F(Uploads, TheActionSheetOpensEachUploadScreenWhoseBackArrowReturnsToTheDashboard) {
     signInUploader();
     const std::pair<const char*, const char*> options[] = {
-        {"uploadMovieOption", "placeholder::MovieUploadScreen"},
-        {"createSeriesOption", "placeholder::SeriesUploadScreen"},
+        {"uploadMovieOption", "MovieUploadScreen"},
+        {"createSeriesOption", "SeriesUploadScreen"},
         {"createCollectionOption", "placeholder::CollectionUploadScreen"},
     };
     for (const auto& [option, screen] : options) {
@@ -371,9 +370,12 @@ TEST_F(Uploads, TheActionSheetOpensEachUploadScreenWhoseBackArrowReturnsToTheDas
         ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{screen}; }));
         EXPECT_TRUE(spinUntil([&] { return overlay<UploadActionSheetWidget>() == nullptr; }));
         EXPECT_EQ(log.count(QStringLiteral("Navigate to ")), 1);
-        auto* upload = top<placeholder::UploadPlaceholder>();
-        ASSERT_TRUE(upload);
-        kv::test::clickAt(upload->backButton(), upload->backButton()->rect().center());
+        // Every upload screen names its back arrow "backButton".
+        QToolButton* back = nullptr;
+        for (QToolButton* button : window->findChildren<QToolButton*>(QStringLiteral("backButton")))
+            if (button->isVisible()) back = button;
+        ASSERT_TRUE(back);
+        kv::test::clickAt(back, back->rect().center());
         ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));
         EXPECT_EQ(routeName(), "/admin-upload-screen");
     }
@@ -400,8 +402,7 @@ TEST_F(Uploads, TheActionSheetOpensEachUploadScreenWhoseBackArrowReturnsToTheDas
     ASSERT_TRUE(spinUntil([&] { return (sheet = overlay<UploadActionSheetWidget>()); }));
     auto* movie = sheet->findChild<QWidget*>(QStringLiteral("uploadMovieOption"));
     kv::test::clickAt(movie, movie->rect().center());
-    ASSERT_TRUE(
-        spinUntil([&] { return screens() == QStringList{"placeholder::MovieUploadScreen"}; }));
+    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"MovieUploadScreen"}; }));
 }
 
 // The filter sheet edits a copy: only its two buttons reach the holder.

@@ -91,7 +91,7 @@ TEST_F(ProfileLogout, ClearsTheUsersDataKeepsSeasonsAndPreferencesAndLeavesOnlyT
     ASSERT_TRUE(cloud->auth->currentUser());
 
     openProfile();
-    EXPECT_EQ(screens(), (QStringList{"placeholder::SearchScreen", "ProfileScreen"}));
+    EXPECT_EQ(screens(), (QStringList{"SearchScreen", "ProfileScreen"}));
     logOut();
 
     EXPECT_FALSE(cloud->auth->currentUser());
@@ -146,7 +146,10 @@ TEST_F(ProfileLogout, MergesPendingAtLogoutNeverReachTheServer) {
     const QString purchasesPath = QStringLiteral("users/%1/purchases/").arg(user.uid);
     const QString viewingPath = QStringLiteral("users/%1/media_metadata/").arg(user.uid);
 
-    // A merge that is let run lands: the writes do reach this server.
+    // A merge that is let run lands: the writes do reach this server (a complete purchase
+    // only after its payment).
+    for (const char* item : {"landed", "pending"})
+        ASSERT_EQ(runTask(cloud->completedPayment(user.uid, item)).status, 200);
     purchases.setSaveDelay(std::chrono::milliseconds(100));
     viewing.setSaveDelay(std::chrono::milliseconds(100));
     runTask(purchases.addOrUpdatePurchase(purchase("landed")));

@@ -1,5 +1,8 @@
 #include "tests/app/screens/viewer/video_player/video_player_cloud_fixture.h"
 
+#include <QDateTime>
+#include <QJsonObject>
+
 #include "app/providers/catalogue/app_metadata_provider.h"
 #include "app/providers/posters/movies_provider.h"
 #include "app/providers/posters/series_provider.h"
@@ -24,6 +27,14 @@ void VideoPlayerCloud::SetUp() {
     signing->followAuthentication(cloud->auth);
     services().signing = signing.get();
     user = signUpUser(QStringLiteral("player"));
+    // The backend signs paid titles only for a user with access: this one is premium.
+    const QString expiry = QDateTime::currentDateTimeUtc().addDays(30).toString(Qt::ISODateWithMs);
+    ASSERT_EQ(
+        admin("PATCH", QStringLiteral("/documents/users/%1").arg(user.uid),
+              {{"fields", QJsonObject{{"isPremium", QJsonObject{{"booleanValue", true}}},
+                                      {"premiumExpiry", QJsonObject{{"timestampValue", expiry}}}}}})
+            .status,
+        200);
     ASSERT_TRUE(runTask(scope->get<UserProvider>().syncUser(user.uid)).has_value());
     runTask(scope->get<UserMediaMetadataProvider>().init(user.uid));
 }
