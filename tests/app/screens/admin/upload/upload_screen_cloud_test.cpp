@@ -24,6 +24,9 @@
 #include "app/providers/posters/movies_provider.h"
 #include "app/providers/posters/series_provider.h"
 #include "app/providers/user/user_provider.h"
+#include "app/screens/admin/collection_upload/collection_upload_screen.h"
+#include "app/screens/admin/movie_upload/movie_upload_screen.h"
+#include "app/screens/admin/series_upload/series_upload_screen.h"
 #include "app/screens/admin/upload/empty_uploads_widget.h"
 #include "app/screens/admin/upload/upload_action_sheet_widget.h"
 #include "app/screens/admin/upload/upload_body.h"
@@ -33,7 +36,6 @@
 #include "app/screens/admin/upload/upload_filter_widget.h"
 #include "app/screens/admin/upload/upload_screen.h"
 #include "app/screens/admin/upload/upload_stats_widget.h"
-#include "app/screens/placeholders/admin_placeholders.h"
 #include "app/services/box_service.h"
 #include "app/widgets/posters/delegate_image_source.h"
 #include "platform/async/async.h"
@@ -352,9 +354,9 @@ TEST_F(Uploads, CardActionsChangeNothingAndClaimNoSuccess) {
 TEST_F(Uploads, TheActionSheetOpensEachUploadScreenWhoseBackArrowReturnsToTheDashboard) {
     signInUploader();
     const std::pair<const char*, const char*> options[] = {
-        {"uploadMovieOption", "placeholder::MovieUploadScreen"},
-        {"createSeriesOption", "placeholder::SeriesUploadScreen"},
-        {"createCollectionOption", "placeholder::CollectionUploadScreen"},
+        {"uploadMovieOption", "MovieUploadScreen"},
+        {"createSeriesOption", "SeriesUploadScreen"},
+        {"createCollectionOption", "CollectionUploadScreen"},
     };
     for (const auto& [option, screen] : options) {
         SCOPED_TRACE(option);
@@ -371,9 +373,12 @@ TEST_F(Uploads, TheActionSheetOpensEachUploadScreenWhoseBackArrowReturnsToTheDas
         ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{screen}; }));
         EXPECT_TRUE(spinUntil([&] { return overlay<UploadActionSheetWidget>() == nullptr; }));
         EXPECT_EQ(log.count(QStringLiteral("Navigate to ")), 1);
-        auto* upload = top<placeholder::UploadPlaceholder>();
-        ASSERT_TRUE(upload);
-        kv::test::clickAt(upload->backButton(), upload->backButton()->rect().center());
+        QToolButton* back = nullptr;
+        if (auto* movie = top<MovieUploadScreen>()) back = movie->backButton();
+        if (auto* series = top<SeriesUploadScreen>()) back = series->backButton();
+        if (auto* collection = top<CollectionUploadScreen>()) back = collection->backButton();
+        ASSERT_TRUE(back);
+        kv::test::clickAt(back, back->rect().center());
         ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));
         EXPECT_EQ(routeName(), "/admin-upload-screen");
     }
@@ -400,8 +405,7 @@ TEST_F(Uploads, TheActionSheetOpensEachUploadScreenWhoseBackArrowReturnsToTheDas
     ASSERT_TRUE(spinUntil([&] { return (sheet = overlay<UploadActionSheetWidget>()); }));
     auto* movie = sheet->findChild<QWidget*>(QStringLiteral("uploadMovieOption"));
     kv::test::clickAt(movie, movie->rect().center());
-    ASSERT_TRUE(
-        spinUntil([&] { return screens() == QStringList{"placeholder::MovieUploadScreen"}; }));
+    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"MovieUploadScreen"}; }));
 }
 
 // The filter sheet edits a copy: only its two buttons reach the holder.
