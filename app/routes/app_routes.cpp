@@ -16,7 +16,7 @@
 #include "app/screens/owner/analytics_screen/analytics_screen.h"
 #include "app/screens/owner/management_screen/management_screen.h"
 #include "app/screens/owner/settings_screen/settings_screen.h"
-#include "app/screens/placeholders/admin_placeholders.h"
+#include "app/screens/admin/collection_upload/collection_upload_screen.h"
 #include "app/screens/viewer/collection_details/collection_details_screen.h"
 #include "app/screens/viewer/collections/collections_screen.h"
 #include "app/screens/viewer/home/home_screen.h"
@@ -66,7 +66,7 @@ kv::RouteTable buildTable() {
         {QStringLiteral("/admin-upload-screen"), screen<UploadScreen>()},
         {QStringLiteral("/movie-upload-screen"), screen<MovieUploadScreen>()},
         {QStringLiteral("/series-upload-screen"), screen<SeriesUploadScreen>()},
-        {QStringLiteral("/collection-upload-screen"), screen<placeholder::CollectionUploadScreen>()},
+        {QStringLiteral("/collection-upload-screen"), screen<CollectionUploadScreen>()},
         {QStringLiteral("/analytics-insights-screen"), screen<admin::AnalyticsScreen>()},
     };
     // clang-format on

@@ -28,8 +28,11 @@ QStringList CollectionsProvider::djArtists() const {
 
 QCoro::Task<> CollectionsProvider::uploadCollection(Collection collection) {
     QPointer<ContentProviderBase> self(this);
-    (void)co_await firestore_.uploadCollection(collection);
+    const QString documentId = co_await firestore_.uploadCollection(collection);
     if (!self) co_return;
+    // The box keeps the document's id, so the next sync finds this record instead of adding
+    // the document beside it.
+    collection.id = documentId;
     QList<Collection> written;
     written.append(collection);
     co_await boxes_.saveAll<Collection>(boxName_, written,

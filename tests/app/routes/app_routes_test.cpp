@@ -76,7 +76,7 @@ TEST_F(Routes, TheTwentyOneNamedRoutesInOrderWithTheirScreens) {
         {"/admin-upload-screen", "UploadScreen"},
         {"/movie-upload-screen", "MovieUploadScreen"},
         {"/series-upload-screen", "SeriesUploadScreen"},
-        {"/collection-upload-screen", "placeholder::CollectionUploadScreen"},
+        {"/collection-upload-screen", "CollectionUploadScreen"},
         {"/analytics-insights-screen", "admin::AnalyticsScreen"},
     };
     AppScope scope;

@@ -129,7 +129,7 @@ public:
         update();
     }
     // The name and size shown, read from the file each time.
-    [[nodiscard]] QString nameText() const { return movie_upload::fileNameOf(path_); }
+    [[nodiscard]] QString nameText() const { return fileNameOf(path_); }
     [[nodiscard]] QString sizeText() const {
         return movie_upload::cardSizeText(QFileInfo(path_).size());
     }

@@ -92,11 +92,6 @@ QString filterPriceInput(const QString& text) {
     return text.left(end);
 }
 
-QString fileNameOf(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(cut + 1);
-}
-
 QString extensionOf(const QString& path) {
     const QString name = fileNameOf(path);
     const qsizetype dot = name.lastIndexOf(u'.');

@@ -13,6 +13,7 @@
 
 #include "app/models/posters/movie.h"
 #include "app/models/posters/poster_enums.h"
+#include "app/utils/upload_file_texts.h"
 
 namespace movie_upload {
 
@@ -73,8 +74,6 @@ struct PublishedFiles {
 // after it ("12.345" -> "12.34", "12a5" -> "12").
 [[nodiscard]] QString filterPriceInput(const QString& text);
 
-// The last component of a path, after its last '/' or '\'.
-[[nodiscard]] QString fileNameOf(const QString& path);
 // The extension of the file name with its dot, as written (".MOV"); empty when none.
 [[nodiscard]] QString extensionOf(const QString& path);
 [[nodiscard]] QString posterObjectKey(const QString& uuid);

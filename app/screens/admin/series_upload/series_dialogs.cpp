@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/screens/admin/series_upload/series_upload_rules.h"
+#include "app/widgets/uploads/upload_dialogs.h"
 #include "toolkit/ui/controls/text_field.h"
 #include "toolkit/ui/messenger/messenger.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -21,15 +22,6 @@
 namespace series_upload {
 
 namespace {
-
-void close(QWidget* dialog, const QVariant& value) {
-    if (kv::Navigator* navigator = kv::Navigator::of(dialog)) navigator->pop(value);
-}
-
-void paintDestructive(QPushButton* button) {
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }")
-                              .arg(kv::cssColor(kv::currentTheme().color(kv::ColorRole::error))));
-}
 
 // A coloured box with a sign and a line, for the video state of "Edit Episode".
 QWidget* noticeBox(const QColor& color, const QString& icon, const QString& text) {
@@ -52,32 +44,7 @@ QWidget* noticeBox(const QColor& color, const QString& icon, const QString& text
 }  // namespace
 
 void showMessage(QWidget* context, const QString& text, bool success) {
-    kv::Messenger* messenger = kv::Messenger::of(context);
-    if (!messenger) return;
-    kv::SnackBar bar;
-    bar.message = text;
-    bar.backgroundColor = success ? kGreen : kRed;
-    bar.foregroundColor = QColor(Qt::white);
-    messenger->showSnackBar(bar);
-}
-
-QCoro::Task<bool> confirmDestructive(QWidget* context, QString title, QString message,
-                                     QString confirmText) {
-    // Built outside the co_await: GCC destroys a co_await expression's temporaries twice.
-    kv::ScreenBuilder builder = [title, message, confirmText](const kv::RouteSettings&) {
-        auto dialog = std::make_unique<kv::AlertDialog>();
-        kv::AlertDialog* raw = dialog.get();
-        raw->setTitle(title);
-        raw->setMessage(message);
-        raw->addAction(QStringLiteral("Cancel"), kv::ButtonVariant::text,
-                       [raw] { close(raw, false); });
-        paintDestructive(
-            raw->addAction(confirmText, kv::ButtonVariant::text, [raw] { close(raw, true); }));
-        return std::unique_ptr<QWidget>(std::move(dialog));
-    };
-    auto shown = kv::showDialog(context, std::move(builder));
-    const QVariant answer = co_await std::move(shown);
-    co_return answer.toBool();
+    showUploadMessage(context, text, success);
 }
 
 QCoro::Task<std::optional<QString>> editTitle(QWidget* context, QString dialogTitle,
@@ -91,10 +58,10 @@ QCoro::Task<std::optional<QString>> editTitle(QWidget* context, QString dialogTi
         field->setText(current);
         raw->setBody(field);
         raw->addAction(QStringLiteral("Cancel"), kv::ButtonVariant::text,
-                       [raw] { close(raw, QVariant()); });
+                       [raw] { closeDialog(raw, QVariant()); });
         raw->addAction(QStringLiteral("Save"), kv::ButtonVariant::filled, [raw, field] {
             const QString text = field->text().trimmed();
-            if (!text.isEmpty()) close(raw, text);
+            if (!text.isEmpty()) closeDialog(raw, text);
         });
         return std::unique_ptr<QWidget>(std::move(dialog));
     };
@@ -133,14 +100,14 @@ QCoro::Task<EpisodeEdit> editEpisode(QWidget* context, QString current, bool has
                                       "transparent; }")
                      : QStringLiteral("QPushButton { color: white; background: #FF9800; "
                                       "border-radius: 8px; padding: 8px; }"));
-        QObject::connect(video, &QPushButton::clicked, raw, [raw] { close(raw, 1); });
+        QObject::connect(video, &QPushButton::clicked, raw, [raw] { closeDialog(raw, 1); });
         column->addWidget(video);
         raw->setBody(body);
         raw->addAction(QStringLiteral("Cancel"), kv::ButtonVariant::text,
-                       [raw] { close(raw, QVariant()); });
+                       [raw] { closeDialog(raw, QVariant()); });
         raw->addAction(QStringLiteral("Save"), kv::ButtonVariant::filled, [raw, field] {
             const QString text = field->text().trimmed();
-            if (!text.isEmpty()) close(raw, text);
+            if (!text.isEmpty()) closeDialog(raw, text);
         });
         return std::unique_ptr<QWidget>(std::move(dialog));
     };
@@ -184,22 +151,14 @@ QCoro::Task<bool> confirmVideo(QWidget* context, QString path) {
         }
         raw->setBody(body);
         raw->addAction(QStringLiteral("Cancel"), kv::ButtonVariant::text,
-                       [raw] { close(raw, false); });
+                       [raw] { closeDialog(raw, false); });
         raw->addAction(QStringLiteral("Upload"), kv::ButtonVariant::filled,
-                       [raw] { close(raw, true); });
+                       [raw] { closeDialog(raw, true); });
         return std::unique_ptr<QWidget>(std::move(dialog));
     };
     auto shown = kv::showDialog(context, std::move(builder));
     const QVariant answer = co_await std::move(shown);
     co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
-}
-
-QCoro::Task<bool> confirmDiscard(QWidget* context) {
-    auto asked =
-        confirmDestructive(context, QStringLiteral("Unsaved Changes"),
-                           QStringLiteral("You have unsaved changes. Do you want to discard them?"),
-                           QStringLiteral("Discard"));
-    co_return co_await std::move(asked);
 }
 
 }  // namespace series_upload

@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+#include "app/widgets/uploads/upload_dialogs.h"
+
 class QWidget;
 
 namespace series_upload {
@@ -19,10 +21,6 @@ inline const QColor kOrange{0xFFFF9800};
 
 // A snack bar with `text` on green (success) or red.
 void showMessage(QWidget* context, const QString& text, bool success);
-
-// Title, message, "Cancel" and a confirming action in the error colour: true for it.
-QCoro::Task<bool> confirmDestructive(QWidget* context, QString title, QString message,
-                                     QString confirmText);
 
 // A title field; "Save" with an empty trimmed text keeps the dialog open. The trimmed
 // text, or nullopt for "Cancel".
@@ -41,8 +39,5 @@ QCoro::Task<EpisodeEdit> editEpisode(QWidget* context, QString current, bool has
 // "Upload Video" for the chosen file: its name and, when its size can be read, the size
 // (orange above 500 MB). True for "Upload".
 QCoro::Task<bool> confirmVideo(QWidget* context, QString path);
-
-// "Unsaved Changes": true for "Discard".
-QCoro::Task<bool> confirmDiscard(QWidget* context);
 
 }  // namespace series_upload

@@ -22,20 +22,6 @@ E enumNamed(const QVariant& value, E fallback) {
 
 }  // namespace
 
-const QStringList& suggestedDjNames() {
-    static const QStringList names{"Dj Vornik", "Dj Qeltra", "Dj Brumzo",
-                                   "Dj Tazzel", "Dj Yorvo",  "Dj Glimbe"};
-    return names;
-}
-
-const QStringList& genreChoices() {
-    static const QStringList genres{
-        "Action",       "Adventure", "Bollywood",  "Comedy",    "Crime",    "Drama",
-        "Fantasy",      "Gangster",  "Historical", "Hollywood", "Horror",   "Kung-Fu",
-        "Martial Arts", "Mystery",   "Romance",    "Sci-Fi",    "Thriller", "War"};
-    return genres;
-}
-
 std::optional<QString> validateSeriesTitle(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return QStringLiteral("Series title is required");
@@ -118,16 +104,6 @@ QList<ChecklistItem> checklistOf(const QVariantMap& preview) {
     };
 }
 
-bool djChipSelected(const QString& djText, const QString& chipName) {
-    return djText.trimmed().toLower() == chipName.toLower();
-}
-
-QStringList toggledGenres(QStringList genres, const QString& genre, bool selected) {
-    genres.removeAll(genre);
-    if (selected) genres.append(genre);
-    return genres;
-}
-
 std::optional<QString> publishBlocker(const SeriesFormValues& values, bool signedIn) {
     if (firstFieldError(values)) return QStringLiteral("Please fill in all required fields");
     if (values.posterPath.isEmpty()) return QStringLiteral("Please select a poster image");
@@ -149,16 +125,6 @@ QString episodeObjectKey(const QString& seriesId, int seasonNumber, int episodeN
         .arg(seriesId)
         .arg(seasonNumber)
         .arg(episodeNumber);
-}
-
-QString fileSizeText(std::optional<qint64> bytes) {
-    if (!bytes) return QStringLiteral("0 MB");
-    return toFixedDecimals(double(*bytes) / 1048576.0, 2) + QStringLiteral(" MB");
-}
-
-QString fileNameOf(const QString& path) {
-    const auto cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(cut + 1);
 }
 
 Series buildSeries(const SeriesFormValues& values, const QString& seriesId,

@@ -17,14 +17,13 @@
 #include "app/models/posters/season.h"
 #include "app/models/posters/series.h"
 #include "app/screens/admin/series_upload/season_data.h"
+#include "app/utils/upload_choices.h"
+#include "app/utils/upload_file_texts.h"
 
 namespace series_upload {
 
 // The draft kind under which UploadDraftProvider keeps this form.
 inline constexpr const char* kDraftKind = "series";
-
-[[nodiscard]] const QStringList& suggestedDjNames();
-[[nodiscard]] const QStringList& genreChoices();
 
 // Everything the screen holds, as the user left it (texts untrimmed).
 struct SeriesFormValues {
@@ -77,11 +76,6 @@ struct ChecklistItem {
 };
 [[nodiscard]] QList<ChecklistItem> checklistOf(const QVariantMap& preview);
 
-// A DJ chip is selected when the DJ text, trimmed, equals its name ignoring case.
-[[nodiscard]] bool djChipSelected(const QString& djText, const QString& chipName);
-// The genres with `genre` appended (selected) or removed (deselected).
-[[nodiscard]] QStringList toggledGenres(QStringList genres, const QString& genre, bool selected);
-
 // The message that stops a publish, in the screen's order; nullopt when it may start.
 [[nodiscard]] std::optional<QString> publishBlocker(const SeriesFormValues& values, bool signedIn);
 
@@ -90,10 +84,6 @@ struct ChecklistItem {
 [[nodiscard]] QString clipObjectKey(const QString& seriesId);
 [[nodiscard]] QString episodeObjectKey(const QString& seriesId, int seasonNumber,
                                        int episodeNumber);
-// "12.35 MB"; "0 MB" for no video.
-[[nodiscard]] QString fileSizeText(std::optional<qint64> bytes);
-// The last part of a path, after its last '/' or '\'.
-[[nodiscard]] QString fileNameOf(const QString& path);
 
 // The values a publish writes, taken when the checks pass so that edits made while the
 // files upload do not reach the documents half-way.

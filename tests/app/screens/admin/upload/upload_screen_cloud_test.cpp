@@ -24,6 +24,9 @@
 #include "app/providers/posters/movies_provider.h"
 #include "app/providers/posters/series_provider.h"
 #include "app/providers/user/user_provider.h"
+#include "app/screens/admin/collection_upload/collection_upload_screen.h"
+#include "app/screens/admin/movie_upload/movie_upload_screen.h"
+#include "app/screens/admin/series_upload/series_upload_screen.h"
 #include "app/screens/admin/upload/empty_uploads_widget.h"
 #include "app/screens/admin/upload/upload_action_sheet_widget.h"
 #include "app/screens/admin/upload/upload_body.h"
@@ -353,7 +356,7 @@ TEST_F(Uploads, TheActionSheetOpensEachUploadScreenWhoseBackArrowReturnsToTheDas
     const std::pair<const char*, const char*> options[] = {
         {"uploadMovieOption", "MovieUploadScreen"},
         {"createSeriesOption", "SeriesUploadScreen"},
-        {"createCollectionOption", "placeholder::CollectionUploadScreen"},
+        {"createCollectionOption", "CollectionUploadScreen"},
     };
     for (const auto& [option, screen] : options) {
         SCOPED_TRACE(option);
@@ -370,10 +373,10 @@ TEST_F(Uploads, TheActionSheetOpensEachUploadScreenWhoseBackArrowReturnsToTheDas
         ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{screen}; }));
         EXPECT_TRUE(spinUntil([&] { return overlay<UploadActionSheetWidget>() == nullptr; }));
         EXPECT_EQ(log.count(QStringLiteral("Navigate to ")), 1);
-        // Every upload screen names its back arrow "backButton".
         QToolButton* back = nullptr;
-        for (QToolButton* button : window->findChildren<QToolButton*>(QStringLiteral("backButton")))
-            if (button->isVisible()) back = button;
+        if (auto* movie = top<MovieUploadScreen>()) back = movie->backButton();
+        if (auto* series = top<SeriesUploadScreen>()) back = series->backButton();
+        if (auto* collection = top<CollectionUploadScreen>()) back = collection->backButton();
         ASSERT_TRUE(back);
         kv::test::clickAt(back, back->rect().center());
         ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));

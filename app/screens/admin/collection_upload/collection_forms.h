@@ -1,0 +1,148 @@
+#pragma once
+
+// The five pages of the collection upload screen. Each page shows the screen's values and
+// reports every change through FormCallbacks; the screen owns the values and hands them back
+// with setValues() after each change, so a page never keeps a second copy that could drift.
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+
+#include "app/screens/admin/collection_upload/collection_upload_rules.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace kv {
+class Button;
+class FilterChip;
+class TextField;
+class ToggleSwitch;
+}  // namespace kv
+
+namespace collection_upload {
+
+struct FormCallbacks {
+    std::function<void(const QString&)> titleChanged;
+    std::function<void(const QString&)> djChanged;
+    std::function<void(const QStringList&)> genresChanged;
+    std::function<void(ContentRating)> ratingChanged;
+    std::function<void(VideoQuality)> qualityChanged;
+    std::function<void()> addEntry;
+    std::function<void(int, const MovieUploadData&)> updateEntry;
+    std::function<void(int)> removeEntry;
+    std::function<void(int)> pickPoster;
+    std::function<void(int)> pickVideo;
+    std::function<void(bool)> automaticPricingChanged;
+    std::function<void(double)> bundlePriceChanged;
+    std::function<void(PosterStatus)> statusChanged;
+    std::function<void(bool)> trendingChanged;
+    std::function<void(bool)> popularChanged;
+};
+
+// Details: the collection title.
+class CollectionDetailsForm : public QWidget {
+public:
+    explicit CollectionDetailsForm(const FormCallbacks& callbacks, QWidget* parent = nullptr);
+    void setValues(const CollectionFormValues& values);
+    [[nodiscard]] kv::TextField* titleField() const { return title_; }
+
+private:
+    kv::TextField* title_;
+    QLabel* count_;
+};
+
+// DJ & Genre: the DJ field with its suggestions, genres, content rating and quality.
+class DjManagementForm : public QWidget {
+public:
+    explicit DjManagementForm(const FormCallbacks& callbacks, QWidget* parent = nullptr);
+    void setValues(const CollectionFormValues& values);
+    [[nodiscard]] kv::TextField* djField() const { return dj_; }
+    [[nodiscard]] const QList<kv::FilterChip*>& djChips() const { return djChips_; }
+    [[nodiscard]] const QList<kv::FilterChip*>& genreChips() const { return genreChips_; }
+
+private:
+    FormCallbacks callbacks_;
+    CollectionFormValues values_;
+    kv::TextField* dj_;
+    QList<kv::FilterChip*> djChips_;
+    QList<kv::FilterChip*> genreChips_;
+    QList<kv::FilterChip*> ratingChips_;
+    QList<kv::FilterChip*> qualityChips_;
+};
+
+// Movies: one card per entry, then "Add Another Movie".
+class MovieSelectionForm : public QWidget {
+public:
+    explicit MovieSelectionForm(const FormCallbacks& callbacks, QWidget* parent = nullptr);
+    void setValues(const CollectionFormValues& values);
+    [[nodiscard]] kv::Button* addButton() const { return add_; }
+    // The card of the entry at `index`, or nullptr.
+    [[nodiscard]] QWidget* card(int index) const;
+    [[nodiscard]] kv::TextField* titleField(int index) const;
+    [[nodiscard]] kv::TextField* priceField(int index) const;
+
+private:
+    struct Card {
+        QWidget* widget;
+        kv::TextField* title;
+        kv::TextField* price;
+        QLabel* poster;
+        QLabel* video;
+    };
+    void rebuildCards();
+    void showCard(Card& card, const MovieUploadData& entry);
+
+    FormCallbacks callbacks_;
+    QList<MovieUploadData> entries_;
+    QLabel* header_;
+    QLabel* empty_;
+    QVBoxLayout* cardColumn_;
+    QList<Card> cards_;
+    kv::Button* add_;
+};
+
+// Pricing: the bundle summary, the automatic switch and the custom price.
+class PricingStrategyForm : public QWidget {
+public:
+    explicit PricingStrategyForm(const FormCallbacks& callbacks, QWidget* parent = nullptr);
+    void setValues(const CollectionFormValues& values);
+    [[nodiscard]] kv::ToggleSwitch* automaticSwitch() const { return automatic_; }
+    [[nodiscard]] kv::TextField* customField() const { return custom_; }
+    [[nodiscard]] QString summaryText() const;
+
+private:
+    kv::ToggleSwitch* automatic_;
+    kv::TextField* custom_;
+    QLabel* total_;
+    QLabel* bundle_;
+    QLabel* savings_;
+    QLabel* checkout_;
+    QLabel* included_;
+};
+
+// Publish: the review card, the status tiles and the featured marks.
+class AdvancedSettingsForm : public QWidget {
+public:
+    explicit AdvancedSettingsForm(const FormCallbacks& callbacks, QWidget* parent = nullptr);
+    void setValues(const CollectionFormValues& values);
+    [[nodiscard]] QString reviewText() const;
+    [[nodiscard]] QString readyText() const;
+    [[nodiscard]] const QList<kv::FilterChip*>& statusTiles() const { return statusTiles_; }
+    [[nodiscard]] kv::ToggleSwitch* trendingSwitch() const { return trending_; }
+    [[nodiscard]] kv::ToggleSwitch* popularSwitch() const { return popular_; }
+
+private:
+    QList<QLabel*> reviewValues_;
+    QLabel* statusBadge_;
+    QList<kv::FilterChip*> statusTiles_;
+    kv::ToggleSwitch* trending_;
+    kv::ToggleSwitch* popular_;
+    QLabel* ready_;
+};
+
+// The statuses the Publish page offers, in its order, and their labels.
+[[nodiscard]] const QList<PosterStatus>& selectableStatuses();
+[[nodiscard]] QString statusLabel(PosterStatus status);
+
+}  // namespace collection_upload

@@ -1,0 +1,598 @@
+#include "app/screens/admin/collection_upload/collection_upload_screen.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+#include "app/core/layout/responsive_layout.h"
+#include "app/providers/posters/collections_provider.h"
+#include "app/providers/user/user_provider.h"
+#include "app/widgets/uploads/dashboard_return.h"
+#include "app/widgets/uploads/media_picker.h"
+#include "app/widgets/uploads/upload_dialogs.h"
+#include "platform/async/async.h"
+#include "toolkit/ui/controls/button.h"
+#include "toolkit/ui/controls/page_view.h"
+#include "toolkit/ui/navigation/mounted.h"
+#include "toolkit/ui/navigation/navigator.h"
+#include "toolkit/ui/navigation/route.h"
+#include "toolkit/ui/overlays/alert_dialog.h"
+#include "toolkit/ui/overlays/dialog_route.h"
+#include "toolkit/ui/theme/icons.h"
+#include "toolkit/ui/theme/style_sheet.h"
+#include "toolkit/ui/theme/theme_manager.h"
+
+using namespace collection_upload;
+
+namespace {
+
+// Posters are picked at quality 70 and videos without a length limit.
+constexpr int kPosterPickQuality = 70;
+constexpr std::chrono::seconds kNoDurationLimit{0};
+
+QString errorText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QWidget* scrolled(QWidget* page) {
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(page);
+    return area;
+}
+
+}  // namespace
+
+CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
+    : QWidget(parent),
+      app_(ScreenContext::current()),
+      picker_(app_.services().mediaPicker ? app_.services().mediaPicker()
+                                          : std::make_unique<DesktopMediaPicker>()) {
+    DirectUploadService::Options options;
+    options.auth = app_.services().authentication;
+    options.tokenUrl = app_.services().uploadTokenUrl;
+    upload_ = std::make_unique<DirectUploadService>(options);
+
+    callbacks_.titleChanged = [this](const QString& t) {
+        if (values_.title == t) return;
+        values_.title = t;
+        markChanged();
+    };
+    callbacks_.djChanged = [this](const QString& t) {
+        if (values_.djName == t) return;
+        values_.djName = t;
+        markChanged();
+    };
+    callbacks_.genresChanged = [this](const QStringList& g) {
+        values_.genres = g;
+        markChanged();
+    };
+    callbacks_.ratingChanged = [this](ContentRating r) {
+        values_.contentRating = r;
+        markChanged();
+    };
+    callbacks_.qualityChanged = [this](VideoQuality q) {
+        values_.quality = q;
+        markChanged();
+    };
+    callbacks_.addEntry = [this] { addMovieEntry(); };
+    callbacks_.updateEntry = [this](int i, const MovieUploadData& e) { updateMovieEntry(i, e); };
+    callbacks_.removeEntry = [this](int i) { removeMovieEntry(i); };
+    callbacks_.pickPoster = [this](int i) {
+        kv::detach(QStringLiteral("pick collection poster"), pickPoster(i));
+    };
+    callbacks_.pickVideo = [this](int i) {
+        kv::detach(QStringLiteral("pick collection video"), pickVideo(i));
+    };
+    callbacks_.automaticPricingChanged = [this](bool on) { setAutomaticPricing(on); };
+    callbacks_.bundlePriceChanged = [this](double p) { setBundlePrice(p); };
+    callbacks_.statusChanged = [this](PosterStatus s) {
+        values_.status = s;
+        markChanged();
+    };
+    callbacks_.trendingChanged = [this](bool on) {
+        values_.isTrending = on;
+        markChanged();
+    };
+    callbacks_.popularChanged = [this](bool on) {
+        values_.isPopular = on;
+        markChanged();
+    };
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildAppBar());
+
+    tabs_ = new QTabBar;
+    tabs_->setObjectName(QStringLiteral("stepTabs"));
+    tabs_->setUsesScrollButtons(true);
+    tabs_->setExpanding(false);
+    tabs_->setDrawBase(false);
+    for (int i = 0; i < kStepCount; ++i) tabs_->addTab(QString());
+    column->addWidget(tabs_);
+    stepBar_ = new QProgressBar;
+    stepBar_->setRange(0, kStepCount);
+    stepBar_->setTextVisible(false);
+    stepBar_->setFixedHeight(4);
+    column->addWidget(stepBar_);
+
+    details_ = new CollectionDetailsForm(callbacks_);
+    dj_ = new DjManagementForm(callbacks_);
+    movies_ = new MovieSelectionForm(callbacks_);
+    pricing_ = new PricingStrategyForm(callbacks_);
+    publish_ = new AdvancedSettingsForm(callbacks_);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(buildSidebar());
+    auto* main = new QVBoxLayout;
+    main->setContentsMargins(0, 0, 0, 0);
+    progressCard_ = new QWidget;
+    progressCard_->setObjectName(QStringLiteral("uploadProgressCard"));
+    auto* cardColumn = new QVBoxLayout(progressCard_);
+    progressLabel_ = new QLabel;
+    progressLabel_->setTextFormat(Qt::PlainText);
+    progressLabel_->setWordWrap(true);
+    kv::applyTextStyle(progressLabel_, kv::TextRole::bodyMedium);
+    cardColumn->addWidget(progressLabel_);
+    progressCard_->hide();
+    main->addWidget(progressCard_);
+    pages_ = new kv::PageView;
+    pages_->setObjectName(QStringLiteral("collectionPages"));
+    for (QWidget* page :
+         std::initializer_list<QWidget*>{details_, dj_, movies_, pricing_, publish_})
+        pages_->addPage(scrolled(page));
+    main->addWidget(pages_, 1);
+    body->addLayout(main, 1);
+    column->addLayout(body, 1);
+    column->addWidget(buildBottomBar());
+
+    connect(tabs_, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0) goToStep(index);
+    });
+    connect(pages_, &kv::PageView::currentIndexChanged, this, [this](int index) {
+        // A swipe turns the page too: the step follows it.
+        step_ = index;
+        refreshChrome();
+    });
+    refresh();
+}
+
+CollectionUploadScreen::~CollectionUploadScreen() = default;
+
+QWidget* CollectionUploadScreen::buildAppBar() {
+    const kv::Theme& theme = kv::currentTheme();
+    auto* bar = new QWidget;
+    bar->setFixedHeight(56);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    back_ = new QToolButton;
+    back_->setObjectName(QStringLiteral("backButton"));
+    back_->setIcon(
+        kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::onSurface), 24));
+    back_->setIconSize(QSize(24, 24));
+    back_->setAutoRaise(true);
+    connect(back_, &QToolButton::clicked, this,
+            [this] { kv::detach(QStringLiteral("leave collection upload"), leave()); });
+    auto* title = new QLabel(QStringLiteral("Create Collection"));
+    kv::applyTextStyle(title, kv::TextRole::titleLarge);
+    unsavedBadge_ = new QLabel(QStringLiteral("⚠ Unsaved"));
+    unsavedBadge_->setObjectName(QStringLiteral("unsavedBadge"));
+    unsavedBadge_->setFixedHeight(26);
+    unsavedBadge_->setStyleSheet(
+        QStringLiteral("background: rgba(255,152,0,0.18); color: #FF9800;"
+                       " border-radius: 12px; padding: 2px 10px; font-weight: 600;"));
+    row->addWidget(back_);
+    row->addSpacing(8);
+    row->addWidget(title, 1);
+    row->addWidget(unsavedBadge_, 0, Qt::AlignVCenter);
+    return bar;
+}
+
+QWidget* CollectionUploadScreen::buildSidebar() {
+    sidebar_ = new QWidget;
+    sidebar_->setObjectName(QStringLiteral("progressSidebar"));
+    sidebar_->setFixedWidth(kSidebarWidth);
+    auto* column = new QVBoxLayout(sidebar_);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("Upload Progress"));
+    kv::applyTextStyle(title, kv::TextRole::titleMedium);
+    column->addWidget(title);
+    for (int i = 0; i < kStepCount; ++i) {
+        auto* line = new QLabel;
+        kv::applyTextStyle(line, kv::TextRole::bodyLarge);
+        column->addWidget(line);
+        sidebarSteps_.append(line);
+    }
+    column->addStretch();
+    return sidebar_;
+}
+
+QWidget* CollectionUploadScreen::buildBottomBar() {
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 12);
+    row->setSpacing(12);
+    previous_ = new kv::Button(QStringLiteral("Previous"), kv::ButtonVariant::outlined);
+    previous_->setObjectName(QStringLiteral("previousButton"));
+    main_ = new kv::Button(QStringLiteral("Next"));
+    main_->setObjectName(QStringLiteral("mainButton"));
+    row->addWidget(previous_, 1);
+    row->addWidget(main_, 2);
+    connect(previous_, &QPushButton::clicked, this, [this] { previousStep(); });
+    connect(main_, &QPushButton::clicked, this, [this] {
+        if (step_ < int(Step::publish))
+            nextStep();
+        else
+            kv::detach(QStringLiteral("publish collection"), publishCollection());
+    });
+    return bar;
+}
+
+bool CollectionUploadScreen::isStepComplete(int step) const {
+    return collection_upload::isStepComplete(step, values_);
+}
+
+void CollectionUploadScreen::goToStep(int step) {
+    if (step < 0 || step >= kStepCount) return;
+    step_ = step;
+    pages_->animateToPage(step);
+    refreshChrome();
+}
+
+void CollectionUploadScreen::nextStep() {
+    if (step_ < int(Step::publish)) goToStep(step_ + 1);
+}
+
+void CollectionUploadScreen::previousStep() {
+    if (step_ > 0) goToStep(step_ - 1);
+}
+
+void CollectionUploadScreen::markChanged() {
+    unsaved_ = true;
+    refresh();
+}
+
+void CollectionUploadScreen::updateAutomaticPricing() {
+    if (values_.useAutomaticPricing) values_.bundlePrice = automaticBundlePrice(values_.entries);
+}
+
+void CollectionUploadScreen::addMovieEntry() {
+    values_.entries.append(MovieUploadData::create());
+    updateAutomaticPricing();
+    markChanged();
+}
+
+void CollectionUploadScreen::updateMovieEntry(int index, const MovieUploadData& entry) {
+    if (index < 0 || index >= int(values_.entries.size())) return;
+    values_.entries[index] = entry;
+    updateAutomaticPricing();
+    markChanged();
+}
+
+void CollectionUploadScreen::removeMovieEntry(int index) {
+    if (index < 0 || index >= int(values_.entries.size())) return;
+    values_.entries.removeAt(index);
+    updateAutomaticPricing();
+    markChanged();
+}
+
+void CollectionUploadScreen::setAutomaticPricing(bool on) {
+    values_.useAutomaticPricing = on;
+    updateAutomaticPricing();
+    markChanged();
+}
+
+void CollectionUploadScreen::setBundlePrice(double price) {
+    values_.bundlePrice = price;
+    markChanged();
+}
+
+QCoro::Task<> CollectionUploadScreen::pickPoster(int index) {
+    QPointer<CollectionUploadScreen> self(this);
+    if (index < 0 || index >= int(values_.entries.size())) co_return;
+    // The entry is found again by id: the list may change while the picker is open.
+    const QString id = values_.entries[index].id;
+    std::exception_ptr failure;
+    try {
+        auto picking = picker_->pickImage(this, QSize(), kPosterPickQuality);
+        const std::optional<QString> path = co_await std::move(picking);
+        if (!self || !path) co_return;
+        for (int i = 0; i < int(values_.entries.size()); ++i) {
+            if (values_.entries[i].id != id) continue;
+            MovieUploadData entry = values_.entries[i];
+            entry.posterPath = *path;
+            updateMovieEntry(i, entry);
+        }
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        showUploadMessage(this, QStringLiteral("Failed to pick poster: ") + errorText(failure),
+                          false);
+}
+
+QCoro::Task<> CollectionUploadScreen::pickVideo(int index) {
+    QPointer<CollectionUploadScreen> self(this);
+    if (index < 0 || index >= int(values_.entries.size())) co_return;
+    const QString id = values_.entries[index].id;
+    std::exception_ptr failure;
+    try {
+        auto picking = picker_->pickVideo(this, kNoDurationLimit);
+        const std::optional<QString> path = co_await std::move(picking);
+        if (!self || !path) co_return;
+        for (int i = 0; i < int(values_.entries.size()); ++i) {
+            if (values_.entries[i].id != id) continue;
+            MovieUploadData entry = values_.entries[i];
+            entry.videoPath = *path;
+            updateMovieEntry(i, entry);
+        }
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        showUploadMessage(this, QStringLiteral("Failed to pick video: ") + errorText(failure),
+                          false);
+}
+
+void CollectionUploadScreen::refresh() {
+    details_->setValues(values_);
+    dj_->setValues(values_);
+    movies_->setValues(values_);
+    pricing_->setValues(values_);
+    publish_->setValues(values_);
+    refreshChrome();
+}
+
+void CollectionUploadScreen::refreshChrome() {
+    const kv::Theme& theme = kv::currentTheme();
+    unsavedBadge_->setVisible(unsaved_);
+    back_->setEnabled(!uploading_);
+    if (tabs_->currentIndex() != step_) tabs_->setCurrentIndex(step_);
+    for (int i = 0; i < kStepCount; ++i) {
+        const bool done = isStepComplete(i);
+        const QString sign = done ? QStringLiteral("✔") : QString::number(i + 1);
+        tabs_->setTabText(i, sign + QStringLiteral("  ") + stepTitles()[i]);
+        tabs_->setTabTextColor(i, done ? QColor(0xFF4CAF50)
+                                       : theme.color(i <= step_ ? kv::ColorRole::primary
+                                                                : kv::ColorRole::onSurfaceVariant));
+        sidebarSteps_[i]->setText((done ? QStringLiteral("●✔  ") : QStringLiteral("○  ")) +
+                                  stepTitles()[i]);
+        sidebarSteps_[i]->setStyleSheet(done ? QStringLiteral("color: #4CAF50; font-weight: 700;")
+                                             : QString());
+    }
+    stepBar_->setValue(step_ + 1);
+    previous_->setVisible(step_ > 0);
+    previous_->setIcon(
+        kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::primary), 18));
+    const bool last = step_ == int(Step::publish);
+    main_->setLabel(!last        ? QStringLiteral("Next")
+                    : uploading_ ? QStringLiteral("Publishing...")
+                                 : QStringLiteral("Publish Collection"));
+    main_->setIcon(kv::makeIcon(!last        ? QStringLiteral("arrow_forward")
+                                : uploading_ ? QStringLiteral("hourglass_empty")
+                                             : QStringLiteral("publish"),
+                                theme.color(kv::ColorRole::onPrimary), 18));
+    // "Next" stays usable during a publish: only publishing twice is refused.
+    main_->setEnabled(!(last && uploading_));
+    refreshProgress();
+}
+
+void CollectionUploadScreen::refreshProgress() {
+    const bool desktop = ResponsiveLayout::choose(width(), window() ? window()->size() : size(),
+                                                  false, false, true, false)
+                             .kind == ResponsiveLayout::Kind::desktop;
+    sidebar_->setVisible(desktop);
+    progressCard_->setVisible(uploading_);
+    progressLabel_->setText(progressText());
+}
+
+QString CollectionUploadScreen::progressText() const {
+    QStringList lines{QStringLiteral("⟳ ") + status_};
+    const auto percent = [](const UploadProgress& p) {
+        return QString::number(int(std::trunc(p.progress * 100))) + u'%';
+    };
+    for (const auto& [id, entry] : progress_) {
+        if (!entry.poster && !entry.video) continue;
+        lines.append(entry.title);
+        if (entry.poster && entry.poster->progress < 1)
+            lines.append(QStringLiteral("  Poster ") + percent(*entry.poster));
+        if (entry.video) lines.append(QStringLiteral("  Video ") + percent(*entry.video));
+    }
+    return lines.join(u'\n');
+}
+
+void CollectionUploadScreen::setStatus(const QString& text) {
+    status_ = text;
+    refreshProgress();
+    emit statusChanged(text);
+}
+
+void CollectionUploadScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshProgress();
+}
+
+void CollectionUploadScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshProgress();
+    if (kv::Route* route = kv::Route::of(this)) {
+        // The system's back action: held while something is unsaved, until "Discard".
+        route->setWillPop([this] { return confirmLeaving(); });
+    }
+}
+
+QCoro::Task<bool> CollectionUploadScreen::confirmLeaving() {
+    if (!unsaved_) co_return true;
+    co_return co_await confirmDiscard(this);
+}
+
+QCoro::Task<> CollectionUploadScreen::leave() {
+    if (uploading_) co_return;
+    QPointer<CollectionUploadScreen> self(this);
+    if (unsaved_) {
+        auto asking = confirmDiscard(this);
+        const bool discard = co_await std::move(asking);
+        if (!self || !discard) co_return;
+    }
+    returnToUploadDashboard(this);
+}
+
+void CollectionUploadScreen::resetForm() {
+    values_ = CollectionFormValues();
+    step_ = 0;
+    progress_.clear();
+    refresh();
+    // Last: the fields' change reports above must not leave the form marked as changed.
+    unsaved_ = false;
+    pages_->jumpToPage(0);
+    refreshChrome();
+}
+
+QCoro::Task<> CollectionUploadScreen::publishCollection() {
+    if (uploading_) co_return;
+    if (const std::optional<FailedCheck> failed = validateForm(values_)) {
+        showUploadMessage(this, failed->message, false);
+        goToStep(int(failed->step));
+        co_return;
+    }
+    const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
+    if (!user) {
+        showUploadMessage(this, QStringLiteral("User not logged in"), false);
+        co_return;
+    }
+    // What is uploaded is what passed the checks: entries edited, added or removed during
+    // the run wait for the next publish.
+    const PublishSnapshot snapshot = snapshotOf(values_);
+    const QString uploaderId = user->uid;
+    QPointer<CollectionUploadScreen> self(this);
+    kv::Mounted mounted(this);
+    uploading_ = true;
+    progress_.clear();
+    for (const MovieUploadData& entry : snapshot.entries)
+        progress_.append({entry.id, EntryProgress{entry.title, {}, {}}});
+    refreshChrome();
+    setStatus(QStringLiteral("Initializing upload..."));
+
+    std::exception_ptr failure;
+    // Every task is kept in a variable before it is awaited: GCC destroys the temporaries of
+    // a co_await expression (argument copies included) twice.
+    try {
+        const QString collectionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QList<CollectionMovie> built;
+        QStringList posterUrls;
+        const int count = int(snapshot.entries.size());
+        for (int i = 0; i < count; ++i) {
+            const MovieUploadData& entry = snapshot.entries[i];
+            setStatus(uploadingStatus(entry.title, i + 1, count));
+            EntryFiles files;
+            files.duration = entry.duration;
+            auto compressing = upload_->compressPoster(entry.posterPath);
+            const QString poster = co_await std::move(compressing);
+            if (!self) co_return;
+            auto sendingPoster = upload_->uploadFile(
+                poster,
+                [self, i](const UploadProgress& p) {
+                    if (!self) return;
+                    self->progress_[i].second.poster = p;
+                    self->refreshProgress();
+                },
+                posterObjectKey(collectionId, entry.id));
+            const QJsonObject posterReply = co_await std::move(sendingPoster);
+            if (!self) co_return;
+            files.posterUrl = posterReply.value("fileName").toString();
+            posterUrls.append(files.posterUrl);
+
+            auto sendingVideo = upload_->uploadFile(
+                entry.videoPath,
+                [self, i](const UploadProgress& p) {
+                    if (!self) return;
+                    self->progress_[i].second.video = p;
+                    self->refreshProgress();
+                },
+                videoObjectKey(collectionId, entry.id));
+            const QJsonObject videoReply = co_await std::move(sendingVideo);
+            if (!self) co_return;
+            files.videoPath = videoReply.value("fileName").toString();
+            files.fileId = videoReply.value("fileId").toString();
+            setStatus(probingStatus(entry.title));
+            auto probing = upload_->getVideoMetadata(entry.videoPath);
+            const QVariantMap metadata = co_await std::move(probing);
+            if (!self) co_return;
+            files.duration = metadata.value("duration", QStringLiteral("00:00")).toString();
+            files.fileSize = fileSizeText(QFileInfo(entry.videoPath).size());
+            built.append(buildCollectionMovie(entry, files, snapshot.status));
+        }
+        setStatus(QStringLiteral("Finalizing collection metadata..."));
+        Collection collection =
+            buildCollection(snapshot, collectionId, uploaderId, std::move(built),
+                            std::move(posterUrls), QDateTime::currentDateTime());
+        auto writing = app_.holder<CollectionsProvider>().uploadCollection(std::move(collection));
+        co_await std::move(writing);
+        if (!self) co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    uploading_ = false;
+    if (failure) {
+        refreshChrome();
+        if (mounted)
+            showUploadMessage(this, QStringLiteral("Upload failed: ") + errorText(failure), false);
+        co_return;
+    }
+    unsaved_ = false;
+    refreshChrome();
+    setStatus(QStringLiteral("Upload complete!"));
+    if (mounted)
+        kv::detach(QStringLiteral("collection published"),
+                   showSuccessDialog(int(snapshot.entries.size())));
+}
+
+QCoro::Task<> CollectionUploadScreen::showSuccessDialog(int count) {
+    QPointer<CollectionUploadScreen> self(this);
+    kv::ScreenBuilder builder = [count](const kv::RouteSettings&) {
+        auto dialog = std::make_unique<kv::AlertDialog>();
+        kv::AlertDialog* raw = dialog.get();
+        raw->setObjectName(QStringLiteral("collectionPublishedDialog"));
+        raw->setTitle(QStringLiteral("Collection Published!"));
+        raw->setMessage(QStringLiteral("%1 movies uploaded successfully").arg(count));
+        raw->addAction(QStringLiteral("Close"), kv::ButtonVariant::text,
+                       [raw] { closeDialog(raw, QStringLiteral("close")); });
+        raw->addAction(QStringLiteral("Upload Another"), kv::ButtonVariant::filled,
+                       [raw] { closeDialog(raw, QStringLiteral("another")); });
+        return std::unique_ptr<QWidget>(std::move(dialog));
+    };
+    kv::DialogOptions options;
+    options.barrierDismissible = false;
+    auto shown = kv::showDialog(this, std::move(builder), options);
+    const QVariant answer = co_await std::move(shown);
+    if (!self) co_return;
+    if (answer.toString() == QStringLiteral("another"))
+        resetForm();
+    else if (answer.toString() == QStringLiteral("close"))
+        returnToUploadDashboard(this);
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+// "/collection-upload-screen": assembles a collection over five steps (Details, DJ & Genre,
+// Movies, Pricing, Publish) and publishes it: for each movie its poster and its video go to
+// the object store and the video's length is probed, then one collection record goes
+// through CollectionsProvider. Nothing is sent before "Publish Collection".
+//
+// Leaving during a publish abandons what is not yet sent: the uploads belong to the screen.
+
+#include <QCoroTask>
+#include <QHash>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "app/core/screen_context.h"
+#include "app/models/ui/upload_progress.h"
+#include "app/screens/admin/collection_upload/collection_forms.h"
+#include "app/screens/admin/collection_upload/collection_upload_rules.h"
+#include "app/services/direct_upload_service.h"
+
+class MediaPicker;
+class QLabel;
+class QProgressBar;
+class QTabBar;
+class QToolButton;
+
+namespace kv {
+class Button;
+class PageView;
+}  // namespace kv
+
+class CollectionUploadScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSidebarWidth = 300;
+
+    explicit CollectionUploadScreen(QWidget* parent = nullptr);
+    ~CollectionUploadScreen() override;
+
+    [[nodiscard]] const collection_upload::CollectionFormValues& values() const { return values_; }
+    [[nodiscard]] bool hasUnsavedChanges() const { return unsaved_; }
+    [[nodiscard]] bool isUploading() const { return uploading_; }
+    [[nodiscard]] QString uploadStatus() const { return status_; }
+    [[nodiscard]] int currentStep() const { return step_; }
+    [[nodiscard]] bool isStepComplete(int step) const;
+
+    void goToStep(int step);
+    void nextStep();
+    void previousStep();
+
+    // The entry and pricing operations of the Movies and Pricing pages.
+    void addMovieEntry();
+    void updateMovieEntry(int index, const MovieUploadData& entry);
+    void removeMovieEntry(int index);
+    void setAutomaticPricing(bool on);
+    void setBundlePrice(double price);
+    QCoro::Task<> pickPoster(int index);
+    QCoro::Task<> pickVideo(int index);
+
+    // Checks, then uploads the entries as they were when the checks passed.
+    QCoro::Task<> publishCollection();
+    // Empties the form for another collection.
+    void resetForm();
+    // The back arrow: asks when something is unsaved, then returns to the upload dashboard.
+    QCoro::Task<> leave();
+
+    [[nodiscard]] collection_upload::CollectionDetailsForm* detailsForm() const { return details_; }
+    [[nodiscard]] collection_upload::DjManagementForm* djForm() const { return dj_; }
+    [[nodiscard]] collection_upload::MovieSelectionForm* moviesForm() const { return movies_; }
+    [[nodiscard]] collection_upload::PricingStrategyForm* pricingForm() const { return pricing_; }
+    [[nodiscard]] collection_upload::AdvancedSettingsForm* publishForm() const { return publish_; }
+    [[nodiscard]] QTabBar* stepTabs() const { return tabs_; }
+    [[nodiscard]] kv::Button* previousButton() const { return previous_; }
+    [[nodiscard]] kv::Button* mainButton() const { return main_; }
+    [[nodiscard]] QToolButton* backButton() const { return back_; }
+    [[nodiscard]] QLabel* unsavedBadge() const { return unsavedBadge_; }
+    [[nodiscard]] QWidget* progressCard() const { return progressCard_; }
+    [[nodiscard]] QString progressText() const;
+
+signals:
+    // Each new status line of a publish run, in order.
+    void statusChanged(const QString& status);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildAppBar();
+    QWidget* buildSidebar();
+    QWidget* buildBottomBar();
+    void markChanged();
+    void updateAutomaticPricing();
+    void refresh();
+    void refreshChrome();
+    void refreshProgress();
+    void setStatus(const QString& text);
+    QCoro::Task<> showSuccessDialog(int count);
+    QCoro::Task<bool> confirmLeaving();
+
+    ScreenContext& app_;
+    collection_upload::CollectionFormValues values_;
+    collection_upload::FormCallbacks callbacks_;
+    int step_ = 0;
+    bool unsaved_ = false;
+    bool uploading_ = false;
+    QString status_;
+    // Progress of the entries being uploaded, by entry id, with their titles as published.
+    struct EntryProgress {
+        QString title;
+        std::optional<UploadProgress> poster;
+        std::optional<UploadProgress> video;
+    };
+    QList<std::pair<QString, EntryProgress>> progress_;
+
+    std::unique_ptr<DirectUploadService> upload_;
+    std::unique_ptr<MediaPicker> picker_;
+
+    QToolButton* back_ = nullptr;
+    QLabel* unsavedBadge_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    QProgressBar* stepBar_ = nullptr;
+    kv::PageView* pages_ = nullptr;
+    collection_upload::CollectionDetailsForm* details_ = nullptr;
+    collection_upload::DjManagementForm* dj_ = nullptr;
+    collection_upload::MovieSelectionForm* movies_ = nullptr;
+    collection_upload::PricingStrategyForm* pricing_ = nullptr;
+    collection_upload::AdvancedSettingsForm* publish_ = nullptr;
+    QWidget* sidebar_ = nullptr;
+    QList<QLabel*> sidebarSteps_;
+    QWidget* progressCard_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    kv::Button* previous_ = nullptr;
+    kv::Button* main_ = nullptr;
+};
