@@ -316,9 +316,9 @@ TEST_F(CollectionUpload, SnapshotsOfTheFiveStepsInBothThemes) {
         for (int step = 0; step < kStepCount; ++step) {
             screen()->goToStep(step);
             kv::test::spin(600ms);
-            EXPECT_TRUE(window->grab().save(QStringLiteral("%1/collection-upload-%2-%3.png")
-                                                .arg(dir, stepTitles()[step].split(' ').first(),
-                                                     dark ? "dark" : "light")));
+            EXPECT_TRUE(window->grab().save(
+                QStringLiteral("%1/collection-upload-%2-%3.png")
+                    .arg(dir, stepTitles()[step].split(' ').first(), dark ? "dark" : "light")));
         }
     }
     themes.setMode(kv::ThemeMode::light);

@@ -363,10 +363,7 @@ TEST_F(Home, EachTapOpensItsRouteOnTheNavigator) {
         QVariant argument;
     };
     const Case cases[] = {
-        {"see all trending",
-         [&] { screen->handleSeeAllTap("trending"); },
-         "MoviesScreen",
-         {}},
+        {"see all trending", [&] { screen->handleSeeAllTap("trending"); }, "MoviesScreen", {}},
         {"see all new", [&] { screen->handleSeeAllTap("new"); }, "MoviesScreen", {}},
         {"see all collections",
          [&] { screen->handleSeeAllTap("collections"); },
