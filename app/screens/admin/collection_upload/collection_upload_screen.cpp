@@ -375,11 +375,14 @@ void CollectionUploadScreen::refreshChrome() {
     for (int i = 0; i < kStepCount; ++i) {
         const bool done = isStepComplete(i);
         const QString sign = done ? QStringLiteral("✔") : QString::number(i + 1);
-        tabs_->setTabText(i, sign + QStringLiteral("  ") + stepTitles()[i]);
+        // A tab's text marks its shortcut with "&": "DJ & Genre" must show its ampersand.
+        QString title = stepTitles()[i];
+        tabs_->setTabText(i,
+                          sign + QStringLiteral("  ") + title.replace(u'&', QStringLiteral("&&")));
         tabs_->setTabTextColor(i, done ? QColor(0xFF4CAF50)
                                        : theme.color(i <= step_ ? kv::ColorRole::primary
                                                                 : kv::ColorRole::onSurfaceVariant));
-        sidebarSteps_[i]->setText((done ? QStringLiteral("●✔  ") : QStringLiteral("○  ")) +
+        sidebarSteps_[i]->setText((done ? QStringLiteral("✔  ") : QStringLiteral("○  ")) +
                                   stepTitles()[i]);
         sidebarSteps_[i]->setStyleSheet(done ? QStringLiteral("color: #4CAF50; font-weight: 700;")
                                              : QString());
