@@ -1,6 +1,5 @@
 #include "app/services/payment_follower.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QScopeGuard>
 #include <exception>
@@ -9,6 +8,7 @@
 #include "app/providers/user/user_purchases_provider.h"
 #include "app/services/system_stats_service.h"
 #include "platform/async/async.h"
+#include "platform/async/next_emission.h"
 #include "platform/firebase/auth/authentication.h"
 #include "platform/log/log.h"
 #include "toolkit/engine/plugin_registry.h"
@@ -159,7 +159,7 @@ QCoro::Task<bool> PaymentFollower::recordSuccess(QString checkoutRequestId,
         // The other caller is recording it: this one returns when that has ended.
         QPointer<PaymentFollower> self(this);
         while (self && self->recording_.contains(checkoutRequestId))
-            (void)co_await qCoro(this, &PaymentFollower::recordingEnded);
+            co_await kv::nextEmission(this, &PaymentFollower::recordingEnded);
         co_return false;
     }
     if (recorded_.contains(checkoutRequestId)) co_return false;

@@ -4,7 +4,6 @@
 // and answers the read operations over the current (filtered and sorted) list.
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QFuture>
 #include <QHash>
 #include <QList>
@@ -23,6 +22,7 @@
 #include "app/services/box_service.h"
 #include "app/utils/filter_utils.h"
 #include "app/utils/string_casing.h"
+#include "platform/async/next_emission.h"
 #include "platform/log/log.h"
 
 template <typename T>
@@ -43,7 +43,7 @@ protected:
         QPointer<ContentProviderBase> self(this);
         if (loading_) {
             rerunRequested_ = true;
-            co_await qCoro(this, &ContentProviderBase::passesSettled);
+            co_await kv::nextEmission(this, &ContentProviderBase::passesSettled);
             co_return;
         }
         loading_ = true;
