@@ -26,9 +26,7 @@ void DetailsFixture::SetUp() {
     AuthScreenFixture::SetUp();
     if (HasFatalFailure()) return;
     // Posters are fetched from devcloud's public bucket.
-    bucketBefore_ = qgetenv("KORVANE_PUBLIC_BUCKET_URL");
-    qputenv("KORVANE_PUBLIC_BUCKET_URL",
-            (cloud->base.toString() + QStringLiteral("/file/korvane-public")).toUtf8());
+    bucket_.emplace(cloud->base);
     signing = std::make_unique<SignService>(cloud->base.toString());
     signing->followAuthentication(cloud->auth);
     services().signing = signing.get();
@@ -41,21 +39,12 @@ void DetailsFixture::SetUp() {
 void DetailsFixture::TearDown() {
     AuthScreenFixture::TearDown();
     signing.reset();
-    if (bucketBefore_.isEmpty()) {
-        qunsetenv("KORVANE_PUBLIC_BUCKET_URL");
-    } else {
-        qputenv("KORVANE_PUBLIC_BUCKET_URL", bucketBefore_);
-    }
+    bucket_.reset();
 }
 
 void DetailsFixture::seedCatalogue(int movies, int series, int collections, bool media) {
-    QJsonObject catalogue{{"movies", movies}, {"series", series}, {"collections", collections}};
-    if (media) {
-        catalogue.insert("media", true);
-        catalogue.insert("videoVariants", 1);
-        catalogue.insert("videoSeconds", 1);
-    }
-    ASSERT_EQ(admin("POST", "/seed", {{"catalogue", catalogue}}).status, 200);
+    ASSERT_EQ(admin("POST", "/seed", catalogueSeed(movies, series, collections, media)).status,
+              200);
     runTask(sync->performLibrarySync(scope->get<AppMetadataProvider>()), std::chrono::seconds(60));
     runTask(scope->get<MoviesProvider>().loadFromCache());
     runTask(scope->get<SeriesProvider>().loadFromCache());

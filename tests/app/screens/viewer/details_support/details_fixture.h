@@ -9,11 +9,13 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/models/identity/purchases.h"
 #include "app/models/identity/users.h"
 #include "app/services/sign_service.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
+#include "tests/app/support/public_bucket.h"
 #include "toolkit/ui/messenger/toast.h"
 
 class DetailsPage;
@@ -73,7 +75,7 @@ protected:
     firebase::AuthUser user;
 
 private:
-    QByteArray bucketBefore_;
+    std::optional<PublicBucketOverride> bucket_;
 };
 
 }  // namespace kv::test
