@@ -65,11 +65,7 @@ protected:
     void SetUp() override {
         AuthScreenFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(
-            admin("POST", "/seed",
-                  {{"catalogue", QJsonObject{{"movies", 7}, {"series", 2}, {"collections", 0}}}})
-                .status,
-            200);
+        ASSERT_EQ(admin("POST", "/seed", kv::test::catalogueSeed(7, 2, 0, false)).status, 200);
     }
 
     // A signed-in dj whose record the user holder holds, with the seeded catalogue synced

@@ -42,11 +42,7 @@ protected:
     void SetUp() override {
         AuthScreenFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(
-            admin("POST", "/seed",
-                  {{"catalogue", QJsonObject{{"movies", 4}, {"series", 1}, {"collections", 1}}}})
-                .status,
-            200);
+        ASSERT_EQ(admin("POST", "/seed", kv::test::catalogueSeed(4, 1, 1, false)).status, 200);
         signing = std::make_unique<SignService>(cloud->base.toString());
         signing->followAuthentication(cloud->auth);
         services().signing = signing.get();
