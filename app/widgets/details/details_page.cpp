@@ -322,6 +322,24 @@ void DetailsPage::buildNarrow(const DetailsContent& content, QVBoxLayout* column
     column->addWidget(InfoRows::box(content.infoRows, body_));
 }
 
+void DetailsPage::runOnClick(QAbstractButton* button, Action action) {
+    connect(button, &QAbstractButton::clicked, this, [this, action] {
+        if (actions_.*action) (actions_.*action)();
+    });
+}
+
+QWidget* DetailsPage::actionControl(QAbstractButton* button, Action action, bool active,
+                                    QWidget* row) {
+    runOnClick(button, action);
+    std::function<void()> onTap;
+    if (actions_.*action) {
+        onTap = [this, action, active] {
+            if (active) (actions_.*action)();
+        };
+    }
+    return wrapped(button, std::move(onTap), 12, row);
+}
+
 QWidget* DetailsPage::actionRow(const DetailsContent& content) {
     auto* row = new QWidget(body_);
     auto* layout = new QHBoxLayout(row);
@@ -333,17 +351,7 @@ QWidget* DetailsPage::actionRow(const DetailsContent& content) {
     play_->setFixedHeight(kButtonHeight);
     play_->setEnabled(content.playEnabled);
     paintPrimary(play_, content.canPlay);
-    connect(play_, &QPushButton::clicked, this, [this] {
-        if (actions_.play) actions_.play();
-    });
-    const bool enabled = content.playEnabled;
-    layout->addWidget(wrapped(
-                          play_,
-                          [this, enabled] {
-                              if (enabled && actions_.play) actions_.play();
-                          },
-                          12, row),
-                      1);
+    layout->addWidget(actionControl(play_, &DetailsActions::play, content.playEnabled, row), 1);
 
     auto* bookmark = new QPushButton();
     bookmark->setObjectName(QStringLiteral("watchlistButton"));
@@ -356,11 +364,8 @@ QWidget* DetailsPage::actionRow(const DetailsContent& content) {
     bookmark->setIconSize(QSize(26, 26));
     bookmark->setFixedSize(kButtonHeight, kButtonHeight);
     kv::setButtonVariant(bookmark, kv::ButtonVariant::outlined);
-    connect(bookmark, &QPushButton::clicked, this, [this] {
-        if (actions_.watchlist) actions_.watchlist();
-    });
     watchlist_ = bookmark;
-    layout->addWidget(wrapped(bookmark, actions_.watchlist, 12, row));
+    layout->addWidget(actionControl(bookmark, &DetailsActions::watchlist, true, row));
     return row;
 }
 
@@ -374,10 +379,7 @@ QWidget* DetailsPage::secondaryRow(const DetailsContent& content) {
     share_->setObjectName(QStringLiteral("shareButton"));
     share_->setIcon(kv::makeIcon(QStringLiteral("share"), ink, 20));
     share_->setFixedHeight(44);
-    connect(share_, &QPushButton::clicked, this, [this] {
-        if (actions_.share) actions_.share();
-    });
-    layout->addWidget(wrapped(share_, actions_.share, 12, row), 1);
+    layout->addWidget(actionControl(share_, &DetailsActions::share, true, row), 1);
     if (content.canPlay) {
         download_ = new kv::Button(
             content.downloaded ? QStringLiteral("Downloaded") : QStringLiteral("Download"),
@@ -389,17 +391,8 @@ QWidget* DetailsPage::secondaryRow(const DetailsContent& content) {
             content.downloaded ? primary : ink, 20));
         download_->setFixedHeight(44);
         download_->setBusy(content.downloadBusy);
-        connect(download_, &QPushButton::clicked, this, [this] {
-            if (actions_.download) actions_.download();
-        });
-        const bool busy = content.downloadBusy;
-        layout->addWidget(wrapped(
-                              download_,
-                              [this, busy] {
-                                  if (!busy && actions_.download) actions_.download();
-                              },
-                              12, row),
-                          1);
+        layout->addWidget(
+            actionControl(download_, &DetailsActions::download, !content.downloadBusy, row), 1);
     } else {
         download_ = nullptr;
         layout->addStretch(1);
@@ -429,9 +422,7 @@ void DetailsPage::buildWideText(const DetailsContent& content, QVBoxLayout* colu
         play_->setFixedHeight(kButtonHeight);
         play_->setEnabled(content.playEnabled);
         paintPrimary(play_, content.canPlay);
-        connect(play_, &QPushButton::clicked, this, [this] {
-            if (actions_.play) actions_.play();
-        });
+        runOnClick(play_, &DetailsActions::play);
         row->addWidget(play_);
     }
     const kv::Theme& theme = kv::currentTheme();
@@ -450,9 +441,7 @@ void DetailsPage::buildWideText(const DetailsContent& content, QVBoxLayout* colu
             .arg(kv::cssColor(theme.color(kv::ColorRole::card)),
                  kv::cssColor(theme.color(kv::ColorRole::onSurface)),
                  kv::cssColor(theme.color(kv::ColorRole::outlineVariant))));
-    connect(watch, &QPushButton::clicked, this, [this] {
-        if (actions_.watchlist) actions_.watchlist();
-    });
+    runOnClick(watch, &DetailsActions::watchlist);
     watchlist_ = watch;
     row->addWidget(watch);
     row->addStretch(1);

@@ -26,6 +26,7 @@
 #include "app/widgets/details/related_row.h"
 #include "toolkit/ui/controls/button.h"
 
+class QAbstractButton;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -104,6 +105,11 @@ private:
     class Hero;
     void buildNarrow(const DetailsContent& content, QVBoxLayout* column);
     void buildWideText(const DetailsContent& content, QVBoxLayout* column);
+    using Action = std::function<void()> DetailsActions::*;
+    // `button` runs `action` when clicked.
+    void runOnClick(QAbstractButton* button, Action action);
+    // The same, in a focus wrapper whose select key runs `action` only while `active`.
+    QWidget* actionControl(QAbstractButton* button, Action action, bool active, QWidget* row);
     QWidget* actionRow(const DetailsContent& content);
     QWidget* secondaryRow(const DetailsContent& content);
     void setImage(const QString& path);

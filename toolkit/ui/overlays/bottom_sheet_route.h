@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <optional>
 
+#include "platform/async/async.h"
 #include "toolkit/ui/overlays/overlay_route.h"
 
 namespace kv {
@@ -66,5 +67,19 @@ private:
 // was popped with, or an empty QVariant when dismissed or removed.
 QCoro::Task<QVariant> showModalBottomSheet(QWidget* context, ScreenBuilder builder,
                                            BottomSheetOptions options = {});
+
+// Opens a modal bottom sheet `Sheet(args...)`, built from copies of `args`, without waiting
+// for it to close: the sheet reports through its own callbacks. A failure is logged under
+// `label`.
+template <class Sheet, class... Args>
+void openBottomSheet(const QString& label, QWidget* context, BottomSheetOptions options,
+                     Args... args) {
+    detach(label, showModalBottomSheet(
+                      context,
+                      [args...](const RouteSettings&) -> std::unique_ptr<QWidget> {
+                          return std::make_unique<Sheet>(args...);
+                      },
+                      std::move(options)));
+}
 
 }  // namespace kv

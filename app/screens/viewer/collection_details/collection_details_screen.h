@@ -7,7 +7,6 @@
 // without access Buy opens the payment screen for the whole collection and the rows do
 // nothing. A collection with no movies cannot be played, but can still be bought.
 
-#include <QWidget>
 #include <optional>
 
 #include "app/models/posters/collection.h"
@@ -24,29 +23,17 @@ public:
     void handleButtonPressed();
     // Plays `movie` of the collection when the viewer has access; nothing otherwise.
     void playCollectionMovie(const CollectionMovie& movie);
-    void handlePurchasePressed();
-    void handleDownloadPressed();
-    void toggleWatchlist();
-    void toggleRelatedWatchlist(const QString& collectionId);
-    void handleRelatedContentTap(const QString& collectionId);
-    QCoro::Task<> showQuickActions(QString collectionId);
 
-    [[nodiscard]] bool canPlay() const { return canPlay_; }
-    [[nodiscard]] DetailsContent content() const;
+    [[nodiscard]] DetailsContent content() const override;
     [[nodiscard]] const std::optional<Collection>& collection() const { return collection_; }
 
 protected:
-    bool lookUp(const QString& id) override;
-    std::unique_ptr<DetailsPage> makePage(DetailsPage::Form form) override;
-    void fill(DetailsPage& page) override;
+    std::optional<DetailsTitle> lookUp(const QString& id) override;
+    std::unique_ptr<QWidget> section() override;
+    [[nodiscard]] QList<RelatedItem> related() const override;
+    [[nodiscard]] std::optional<RelatedItem> relatedById(const QString& id) const override;
+    void play() override { handleButtonPressed(); }
 
 private:
-    [[nodiscard]] QList<RelatedItem> related() const;
-    [[nodiscard]] std::unique_ptr<QWidget> movieRows();
-
     std::optional<Collection> collection_;
-    bool canPlay_ = false;
-    bool isPremium_ = false;
-    bool inWatchlist_ = false;
-    bool downloaded_ = false;
 };

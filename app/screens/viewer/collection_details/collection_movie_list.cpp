@@ -1,6 +1,5 @@
 #include "app/screens/viewer/collection_details/collection_movie_list.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -105,39 +104,15 @@ void CollectionMovieDelegate::paint(QPainter* painter, const QStyleOptionViewIte
 CollectionMovieList::CollectionMovieList(kv::ImageStore& store,
                                          CollectionMovieDelegate::Downloaded downloaded,
                                          MovieTap onTap, QWidget* parent)
-    : QListView(parent),
+    : SectionListView(parent),
       images_(new DelegateImageSource(store, this)),
       delegate_(new CollectionMovieDelegate(model_, *images_, std::move(downloaded), this)),
       onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("collectionMovies"));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
     setItemDelegate(delegate_);
     setModel(&model_);
-    // Clicks only (a style that activates on a single click would report a click twice);
-    // the keyboard's select keys are handled in keyPressEvent.
-    connect(this, &QListView::clicked, this,
-            [this](const QModelIndex& index) { tap(index.row()); });
-}
-
-void CollectionMovieList::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Select:
-        case Qt::Key_Space:
-            tap(currentIndex().row());
-            event->accept();
-            return;
-        default:
-            QListView::keyPressEvent(event);
-    }
 }
 
 void CollectionMovieList::setMovies(QList<CollectionMovie> movies) {

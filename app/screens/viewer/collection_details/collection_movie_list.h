@@ -5,11 +5,11 @@
 // the joined media id "<collection>:<movie>"). A click or Return on a row reports it; the
 // list is as tall as its rows and never scrolls itself.
 
-#include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
 
 #include "app/models/posters/collection_movie.h"
+#include "app/widgets/details/section_list_view.h"
 #include "toolkit/ui/lists/value_list_model.h"
 
 class DelegateImageSource;
@@ -42,7 +42,7 @@ private:
     Downloaded downloaded_;
 };
 
-class CollectionMovieList : public QListView {
+class CollectionMovieList : public SectionListView {
     Q_OBJECT
 public:
     using MovieTap = std::function<void(const CollectionMovie&)>;
@@ -51,12 +51,8 @@ public:
 
     void setMovies(QList<CollectionMovie> movies);
     [[nodiscard]] const QList<CollectionMovie>& movies() const { return model_.items(); }
-    // What a tap on row `row` does.
-    void tap(int row);
+    void tap(int row) override;
     [[nodiscard]] DelegateImageSource* images() const { return images_; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     kv::ValueListModel<CollectionMovie> model_;

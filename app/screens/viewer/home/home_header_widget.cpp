@@ -4,11 +4,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 #include "app/utils/media_utils.h"
-#include "app/widgets/image_type.h"
+#include "app/widgets/avatar_image.h"
 #include "toolkit/ui/theme/icons.h"
 #include "toolkit/ui/theme/style_sheet.h"
 #include "toolkit/ui/theme/theme_manager.h"
@@ -30,13 +29,7 @@ public:
     }
 
     void setSource(const QString& assetPath) {
-        pixmap_ = {};
-        if (!assetPath.isEmpty()) {
-            pixmap_.load(assetResourcePath(assetPath));
-            if (pixmap_.isNull()) {
-                pixmap_.load(QStringLiteral(":/assets/images/broken-image.webp"));
-            }
-        }
+        pixmap_ = AvatarImage::load(assetPath);
         update();
     }
 
@@ -46,21 +39,8 @@ protected:
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         const kv::Theme& theme = kv::currentTheme();
         const QRectF circle(2, 2, kAvatarSize, kAvatarSize);
-        QPainterPath clip;
-        clip.addEllipse(circle);
-        painter.save();
-        painter.setClipPath(clip);
-        if (pixmap_.isNull()) {
-            painter.fillRect(circle, theme.color(kv::ColorRole::primaryContainer));
-            kv::paintIcon(painter, circle.adjusted(8, 8, -8, -8), QStringLiteral("person"),
-                          theme.color(kv::ColorRole::onPrimaryContainer));
-        } else {
-            const QPixmap scaled = pixmap_.scaled(
-                circle.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            painter.drawPixmap(circle.center() - QPointF(scaled.width(), scaled.height()) / 2,
-                               scaled);
-        }
-        painter.restore();
+        AvatarImage::paint(painter, circle, pixmap_, theme.color(kv::ColorRole::primaryContainer),
+                           theme.color(kv::ColorRole::onPrimaryContainer), 8);
         painter.setPen(QPen(theme.color(kv::ColorRole::primary), 2));
         painter.drawEllipse(circle);
         painter.setPen(QPen(theme.color(kv::ColorRole::surface), 1.5));

@@ -24,31 +24,19 @@ public:
     // Play (signs ahead, then opens the player) with access, Buy without. A press while
     // either flow runs is ignored. Never fails; a signing failure shows a toast.
     QCoro::Task<> handleButtonPressed();
-    void handlePurchasePressed();
-    void handleDownloadPressed();
-    void toggleWatchlist();
-    void toggleRelatedWatchlist(const QString& movieId);
-    void handleRelatedContentTap(const QString& movieId);
-    // The quick-action sheet of a related movie; acts on the choice once it closes.
-    QCoro::Task<> showQuickActions(QString movieId);
 
     [[nodiscard]] std::optional<QString> movieId() const { return titleId(); }
-    [[nodiscard]] bool canPlay() const { return canPlay_; }
     [[nodiscard]] bool isProcessing() const { return processing_; }
-    [[nodiscard]] DetailsContent content() const;
+    [[nodiscard]] DetailsContent content() const override;
 
 protected:
-    bool lookUp(const QString& id) override;
-    std::unique_ptr<DetailsPage> makePage(DetailsPage::Form form) override;
-    void fill(DetailsPage& page) override;
+    std::optional<DetailsTitle> lookUp(const QString& id) override;
+    [[nodiscard]] QList<RelatedItem> related() const override;
+    [[nodiscard]] std::optional<RelatedItem> relatedById(const QString& id) const override;
+    void play() override;
+    [[nodiscard]] bool busy() const override { return processing_; }
 
 private:
-    [[nodiscard]] QList<RelatedItem> related() const;
-
     std::optional<Movie> movie_;
-    bool canPlay_ = false;
-    bool isPremium_ = false;
-    bool inWatchlist_ = false;
-    bool downloaded_ = false;
     bool processing_ = false;
 };

@@ -129,12 +129,6 @@ void MovieContextMenu::open(QWidget* context, const Movie& movie, bool inWatchli
     kv::BottomSheetOptions options;
     options.paintSurface = false;
     options.maxHeightFactor = 0.9;
-    kv::detach(QStringLiteral("movie menu"),
-               kv::showModalBottomSheet(
-                   context,
-                   [movie, inWatchlist, downloaded, actions](const kv::RouteSettings&) {
-                       return std::unique_ptr<QWidget>(std::make_unique<MovieContextMenu>(
-                           movie, inWatchlist, downloaded, actions));
-                   },
-                   options));
+    kv::openBottomSheet<MovieContextMenu>(QStringLiteral("movie menu"), context, options, movie,
+                                          inWatchlist, downloaded, actions);
 }

@@ -246,13 +246,6 @@ void AvatarSelectionWidget::open(QWidget* context, QString currentAvatar,
     kv::BottomSheetOptions options;
     options.showDragHandle = true;
     options.maxHeightFactor = 0.85;
-    kv::detach(QStringLiteral("avatar chooser"),
-               kv::showModalBottomSheet(
-                   context,
-                   [currentAvatar,
-                    onAvatarSelected](const kv::RouteSettings&) -> std::unique_ptr<QWidget> {
-                       return std::make_unique<AvatarSelectionWidget>(currentAvatar,
-                                                                      onAvatarSelected);
-                   },
-                   options));
+    kv::openBottomSheet<AvatarSelectionWidget>(QStringLiteral("avatar chooser"), context, options,
+                                               currentAvatar, onAvatarSelected);
 }

@@ -2,12 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/screens/viewer/profile/profile_formats.h"
+#include "app/screens/viewer/profile/tap_row.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/icon_view.h"
 #include "toolkit/ui/navigation/navigator.h"
@@ -24,13 +24,10 @@ void closeRoute(QWidget* content) {
 
 // The sheet's single row: the delete-forever icon, the title in the accent colour and the
 // subtitle.
-class DeleteRow : public QWidget {
+class DeleteRow : public TapRow {
 public:
-    DeleteRow(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), onTap_(std::move(onTap)) {
+    DeleteRow(std::function<void()> onTap, QWidget* parent) : TapRow(std::move(onTap), parent) {
         setObjectName(QStringLiteral("deleteAccountRow"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(QStringLiteral("Delete Account"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 10, 8, 10);
@@ -49,23 +46,6 @@ public:
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onTap_();
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-            event->key() == Qt::Key_Select) {
-            onTap_();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> onTap_;
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "app/screens/viewer/profile/profile_header_widget.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -10,7 +9,7 @@
 #include "app/screens/viewer/profile/profile_pill.h"
 #include "app/utils/media_utils.h"
 #include "app/widgets/auth/elided_text_label.h"
-#include "app/widgets/image_type.h"
+#include "app/widgets/avatar_image.h"
 #include "app/widgets/tv_focus_wrapper.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/theme/icons.h"
@@ -34,9 +33,7 @@ public:
     void setAsset(const QString& assetPath) {
         if (assetPath == asset_) return;
         asset_ = assetPath;
-        pixmap_ = {};
-        if (!asset_.isEmpty() && !pixmap_.load(assetResourcePath(asset_)))
-            pixmap_.load(assetResourcePath(QStringLiteral("assets/images/broken-image.webp")));
+        pixmap_ = AvatarImage::load(asset_);
         update();
     }
     [[nodiscard]] QString asset() const { return asset_; }
@@ -53,21 +50,9 @@ protected:
         const kv::Theme& theme = kv::currentTheme();
         const qreal side = std::min(width(), height());
         const QRectF circle((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-        QPainterPath clip;
-        clip.addEllipse(circle);
-        painter.save();
-        painter.setClipPath(clip);
-        if (pixmap_.isNull()) {
-            painter.fillRect(circle, kv::withOpacity(theme.color(kv::ColorRole::primary), 0.12));
-            kv::paintIcon(painter, circle.adjusted(20, 20, -20, -20), QStringLiteral("person"),
-                          theme.color(kv::ColorRole::primary));
-        } else {
-            const QPixmap scaled = pixmap_.scaled(
-                circle.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            painter.drawPixmap(circle.center() - QPointF(scaled.width(), scaled.height()) / 2,
-                               scaled);
-        }
-        painter.restore();
+        AvatarImage::paint(painter, circle, pixmap_,
+                           kv::withOpacity(theme.color(kv::ColorRole::primary), 0.12),
+                           theme.color(kv::ColorRole::primary), 20);
         const QRectF badge(circle.right() - kBadgeSize, circle.bottom() - kBadgeSize, kBadgeSize,
                            kBadgeSize);
         painter.setPen(QPen(theme.color(kv::ColorRole::card), 2));

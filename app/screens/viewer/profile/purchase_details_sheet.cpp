@@ -107,11 +107,6 @@ void PurchaseDetailsSheet::open(QWidget* context, const Purchases& purchase,
     kv::BottomSheetOptions options;
     options.showDragHandle = true;
     options.maxHeightFactor = 0.9;
-    kv::detach(QStringLiteral("purchase receipt"),
-               kv::showModalBottomSheet(
-                   context,
-                   [purchase, contentTitle](const kv::RouteSettings&) -> std::unique_ptr<QWidget> {
-                       return std::make_unique<PurchaseDetailsSheet>(purchase, contentTitle);
-                   },
-                   options));
+    kv::openBottomSheet<PurchaseDetailsSheet>(QStringLiteral("purchase receipt"), context, options,
+                                              purchase, contentTitle);
 }

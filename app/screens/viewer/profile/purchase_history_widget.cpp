@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,6 +12,7 @@
 #include "app/screens/viewer/profile/profile_card.h"
 #include "app/screens/viewer/profile/profile_formats.h"
 #include "app/screens/viewer/profile/purchase_details_sheet.h"
+#include "app/screens/viewer/profile/tap_row.h"
 #include "app/utils/parsed_media_id.h"
 #include "app/utils/string_casing.h"
 #include "app/widgets/auth/elided_text_label.h"
@@ -29,14 +29,12 @@ QString titleOr(const std::optional<Record>& record, const char* fallback) {
 
 // One purchase: the green payment tile, the title, date and receipt, the amount and its
 // "Completed" tag; a divider under it unless it is the last row shown.
-class PurchaseRow : public QWidget {
+class PurchaseRow : public TapRow {
 public:
     PurchaseRow(const Purchases& purchase, bool showDivider, const QString& title,
                 std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), showDivider_(showDivider), onTap_(std::move(onTap)) {
+        : TapRow(std::move(onTap), parent), showDivider_(showDivider) {
         setObjectName(QStringLiteral("purchaseRow"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(14);
@@ -102,22 +100,9 @@ protected:
         painter.setPen(QPen(kv::currentTheme().color(kv::ColorRole::divider), 1));
         painter.drawLine(QPoint(16, height() - 1), QPoint(width() - 16, height() - 1));
     }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onTap_();
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-            event->key() == Qt::Key_Select) {
-            onTap_();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
 
 private:
     bool showDivider_;
-    std::function<void()> onTap_;
     ElidedTextLabel* title_;
 };
 

@@ -1,6 +1,5 @@
 #include "app/screens/viewer/series_details/season_list.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 #include "app/models/enum_parser.h"
@@ -172,37 +171,13 @@ void SeasonDelegate::paintEpisode(QPainter& painter, const QRectF& rect,
 
 SeasonList::SeasonList(int placeholderHeight, SeasonTap onSeason, EpisodeTap onEpisode,
                        QWidget* parent)
-    : QListView(parent),
+    : SectionListView(parent),
       delegate_(new SeasonDelegate(model_, placeholderHeight, this)),
       onSeason_(std::move(onSeason)),
       onEpisode_(std::move(onEpisode)) {
     setObjectName(QStringLiteral("seasonList"));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
     setItemDelegate(delegate_);
     setModel(&model_);
-    // Clicks only: a style that also activates on a single click would toggle a season
-    // twice. The keyboard's select keys are handled in keyPressEvent.
-    connect(this, &QListView::clicked, this,
-            [this](const QModelIndex& index) { tap(index.row()); });
-}
-
-void SeasonList::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Select:
-        case Qt::Key_Space:
-            tap(currentIndex().row());
-            event->accept();
-            return;
-        default:
-            QListView::keyPressEvent(event);
-    }
 }
 
 void SeasonList::setEntries(QList<SeasonEntry> entries) {

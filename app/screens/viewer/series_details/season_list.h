@@ -6,13 +6,13 @@
 // <n>", the premium badge where the viewer may not play it, and the download marks. While
 // the seasons load, three grey placeholders stand in. The list is as tall as its entries.
 
-#include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
 
 #include "app/models/posters/episode.h"
 #include "app/models/posters/season.h"
+#include "app/widgets/details/section_list_view.h"
 #include "toolkit/ui/lists/value_list_model.h"
 
 struct SeasonEntry {
@@ -60,7 +60,7 @@ private:
     int placeholderHeight_;
 };
 
-class SeasonList : public QListView {
+class SeasonList : public SectionListView {
     Q_OBJECT
 public:
     using SeasonTap = std::function<void(int seasonIndex)>;
@@ -72,10 +72,7 @@ public:
     void setEntries(QList<SeasonEntry> entries);
     [[nodiscard]] const QList<SeasonEntry>& entries() const { return model_.items(); }
     // What a tap on entry `row` does (an episode only when SeasonRules::canTap holds).
-    void tap(int row);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void tap(int row) override;
 
 private:
     kv::ValueListModel<SeasonEntry> model_;

@@ -8,48 +8,49 @@
 
 #include "app/constants/image_stores.h"
 #include "app/models/enum_parser.h"
-#include "app/models/ui/purchase_item_summary.h"
 #include "app/models/ui/video_player_args.h"
 #include "app/providers/posters/series_provider.h"
 #include "app/providers/user/user_media_metadata_provider.h"
-#include "app/providers/user/user_provider.h"
-#include "app/providers/user/user_purchases_provider.h"
 #include "app/screens/viewer/series_details/season_list.h"
-#include "app/utils/access_rule.h"
-#include "app/utils/number_formatter.h"
-#include "app/utils/share_helper.h"
-#include "app/utils/string_casing.h"
 #include "app/widgets/details/details_toast.h"
-#include "app/widgets/details/quick_actions_sheet.h"
 #include "app/widgets/posters/poster_labels.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/post_frame.h"
 
 namespace {
-const QColor kStar(0xFFFFC107);
-const QColor kHeart(0xFFE53935);
 // Each loading placeholder is this share of the window's height.
 constexpr qreal kPlaceholderShare = 0.08;
+
+RelatedItem cardOf(const Series& s) {
+    return DetailsScreen::relatedCard(s, s.posterUrl, QStringLiteral("tv"),
+                                      QStringLiteral("%1 Seasons").arg(s.seasonsCount),
+                                      QStringLiteral("🕓 %1 Seasons • ⭐ %2")
+                                          .arg(s.seasonsCount)
+                                          .arg(PosterLabels::rating(s.rating)));
+}
 }  // namespace
 
 SeriesDetailsScreen::SeriesDetailsScreen(QWidget* parent)
-    : DetailsScreen(QStringLiteral("/series-screen"), parent) {
+    : DetailsScreen(
+          Kind{
+              .route = QStringLiteral("/series-details-screen"),
+              .fallbackRoute = QStringLiteral("/series-screen"),
+              .itemType = MediaItemType::series,
+              .store = &ImageStores::seriesCacheManager,
+              .sheetStore = &ImageStores::collectionsCacheManager,
+              .page = {.wideHeaderShare = 0.85, .wideTextShare = 0.5, .relatedInWide = false},
+          },
+          parent) {
     setObjectName(QStringLiteral("seriesDetailsScreen"));
 }
 
 SeriesDetailsScreen::~SeriesDetailsScreen() = default;
 
-bool SeriesDetailsScreen::lookUp(const QString& id) {
+std::optional<DetailsTitle> SeriesDetailsScreen::lookUp(const QString& id) {
     series_ = app_.holder<SeriesProvider>().getSeriesById(id);
-    if (!series_ || series_->title.isEmpty()) return false;
-    const UserMediaMetadataProvider& metadata = app_.holder<UserMediaMetadataProvider>();
-    isPremium_ = AccessRule::isPremium(app_.holder<UserProvider>().currentUser());
-    canPlay_ = AccessRule::canPlay(app_.holder<UserPurchasesProvider>(),
-                                   {series_->id, series_->price, series_->status}, isPremium_);
-    inWatchlist_ = metadata.isInWatchlist(id);
-    downloaded_ = metadata.isInDownloads(id);
-    return true;
+    if (!series_ || series_->title.isEmpty()) return std::nullopt;
+    return DetailsTitle{*series_, series_->djName, series_->posterUrl};
 }
 
 void SeriesDetailsScreen::started() {
@@ -110,66 +111,24 @@ std::optional<Episode> SeriesDetailsScreen::firstEpisode() const {
     return episodes.first();
 }
 
-std::unique_ptr<DetailsPage> SeriesDetailsScreen::makePage(DetailsPage::Form form) {
-    DetailsActions actions = baseActions();
-    actions.play = [this] { handleButtonPressed(); };
-    actions.watchlist = [this] { toggleWatchlist(); };
-    actions.share = [this] {
-        if (series_)
-            kv::detach(QStringLiteral("share"), ShareHelper::showShareSheet(this, *series_));
-    };
-    actions.download = [this] { handleDownloadPressed(); };
-    actions.openRelated = [this](const RelatedItem& item) { handleRelatedContentTap(item.id); };
-    actions.relatedQuickActions = [this](const RelatedItem& item) {
-        kv::detach(QStringLiteral("quick actions"), showQuickActions(item.id));
-    };
-    DetailsPage::Options options;
-    options.form = form;
-    options.store = &ImageStores::seriesCacheManager();
-    options.wideHeaderShare = 0.85;
-    options.wideTextShare = 0.5;
-    options.relatedInWide = false;
-    auto page = std::make_unique<DetailsPage>(options, std::move(actions));
-    if (series_) fill(*page);
-    return page;
-}
-
 DetailsContent SeriesDetailsScreen::content() const {
-    DetailsContent c;
-    if (!series_) return c;
+    if (!series_) return {};
     const Series& s = *series_;
-    c.title = toTitleCase(s.title);
-    c.djLine = toTitleCase(s.djName);
-    c.imagePath = s.posterUrl;
-    c.facts = {
-        {QStringLiteral("star"), PosterLabels::rating(s.rating), kStar},
-        {QStringLiteral("tv"), QStringLiteral("%1 seasons").arg(s.seasonsCount)},
-        {QStringLiteral("visibility"), NumberFormatter::format(s.views) + QStringLiteral(" views")},
-        {QStringLiteral("favorite"), NumberFormatter::format(s.likes) + QStringLiteral(" likes"),
-         kHeart},
-    };
+    DetailsContent c =
+        commonContent({QStringLiteral("tv"), QStringLiteral("%1 seasons").arg(s.seasonsCount)},
+                      {QStringLiteral("tv"), QStringLiteral("%1 Seasons").arg(s.seasonsCount)});
     c.metaTag = QString(enumName(s.quality)).toUpper();
-    if (s.rating > 0)
-        c.metaFacts.append({QStringLiteral("star"), QString::number(s.rating, 'f', 1), kStar});
-    c.metaFacts.append({QStringLiteral("visibility"), NumberFormatter::format(s.views)});
-    c.metaFacts.append({QStringLiteral("tv"), QStringLiteral("%1 Seasons").arg(s.seasonsCount)});
-    c.genres = s.genres;
-    c.canPlay = canPlay_;
     c.widePlayLabel = QStringLiteral("Play S1:E1");
     const bool hasSeasons = seasons_ && !seasons_->isEmpty();
     // With access there must be an episode to play; Buy needs only the seasons.
     c.playEnabled = hasSeasons && (!canPlay_ || firstEpisode().has_value());
     c.widePlayShown = hasSeasons;
-    c.inWatchlist = inWatchlist_;
-    c.downloaded = downloaded_;
-    c.downloadBusy = loading_;
-    c.infoRows = InfoRows::common(s.quality, s.contentRating, s.price, isPremium_);
     c.sectionHeading = QStringLiteral("Seasons");
     c.wideSectionHeading = QStringLiteral("Episodes");
     return c;
 }
 
-std::unique_ptr<QWidget> SeriesDetailsScreen::seasonList() {
+std::unique_ptr<QWidget> SeriesDetailsScreen::section() {
     const int placeholder = std::max(40, int(window()->height() * kPlaceholderShare));
     auto list = std::make_unique<SeasonList>(
         placeholder, [this](int index) { toggleSeasonExpansion(index); },
@@ -210,27 +169,15 @@ std::unique_ptr<QWidget> SeriesDetailsScreen::seasonList() {
 
 QList<RelatedItem> SeriesDetailsScreen::related() const {
     QList<RelatedItem> items;
-    for (const Series& s : app_.holder<SeriesProvider>().getSimilarSeries(*series_)) {
-        items.append(RelatedItem{
-            .id = s.id,
-            .title = toTitleCase(s.title),
-            .imagePath = s.posterUrl,
-            .price = s.price,
-            .status = s.status,
-            .rating = s.rating,
-            .detailIcon = QStringLiteral("tv"),
-            .detail = QStringLiteral("%1 Seasons").arg(s.seasonsCount),
-            .sheetLine = QStringLiteral("🕓 %1 Seasons • ⭐ %2")
-                             .arg(s.seasonsCount)
-                             .arg(PosterLabels::rating(s.rating)),
-        });
-    }
+    if (!series_) return items;
+    for (const Series& s : app_.holder<SeriesProvider>().getSimilarSeries(*series_))
+        items.append(cardOf(s));
     return items;
 }
 
-void SeriesDetailsScreen::fill(DetailsPage& page) {
-    page.setContent(content(), seasonList());
-    page.setRelated(related());
+std::optional<RelatedItem> SeriesDetailsScreen::relatedById(const QString& id) const {
+    const std::optional<Series> other = app_.holder<SeriesProvider>().getSeriesById(id);
+    return other ? std::optional(cardOf(*other)) : std::nullopt;
 }
 
 void SeriesDetailsScreen::toggleSeasonExpansion(int index) {
@@ -268,89 +215,12 @@ void SeriesDetailsScreen::playEpisode(const Season& season, const Episode& episo
     if (!series_ || playGate_.busy()) return;
     if (!SeasonRules::canTap(episode, canPlay_)) return;
     const QString mediaId = QStringList{series_->id, season.id, episode.id}.join(QLatin1Char(':'));
-    const std::optional<MediaMetadata> record =
-        app_.holder<UserMediaMetadataProvider>().getById(mediaId);
     VideoPlayerArgs args;
     args.mediaId = mediaId;
     args.title = series_->title;
     args.subtitle =
         QStringLiteral("Season %1 Episode %2").arg(episode.seasonNumber).arg(episode.episodeNumber);
-    args.startPositionMs = record ? record->lastPosition : 0;
+    args.startPositionMs = savedPosition(mediaId);
     args.itemType = MediaItemType::episode;
-    playGate_.pushHeld(this, QStringLiteral("/video-player-screen"), QVariant::fromValue(args));
-}
-
-void SeriesDetailsScreen::handlePurchasePressed() {
-    if (!series_ || buyGate_.busy()) return;
-    PurchaseItemSummary summary;
-    summary.itemId = series_->id;
-    summary.itemType = MediaItemType::series;
-    summary.itemName = series_->title;
-    summary.imageUrl = series_->posterUrl;
-    summary.price = series_->price;
-    summary.imageCache = &ImageStores::seriesCacheManager();
-    summary.isSubscription = false;
-    buyGate_.pushHeld(this, QStringLiteral("/payment-screen"), QVariant::fromValue(summary));
-}
-
-void SeriesDetailsScreen::handleDownloadPressed() {
-    if (!series_ || loading_) return;
-    if (!canPlay_) {
-        DetailsToast::show(this, QStringLiteral("Purchase content first to download"));
-        return;
-    }
-    if (downloaded_) {
-        DetailsToast::show(this, QStringLiteral("Content already downloaded"));
-        return;
-    }
-    loading_ = true;
-    kv::detach(QStringLiteral("download mark"),
-               app_.holder<UserMediaMetadataProvider>().toggleDownload(series_->id,
-                                                                       MediaItemType::series));
-    loading_ = false;
-    refresh();
-    DetailsToast::show(this, QStringLiteral("Download completed!"));
-}
-
-void SeriesDetailsScreen::toggleWatchlist() {
-    if (!series_) return;
-    kv::detach(QStringLiteral("watchlist"),
-               app_.holder<UserMediaMetadataProvider>().toggleWatchlist(series_->id,
-                                                                        MediaItemType::series));
-    refresh();
-}
-
-void SeriesDetailsScreen::toggleRelatedWatchlist(const QString& seriesId) {
-    const std::optional<Series> other = app_.holder<SeriesProvider>().getSeriesById(seriesId);
-    if (!other) return;
-    UserMediaMetadataProvider& metadata = app_.holder<UserMediaMetadataProvider>();
-    kv::detach(QStringLiteral("watchlist"),
-               metadata.toggleWatchlist(seriesId, MediaItemType::series));
-    DetailsToast::show(
-        this, DetailsToast::watchlistMessage(metadata.isInWatchlist(seriesId), other->title));
-    refresh();
-}
-
-void SeriesDetailsScreen::handleRelatedContentTap(const QString& seriesId) {
-    push(QStringLiteral("/series-details-screen"), seriesId);
-}
-
-QCoro::Task<> SeriesDetailsScreen::showQuickActions(QString seriesId) {
-    const std::optional<Series> other = app_.holder<SeriesProvider>().getSeriesById(seriesId);
-    if (!other) co_return;
-    QPointer<SeriesDetailsScreen> self(this);
-    QuickActionsInfo info;
-    info.title = toTitleCase(other->title);
-    info.imagePath = other->posterUrl;
-    info.line = QStringLiteral("🕓 %1 Seasons • ⭐ %2")
-                    .arg(other->seasonsCount)
-                    .arg(PosterLabels::rating(other->rating));
-    info.canPlay = AccessRule::quickSheetCanPlay(app_.holder<UserPurchasesProvider>(),
-                                                 {other->id, other->price, other->status});
-    info.inWatchlist = app_.holder<UserMediaMetadataProvider>().isInWatchlist(seriesId);
-    info.store = &ImageStores::collectionsCacheManager();
-    const QuickAction action = co_await QuickActionsSheet::ask(this, info);
-    if (!self) co_return;
-    if (action == QuickAction::open) handleRelatedContentTap(seriesId);
-    if (action == QuickAction::watchlist) toggleRelatedWatchlist(seriesId);
+    openPlayer(args);
 }

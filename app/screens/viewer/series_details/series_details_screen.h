@@ -36,38 +36,28 @@ public:
     // Play with access (a toast, then S1:E1), Buy without; ignored while either runs.
     void handleButtonPressed();
     void playEpisode(const Season& season, const Episode& episode);
-    void handlePurchasePressed();
-    void handleDownloadPressed();
-    void toggleWatchlist();
-    void toggleRelatedWatchlist(const QString& seriesId);
-    void handleRelatedContentTap(const QString& seriesId);
-    QCoro::Task<> showQuickActions(QString seriesId);
 
     [[nodiscard]] bool isLoading() const { return loading_; }
-    [[nodiscard]] bool canPlay() const { return canPlay_; }
     [[nodiscard]] const std::optional<QList<Season>>& seasons() const { return seasons_; }
     [[nodiscard]] std::optional<int> expandedSeasonIndex() const { return expanded_; }
+    [[nodiscard]] DetailsContent content() const override;
 
 protected:
-    bool lookUp(const QString& id) override;
-    std::unique_ptr<DetailsPage> makePage(DetailsPage::Form form) override;
-    void fill(DetailsPage& page) override;
+    std::optional<DetailsTitle> lookUp(const QString& id) override;
+    std::unique_ptr<QWidget> section() override;
+    [[nodiscard]] QList<RelatedItem> related() const override;
+    [[nodiscard]] std::optional<RelatedItem> relatedById(const QString& id) const override;
+    void play() override { handleButtonPressed(); }
+    [[nodiscard]] bool busy() const override { return loading_; }
     void started() override;
 
 private:
-    [[nodiscard]] DetailsContent content() const;
-    [[nodiscard]] std::unique_ptr<QWidget> seasonList();
-    [[nodiscard]] QList<RelatedItem> related() const;
     [[nodiscard]] QList<Episode> episodesOf(const Season& season) const;
     [[nodiscard]] std::optional<Episode> firstEpisode() const;
 
     std::optional<Series> series_;
-    bool loading_ = true;  // the season fetch, and the instant of a download mark
+    bool loading_ = true;  // the season fetch
     bool fetchStarted_ = false;
-    bool canPlay_ = false;
-    bool isPremium_ = false;
-    bool inWatchlist_ = false;
-    bool downloaded_ = false;
     std::optional<QList<Season>> seasons_;
     QHash<QString, QList<Episode>> episodesBySeason_;  // by SeriesProvider::getEpisodeMapKey
     std::optional<int> expanded_;

@@ -40,6 +40,7 @@
 #include "app/widgets/posters/delegate_image_source.h"
 #include "platform/async/async.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
+#include "tests/app/support/public_bucket.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 #include "tests/toolkit/ui/ui_fixture.h"
@@ -64,11 +65,7 @@ protected:
     void SetUp() override {
         AuthScreenFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(
-            admin("POST", "/seed",
-                  {{"catalogue", QJsonObject{{"movies", 7}, {"series", 2}, {"collections", 0}}}})
-                .status,
-            200);
+        ASSERT_EQ(admin("POST", "/seed", kv::test::catalogueSeed(7, 2, 0, false)).status, 200);
     }
 
     // A signed-in dj whose record the user holder holds, with the seeded catalogue synced
@@ -500,18 +497,8 @@ TEST_F(Uploads, TheFilterSheetOffersTheFilteredListsOptionsAndOnlyItsButtonsAppl
 // What an uploader sees over a catalogue with the generator's posters: each tab, narrow and
 // wide, in both themes, and the filter and action sheets.
 TEST_F(Uploads, SnapshotsOfEachTabNarrowAndWideInBothThemesAndTheSheets) {
-    ASSERT_EQ(admin("POST", "/seed",
-                    {{"catalogue", QJsonObject{{"movies", 7},
-                                               {"series", 2},
-                                               {"collections", 2},
-                                               {"media", true},
-                                               {"videoVariants", 1},
-                                               {"videoSeconds", 1}}}})
-                  .status,
-              200);
-    const QByteArray bucketBefore = qgetenv("KORVANE_PUBLIC_BUCKET_URL");
-    qputenv("KORVANE_PUBLIC_BUCKET_URL",
-            (cloud->base.toString() + QStringLiteral("/file/korvane-public")).toUtf8());
+    ASSERT_EQ(admin("POST", "/seed", kv::test::catalogueSeed(7, 2, 2, true)).status, 200);
+    const kv::test::PublicBucketOverride bucket(cloud->base);
     signInUploader();
     AppTheme::install();
     kv::ThemeManager& themes = kv::ThemeManager::instance();
@@ -565,10 +552,6 @@ TEST_F(Uploads, SnapshotsOfEachTabNarrowAndWideInBothThemesAndTheSheets) {
     }
     themes.setMode(kv::ThemeMode::light);
     themes.applyNow();
-    if (bucketBefore.isEmpty())
-        qunsetenv("KORVANE_PUBLIC_BUCKET_URL");
-    else
-        qputenv("KORVANE_PUBLIC_BUCKET_URL", bucketBefore);
 }
 
 }  // namespace

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QTest>
 
-#include "app/constants/app_theme.h"
 #include "app/models/ui/purchase_item_summary.h"
 #include "app/models/ui/video_player_args.h"
 #include "app/providers/posters/collections_provider.h"
@@ -52,17 +50,8 @@ protected:
     CollectionMovieList* rows() const {
         return page() ? page()->findChild<CollectionMovieList*>() : nullptr;
     }
-    QString text(const char* name) const {
-        auto* label = page() ? page()->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
-        return label ? label->text() : QStringLiteral("(none)");
-    }
-    QStringList facts() const {
-        QStringList out;
-        for (auto* label : page()->findChildren<QLabel*>(QStringLiteral("fact")))
-            out.append(label->text());
-        return out;
-    }
-    QString topName() const { return navigator->currentRoute()->settings().name; }
+    QString text(const char* name) const { return labelText(page(), name); }
+    QStringList facts() const { return factTexts(page()); }
     VideoPlayerArgs playerArgs() const {
         return navigator->currentRoute()->settings().arguments.value<VideoPlayerArgs>();
     }
@@ -306,33 +295,10 @@ TEST_F(CollectionDetails, SnapshotsNarrowAndWideInBothThemes) {
     QString id = collections.items().first().id;
     for (const Collection& c : collections.items())
         if (!collections.getSimilarCollections(c).isEmpty()) id = c.id;
-    AppTheme::install();
-    kv::ThemeManager& themes = kv::ThemeManager::instance();
-    themes.setTransitionDuration(std::chrono::milliseconds(0));
-    for (const bool dark : {false, true}) {
-        themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
-        themes.applyNow();
-        for (const QSize size : {QSize(420, 860), QSize(1300, 900)}) {
-            openCollection(id, size);
-            CustomImageWidget* image = page()->headerImage();
-            ASSERT_TRUE(
-                spinUntil([&] { return image->state() != CustomImageWidget::State::loading; },
-                          std::chrono::seconds(20)));
-            EXPECT_EQ(image->state(), CustomImageWidget::State::shown);
-            spin(std::chrono::milliseconds(600));
-            const QString name =
-                QStringLiteral("collection-details-%1-%2")
-                    .arg(size.width() < 1000 ? "narrow" : "wide", dark ? "dark" : "light");
-            snapshot(name);
-            // A first grab paints the rows below the fold, which asks for their posters.
-            page()->scrollArea()->widget()->grab();
-            spin(std::chrono::milliseconds(1500));
-            EXPECT_TRUE(page()->scrollArea()->widget()->grab().save(
-                QStringLiteral("%1/%2-page.png").arg(KV_SNAPSHOT_DIR, name)));
-        }
-    }
-    themes.setMode(kv::ThemeMode::light);
-    themes.applyNow();
+    snapshotFormsAndThemes("collection", [&](QSize size) {
+        openCollection(id, size);
+        return page();
+    });
 }
 
 }  // namespace

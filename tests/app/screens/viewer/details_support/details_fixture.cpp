@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QJsonObject>
+#include <QLabel>
+#include <QScrollArea>
 
+#include "app/constants/app_theme.h"
 #include "app/providers/catalogue/app_metadata_provider.h"
 #include "app/providers/posters/collections_provider.h"
 #include "app/providers/posters/movies_provider.h"
@@ -10,10 +13,12 @@
 #include "app/providers/user/user_media_metadata_provider.h"
 #include "app/providers/user/user_provider.h"
 #include "app/providers/user/user_purchases_provider.h"
+#include "app/widgets/details/details_page.h"
 #include "platform/async/async.h"
 #include "tests/support/run_task.h"
 #include "toolkit/engine/plugin_registry.h"
 #include "toolkit/ui/navigation/route.h"
+#include "toolkit/ui/theme/theme_manager.h"
 
 namespace kv::test {
 
@@ -21,9 +26,7 @@ void DetailsFixture::SetUp() {
     AuthScreenFixture::SetUp();
     if (HasFatalFailure()) return;
     // Posters are fetched from devcloud's public bucket.
-    bucketBefore_ = qgetenv("KORVANE_PUBLIC_BUCKET_URL");
-    qputenv("KORVANE_PUBLIC_BUCKET_URL",
-            (cloud->base.toString() + QStringLiteral("/file/korvane-public")).toUtf8());
+    bucket_.emplace(cloud->base);
     signing = std::make_unique<SignService>(cloud->base.toString());
     signing->followAuthentication(cloud->auth);
     services().signing = signing.get();
@@ -36,21 +39,12 @@ void DetailsFixture::SetUp() {
 void DetailsFixture::TearDown() {
     AuthScreenFixture::TearDown();
     signing.reset();
-    if (bucketBefore_.isEmpty()) {
-        qunsetenv("KORVANE_PUBLIC_BUCKET_URL");
-    } else {
-        qputenv("KORVANE_PUBLIC_BUCKET_URL", bucketBefore_);
-    }
+    bucket_.reset();
 }
 
 void DetailsFixture::seedCatalogue(int movies, int series, int collections, bool media) {
-    QJsonObject catalogue{{"movies", movies}, {"series", series}, {"collections", collections}};
-    if (media) {
-        catalogue.insert("media", true);
-        catalogue.insert("videoVariants", 1);
-        catalogue.insert("videoSeconds", 1);
-    }
-    ASSERT_EQ(admin("POST", "/seed", {{"catalogue", catalogue}}).status, 200);
+    ASSERT_EQ(admin("POST", "/seed", catalogueSeed(movies, series, collections, media)).status,
+              200);
     runTask(sync->performLibrarySync(scope->get<AppMetadataProvider>()), std::chrono::seconds(60));
     runTask(scope->get<MoviesProvider>().loadFromCache());
     runTask(scope->get<SeriesProvider>().loadFromCache());
@@ -124,10 +118,58 @@ QStringList DetailsFixture::routeNames() const {
     return names;
 }
 
+QString DetailsFixture::topName() const {
+    return navigator->currentRoute()->settings().name;
+}
+
+QString DetailsFixture::labelText(const QWidget* page, const char* name) {
+    auto* label = page ? page->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+    return label ? label->text() : QStringLiteral("(none)");
+}
+
+QStringList DetailsFixture::factTexts(const QWidget* page) {
+    QStringList out;
+    for (auto* label : page->findChildren<QLabel*>(QStringLiteral("fact")))
+        out.append(label->text());
+    return out;
+}
+
 void DetailsFixture::snapshot(const QString& name) {
     const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
     ASSERT_TRUE(QDir().mkpath(dir));
     EXPECT_TRUE(window->grab().save(QStringLiteral("%1/%2.png").arg(dir, name)));
+}
+
+void DetailsFixture::snapshotFormsAndThemes(const QString& kind,
+                                            const std::function<DetailsPage*(QSize)>& open) {
+    AppTheme::install();
+    ThemeManager& themes = ThemeManager::instance();
+    themes.setTransitionDuration(std::chrono::milliseconds(0));
+    for (const bool dark : {false, true}) {
+        themes.setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        themes.applyNow();
+        for (const QSize size : {QSize(420, 860), QSize(1300, 900)}) {
+            DetailsPage* page = open(size);
+            ASSERT_NE(page, nullptr);
+            CustomImageWidget* image = page->headerImage();
+            ASSERT_TRUE(
+                spinUntil([&] { return image->state() != CustomImageWidget::State::loading; },
+                          std::chrono::seconds(20)));
+            EXPECT_EQ(image->state(), CustomImageWidget::State::shown);
+            spin(std::chrono::milliseconds(600));  // the related cards' posters
+            const QString name =
+                QStringLiteral("%1-details-%2-%3")
+                    .arg(kind, size.width() < 1000 ? "narrow" : "wide", dark ? "dark" : "light");
+            snapshot(name);
+            // A first grab paints the rows below the fold, which asks for their posters.
+            page->scrollArea()->widget()->grab();
+            spin(std::chrono::milliseconds(1500));
+            EXPECT_TRUE(page->scrollArea()->widget()->grab().save(
+                QStringLiteral("%1/%2-page.png").arg(KV_SNAPSHOT_DIR, name)));
+        }
+    }
+    themes.setMode(ThemeMode::light);
+    themes.applyNow();
 }
 
 }  // namespace kv::test

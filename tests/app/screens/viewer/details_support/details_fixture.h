@@ -7,13 +7,18 @@
 
 #include <QSize>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/models/identity/purchases.h"
 #include "app/models/identity/users.h"
 #include "app/services/sign_service.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
+#include "tests/app/support/public_bucket.h"
 #include "toolkit/ui/messenger/toast.h"
+
+class DetailsPage;
 
 namespace kv::test {
 
@@ -49,15 +54,28 @@ protected:
     void push(const QString& route, const QVariant& argument = {});
     // The route names, bottom first.
     [[nodiscard]] QStringList routeNames() const;
+    // The top route's name.
+    [[nodiscard]] QString topName() const;
     // Writes the window to <snapshots>/<name>.png.
     void snapshot(const QString& name);
+    // In the light and the dark theme, opens the title narrow (420 x 860) and wide
+    // (1300 x 900) with `open`, which answers its page, and once the header image has loaded
+    // writes "<kind>-details-<narrow|wide>-<light|dark>" of the window and "...-page" of the
+    // whole page, the rows below the fold included.
+    void snapshotFormsAndThemes(const QString& kind,
+                                const std::function<DetailsPage*(QSize)>& open);
+
+    // The text of `page`'s label named `name`; "(none)" without one.
+    [[nodiscard]] static QString labelText(const QWidget* page, const char* name);
+    // The texts of `page`'s facts, in order.
+    [[nodiscard]] static QStringList factTexts(const QWidget* page);
 
     std::unique_ptr<SignService> signing;
     std::shared_ptr<RecordingToasts> toasts;
     firebase::AuthUser user;
 
 private:
-    QByteArray bucketBefore_;
+    std::optional<PublicBucketOverride> bucket_;
 };
 
 }  // namespace kv::test

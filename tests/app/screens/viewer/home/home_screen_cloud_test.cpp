@@ -19,6 +19,7 @@
 #include "app/services/box_service.h"
 #include "app/services/sign_service.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
+#include "tests/app/support/public_bucket.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 #include "toolkit/ui/controls/refresh_area.h"
@@ -41,11 +42,7 @@ protected:
     void SetUp() override {
         AuthScreenFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(
-            admin("POST", "/seed",
-                  {{"catalogue", QJsonObject{{"movies", 4}, {"series", 1}, {"collections", 1}}}})
-                .status,
-            200);
+        ASSERT_EQ(admin("POST", "/seed", kv::test::catalogueSeed(4, 1, 1, false)).status, 200);
         signing = std::make_unique<SignService>(cloud->base.toString());
         signing->followAuthentication(cloud->auth);
         services().signing = signing.get();
@@ -137,18 +134,8 @@ TEST_F(Home, LoadsInOrderShowingTheSkeletonUntilTheRowsAreBuilt) {
 // What a viewer sees over a catalogue with the generator's posters, at three widths and in
 // both themes: the first trending card shows its poster, not a placeholder.
 TEST_F(Home, SnapshotsShowThePostersAtEveryWidthInBothThemes) {
-    ASSERT_EQ(admin("POST", "/seed",
-                    {{"catalogue", QJsonObject{{"movies", 8},
-                                               {"series", 2},
-                                               {"collections", 3},
-                                               {"media", true},
-                                               {"videoVariants", 1},
-                                               {"videoSeconds", 1}}}})
-                  .status,
-              200);
-    const QByteArray bucketBefore = qgetenv("KORVANE_PUBLIC_BUCKET_URL");
-    qputenv("KORVANE_PUBLIC_BUCKET_URL",
-            (cloud->base.toString() + QStringLiteral("/file/korvane-public")).toUtf8());
+    ASSERT_EQ(admin("POST", "/seed", kv::test::catalogueSeed(8, 2, 3, true)).status, 200);
+    const kv::test::PublicBucketOverride bucket(cloud->base);
     const auto user = viewer();
     // A first load syncs the catalogue; a viewing of one of its movies fills the
     // continue-watching row of the loads below.
@@ -212,10 +199,6 @@ TEST_F(Home, SnapshotsShowThePostersAtEveryWidthInBothThemes) {
     }
     themes.setMode(kv::ThemeMode::light);
     themes.applyNow();
-    if (bucketBefore.isEmpty())
-        qunsetenv("KORVANE_PUBLIC_BUCKET_URL");
-    else
-        qputenv("KORVANE_PUBLIC_BUCKET_URL", bucketBefore);
 }
 
 // A step that throws ends the steps after it; the load still logs its counts and ends.

@@ -9,10 +9,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 
-#include "app/constants/app_theme.h"
 #include "app/core/layout/responsive_layout.h"
 #include "app/models/ui/purchase_item_summary.h"
 #include "app/models/ui/video_player_args.h"
@@ -55,16 +53,8 @@ protected:
         openDetails(QStringLiteral("/movie-details-screen"), id, size);
         ASSERT_TRUE(spinUntil([&] { return page() != nullptr; }));
     }
-    QString text(const char* name) const {
-        auto* label = page() ? page()->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
-        return label ? label->text() : QStringLiteral("(none)");
-    }
-    QStringList facts() const {
-        QStringList out;
-        for (auto* label : page()->findChildren<QLabel*>(QStringLiteral("fact")))
-            out.append(label->text());
-        return out;
-    }
+    QString text(const char* name) const { return labelText(page(), name); }
+    QStringList facts() const { return factTexts(page()); }
     bool playerOnTop() const {
         return navigator->currentRoute()->settings().name == "/video-player-screen";
     }
@@ -479,34 +469,10 @@ TEST_F(MovieDetails, SnapshotsNarrowAndWideInBothThemes) {
     for (const Movie& movie : movies.items())
         if (id.isEmpty() && !movies.getSimilarMovies(movie).isEmpty()) id = movie.id;
     ASSERT_FALSE(id.isEmpty());
-    AppTheme::install();
-    kv::ThemeManager& themes = kv::ThemeManager::instance();
-    themes.setTransitionDuration(std::chrono::milliseconds(0));
-    for (const bool dark : {false, true}) {
-        themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
-        themes.applyNow();
-        for (const QSize size : {QSize(420, 860), QSize(1300, 900)}) {
-            openMovie(id, size);
-            CustomImageWidget* image = page()->headerImage();
-            ASSERT_TRUE(
-                spinUntil([&] { return image->state() != CustomImageWidget::State::loading; },
-                          std::chrono::seconds(20)));
-            EXPECT_EQ(image->state(), CustomImageWidget::State::shown);
-            spin(std::chrono::milliseconds(500));  // the related cards' posters
-            const QString name =
-                QStringLiteral("movie-details-%1-%2")
-                    .arg(size.width() < 1000 ? "narrow" : "wide", dark ? "dark" : "light");
-            snapshot(name);
-            // The whole page, the related row below the fold included.
-            // A first grab paints the rows below the fold, which asks for their posters.
-            page()->scrollArea()->widget()->grab();
-            spin(std::chrono::milliseconds(1500));
-            EXPECT_TRUE(page()->scrollArea()->widget()->grab().save(
-                QStringLiteral("%1/%2-page.png").arg(KV_SNAPSHOT_DIR, name)));
-        }
-    }
-    themes.setMode(kv::ThemeMode::light);
-    themes.applyNow();
+    snapshotFormsAndThemes("movie", [&](QSize size) {
+        openMovie(id, size);
+        return page();
+    });
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app/constants/app_theme.h"
 #include "app/models/ui/purchase_item_summary.h"
 #include "app/models/ui/video_player_args.h"
 #include "app/providers/posters/series_provider.h"
@@ -23,7 +22,6 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 #include "toolkit/ui/navigation/route.h"
-#include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::runTask;
 using kv::test::spin;
@@ -51,11 +49,7 @@ protected:
     SeriesDetailsScreen* details() const { return top<SeriesDetailsScreen>(); }
     DetailsPage* page() const { return details() ? details()->page() : nullptr; }
     SeasonList* seasonList() const { return page() ? page()->findChild<SeasonList*>() : nullptr; }
-    QString text(const char* name) const {
-        auto* label = page() ? page()->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
-        return label ? label->text() : QStringLiteral("(none)");
-    }
-    QString topName() const { return navigator->currentRoute()->settings().name; }
+    QString text(const char* name) const { return labelText(page(), name); }
 
     // A series "sx" of the seeded kind with seasons numbered 3, 1, 2 in the boxes (stored in
     // that order, ids not in number order), stamped fresh so that nothing is fetched.
@@ -330,33 +324,11 @@ TEST_F(SeriesDetails, SnapshotsNarrowAndWideInBothThemes) {
     QString id = all.items().first().id;
     for (const Series& s : all.items())
         if (!all.getSimilarSeries(s).isEmpty()) id = s.id;
-    AppTheme::install();
-    kv::ThemeManager& themes = kv::ThemeManager::instance();
-    themes.setTransitionDuration(std::chrono::milliseconds(0));
-    for (const bool dark : {false, true}) {
-        themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
-        themes.applyNow();
-        for (const QSize size : {QSize(420, 860), QSize(1300, 900)}) {
-            openSeries(id, size);
-            details()->toggleSeasonExpansion(0);
-            CustomImageWidget* image = page()->headerImage();
-            ASSERT_TRUE(
-                spinUntil([&] { return image->state() != CustomImageWidget::State::loading; },
-                          std::chrono::seconds(20)));
-            EXPECT_EQ(image->state(), CustomImageWidget::State::shown);
-            spin(std::chrono::milliseconds(600));
-            const QString name =
-                QStringLiteral("series-details-%1-%2")
-                    .arg(size.width() < 1000 ? "narrow" : "wide", dark ? "dark" : "light");
-            snapshot(name);
-            page()->scrollArea()->widget()->grab();
-            spin(std::chrono::milliseconds(1500));
-            EXPECT_TRUE(page()->scrollArea()->widget()->grab().save(
-                QStringLiteral("%1/%2-page.png").arg(KV_SNAPSHOT_DIR, name)));
-        }
-    }
-    themes.setMode(kv::ThemeMode::light);
-    themes.applyNow();
+    snapshotFormsAndThemes("series", [&](QSize size) {
+        openSeries(id, size);
+        details()->toggleSeasonExpansion(0);
+        return page();
+    });
 }
 
 }  // namespace
