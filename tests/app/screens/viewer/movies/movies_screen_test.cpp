@@ -481,6 +481,70 @@ TEST(GridKit, NeverMoreThanTheStoresLimitOfDownloadsAtOnce) {
     EXPECT_TRUE(spinUntil([&] { return store.runningDownloads() == 0; }));
 }
 
+TEST(GridKit, CellsScrolledAwayGiveUpTheirQueuedDownloads) {
+    // Every download hangs, so what a fast scroll asked for stays queued unless it is given
+    // up: ten run, and only the cells where the scroll stops may wait behind them.
+    kv::test::LoopbackHttp hanging([](const kv::test::HttpExchange&) {
+        return kv::test::HttpReply{.status = 200, .body = {}, .hang = true};
+    });
+    kv::ImageStoreConfig config{.key = "gridScroll", .indexName = "grid_scroll"};
+    kv::ImageStore& store = kv::ImageCache::instance().store(config);
+    PosterGridModel<Movie> model;
+    model.setItems(manyMovies(1200));
+    DelegateImageSource* images = nullptr;
+    const auto urlOf = [&](int row) {
+        return QStringLiteral("%1/p/%2.png").arg(hanging.base()).arg(row);
+    };
+    auto* view = new PosterGridView(new PosterGridDelegate(
+        model, [&](QPainter&, const QRectF& rect, const PosterGridDelegate::CellContext& cell) {
+            (void)images->image(urlOf(cell.index.row()), rect.size().toSize(), cell.index);
+        }));
+    std::unique_ptr<PosterGridView> owner(view);
+    images = new DelegateImageSource(store, view);
+    view->setModel(&model);
+    view->resize(1300, 900);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(spinUntil([&] { return store.runningDownloads() == 10; }));
+    const auto onScreen = [&] {
+        QList<int> rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (view->viewport()->rect().intersects(view->visualRect(model.index(row, 0))))
+                rows.append(row);
+        }
+        return rows;
+    };
+    const qsizetype screenful = onScreen().size();
+    ASSERT_GT(screenful, 10);
+
+    // A fast scroll through a hundred screenfuls, each painted on its way.
+    QScrollBar* bar = view->verticalScrollBar();
+    for (int step = 1; step <= 100; ++step) {
+        bar->setValue(step * view->viewport()->height());
+        view->viewport()->repaint();
+        spin(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(spinUntil([&] { return images->pending() <= screenful; }));
+    // What waits is the screenful it stopped on; the cells passed by asked and gave up.
+    EXPECT_LE(store.queuedDownloads(), screenful);
+    EXPECT_LE(images->pending(), screenful);
+    EXPECT_LE(hanging.requests.size(), 10);
+    for (const int row : onScreen())
+        EXPECT_EQ(images->statusOf(urlOf(row)), DelegateImageSource::Status::loading) << row;
+    EXPECT_FALSE(images->statusOf(urlOf(onScreen().first() - 600)).has_value());
+
+    // The first cells ask again when they come back.
+    bar->setValue(0);
+    view->viewport()->repaint();
+    ASSERT_TRUE(spinUntil([&] { return !images->statusOf(urlOf(1199)).has_value(); }));
+    for (const int row : onScreen())
+        EXPECT_EQ(images->statusOf(urlOf(row)), DelegateImageSource::Status::loading) << row;
+    EXPECT_LE(store.queuedDownloads(), screenful);
+    owner.reset();
+    hanging.close();
+    EXPECT_TRUE(spinUntil([&] { return store.runningDownloads() == 0; }));
+}
+
 TEST(MovieMenu, OptionsFollowTheRecordAndDownloadedIsInert) {
     int downloads = 0;
     MovieContextMenu::Actions actions;
