@@ -67,8 +67,8 @@ void PosterGridView::setListForm(bool list, int rowHeight) {
     applyWidth();
 }
 
-void PosterGridView::applyWidth() {
-    columns_ = list_ ? 1 : GridColumns::columnsFor(width(), sixFrom_);
+void PosterGridView::applyWidth(bool always) {
+    const int columns = list_ ? 1 : GridColumns::columnsFor(width(), sixFrom_);
     // A wrapping list view lays its cells out in its width less a scroll bar's, whether the
     // bar shows or not: the cells share that width, so that the bar coming or going moves
     // nothing.
@@ -79,17 +79,26 @@ void PosterGridView::applyWidth() {
             : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
     laidOutWidth_ = maximumViewportSize().width() - barExtent;
     // It wraps a row whose cells would reach its right edge exactly: leave a pixel.
-    const int cellWidth = std::max(kGap + 1, (laidOutWidth_ - 1) / columns_);
+    const int cellWidth = std::max(kGap + 1, (laidOutWidth_ - 1) / columns);
     const int cellHeight =
         list_ ? listRowHeight_ : static_cast<int>(cellWidth / GridColumns::kCellAspect);
-    delegate_->setCardSize(QSize(cellWidth - kGap, cellHeight - kGap));
+    const QSize card(cellWidth - kGap, cellHeight - kGap);
+    // A view shown again at its size (the body switching back from its skeletons) keeps its
+    // layout: laying tens of thousands of cells out again would cost every keystroke.
+    if (!always && card == delegate_->cardSize() && columns == columns_) return;
+    columns_ = columns;
+    delegate_->setCardSize(card);
     doItemsLayout();
     viewport()->update();
 }
 
 void PosterGridView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
-    applyWidth();
+    applyWidth(false);
+}
+
+void PosterGridView::layoutNow() {
+    executeDelayedItemsLayout();
 }
 
 void PosterGridView::keyPressEvent(QKeyEvent* event) {

@@ -26,8 +26,12 @@ public:
     [[nodiscard]] PosterGridDelegate* gridDelegate() const { return delegate_; }
     [[nodiscard]] QModelIndex hoveredIndex() const { return hovered_; }
 
-    // Lays the cells out for the current width now (also done on every resize).
-    void applyWidth();
+    // Lays the cells out for the current width now; `always` false keeps a layout whose cells
+    // would not change (done so on every resize).
+    void applyWidth(bool always = true);
+    // Runs a layout the view has put off (after a new list), so that its scroll range is
+    // known at once.
+    void layoutNow();
 
 signals:
     void cardActivated(const QModelIndex& index);
