@@ -1,14 +1,11 @@
 #include "app/widgets/grid/poster_grid_view.h"
 
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 
 #include "app/widgets/grid/grid_columns.h"
 #include "app/widgets/grid/poster_grid_delegate.h"
-#include "toolkit/ui/controls/keyboard_focus.h"
 
 namespace {
 constexpr int kGap = 12;
@@ -17,24 +14,10 @@ constexpr int kPressSlop = 8;
 }  // namespace
 
 PosterGridView::PosterGridView(PosterGridDelegate* delegate, QWidget* parent)
-    : QListView(parent), delegate_(delegate), sixFrom_(GridColumns::kSixColumnsFrom) {
-    setViewMode(QListView::ListMode);
+    : kv::CardListView(parent), delegate_(delegate), sixFrom_(GridColumns::kSixColumnsFrom) {
     setFlow(QListView::LeftToRight);
     setWrapping(true);
-    setMovement(QListView::Static);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(true);
     setSpacing(0);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     verticalScrollBar()->setSingleStep(48);
     // The cells keep the header's 16 px from the left edge; their own gap is on the right.
     setViewportMargins(16, 4, 4, 0);
@@ -42,16 +25,12 @@ PosterGridView::PosterGridView(PosterGridDelegate* delegate, QWidget* parent)
     delegate_->setGap(QSize(kGap, kGap));
     setItemDelegate(delegate_);
     delegate_->attach(this);
-    setFocusRing(false);
     longPress_.setSingleShot(true);
     longPress_.setInterval(kLongPressMs);
     connect(&longPress_, &QTimer::timeout, this, [this] {
         if (!pressed_.isValid()) return;
         longPressFired_ = true;
         emit cardLongPressed(pressed_);
-    });
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) emit cardActivated(index);
     });
 }
 
@@ -93,7 +72,7 @@ void PosterGridView::applyWidth(bool always) {
 }
 
 void PosterGridView::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
+    kv::CardListView::resizeEvent(event);
     applyWidth(false);
 }
 
@@ -101,22 +80,11 @@ void PosterGridView::layoutNow() {
     executeDelayedItemsLayout();
 }
 
-void PosterGridView::keyPressEvent(QKeyEvent* event) {
-    setFocusRing(true);
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        currentIndex().isValid()) {
-        emit cardActivated(currentIndex());
-        event->accept();
-        return;
-    }
-    QListView::keyPressEvent(event);
-}
-
 void PosterGridView::mousePressEvent(QMouseEvent* event) {
-    setFocusRing(false);
     longPressFired_ = false;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
+        setFocusRing(false);
         if (index.isValid()) emit cardLongPressed(index);
         event->accept();
         return;
@@ -124,16 +92,15 @@ void PosterGridView::mousePressEvent(QMouseEvent* event) {
     pressed_ = index;
     pressPos_ = event->position().toPoint();
     if (index.isValid() && event->button() == Qt::LeftButton) longPress_.start();
-    QListView::mousePressEvent(event);
+    kv::CardListView::mousePressEvent(event);
 }
 
 void PosterGridView::mouseMoveEvent(QMouseEvent* event) {
-    setHovered(indexAt(event->position().toPoint()));
     if (longPress_.isActive() &&
         (event->position().toPoint() - pressPos_).manhattanLength() > kPressSlop) {
         longPress_.stop();
     }
-    QListView::mouseMoveEvent(event);
+    kv::CardListView::mouseMoveEvent(event);
 }
 
 void PosterGridView::mouseReleaseEvent(QMouseEvent* event) {
@@ -145,28 +112,5 @@ void PosterGridView::mouseReleaseEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QListView::mouseReleaseEvent(event);
-}
-
-void PosterGridView::leaveEvent(QEvent* event) {
-    setHovered({});
-    QListView::leaveEvent(event);
-}
-
-void PosterGridView::focusInEvent(QFocusEvent* event) {
-    setFocusRing(kv::isKeyboardFocus(event->reason()));
-    QListView::focusInEvent(event);
-}
-
-void PosterGridView::setFocusRing(bool shown) {
-    if (property("kvFocusRing").isValid() && property("kvFocusRing").toBool() == shown) return;
-    setProperty("kvFocusRing", shown);
-    viewport()->update();
-}
-
-void PosterGridView::setHovered(const QModelIndex& index) {
-    if (index == hovered_) return;
-    if (hovered_.isValid()) viewport()->update(visualRect(hovered_));
-    hovered_ = index;
-    if (index.isValid()) viewport()->update(visualRect(index));
+    kv::CardListView::mouseReleaseEvent(event);
 }
