@@ -23,6 +23,7 @@
 #include "app/services/box_service.h"
 #include "app/widgets/grid/poster_grid_view.h"
 #include "tests/app/support/sample_records.h"
+#include "tests/app/support/screen_environments.h"
 #include "tests/app/support/screen_scope.h"
 #include "tests/support/run_task.h"
 #include "toolkit/ui/controls/text_field.h"
@@ -36,14 +37,8 @@ using SearchText::SearchState;
 
 namespace {
 
-class ThemeSetup : public ::testing::Environment {
-public:
-    void SetUp() override {
-        AppTheme::install();
-        kv::ThemeManager::instance().setTransitionDuration(std::chrono::milliseconds(0));
-    }
-};
-[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ThemeSetup);
+[[maybe_unused]] auto* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kv::test::AppThemeEnvironment);
 
 // Two lines and more of a result row's width: its row elides it at the end of the second.
 constexpr const char* kLongTitle =
