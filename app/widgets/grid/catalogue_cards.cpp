@@ -74,6 +74,22 @@ void paintHover(QPainter& painter, const QRectF& rect, bool hovered) {
     painter.restore();
 }
 
+// The upper part of a grid card: the poster over all the height that the texts (of
+// `textHeight`) leave, the hover shade and the price badge at its top-right. Returns the
+// poster's rect.
+QRectF paintGridPoster(QPainter& painter, const QRectF& rect, qreal textHeight,
+                       const QString& source, DelegateImageSource& images, const QModelIndex& index,
+                       bool hovered, const std::optional<CardBadges::PriceBadge>& badge) {
+    const QRectF poster(rect.topLeft(),
+                        QSizeF(rect.width(), std::max<qreal>(40, rect.height() - textHeight)));
+    PosterPainting::paintImage(painter, poster, kRadius,
+                               images.image(source, poster.size().toSize(), index));
+    paintHover(painter, poster, hovered);
+    paintPriceBadge(painter, poster.topRight() + QPointF(-kInset, kInset), Qt::TopRightCorner,
+                    badge);
+    return poster;
+}
+
 // What the series and collection cards show, whichever record they come from.
 struct InfoCard {
     QString id;
@@ -96,15 +112,11 @@ void paintInfoGrid(QPainter& painter, const QRectF& rect, const InfoCard& card,
     const QFont smallFont = fontOf(kv::TextRole::bodySmall);
     const qreal textHeight = PosterPainting::linesHeight(titleFont, 2) +
                              2 * PosterPainting::linesHeight(smallFont, 1) + 14;
-    const QRectF poster(rect.topLeft(),
-                        QSizeF(rect.width(), std::max<qreal>(40, rect.height() - textHeight)));
-    PosterPainting::paintImage(painter, poster, kRadius,
-                               images.image(card.poster, poster.size().toSize(), index));
-    paintHover(painter, poster, hovered);
+    const QRectF poster =
+        paintGridPoster(painter, rect, textHeight, card.poster, images, index, hovered,
+                        CardBadges::priceBadge(CardBadges::Card::catalogueGrid, card.price,
+                                               viewer.owned, viewer.premium));
     paintRatingBadge(painter, poster, card.contentRating);
-    paintPriceBadge(painter, poster.topRight() + QPointF(-kInset, kInset), Qt::TopRightCorner,
-                    CardBadges::priceBadge(CardBadges::Card::catalogueGrid, card.price,
-                                           viewer.owned, viewer.premium));
     if (card.trending) {
         PosterPainting::paintCircleIcon(painter, poster.bottomRight() - QPointF(22, 22), 28,
                                         QStringLiteral("local_fire_department"),
@@ -213,15 +225,10 @@ void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movi
     const QFont smallFont = fontOf(kv::TextRole::bodySmall);
     const qreal textHeight = PosterPainting::linesHeight(titleFont, 2) +
                              2 * PosterPainting::linesHeight(smallFont, 1) + 16;
-    const QRectF poster(rect.topLeft(),
-                        QSizeF(rect.width(), std::max<qreal>(40, rect.height() - textHeight)));
-    PosterPainting::paintImage(
-        painter, poster, kRadius,
-        images.image(posterSource(movie.posterUrl), poster.size().toSize(), index));
-    paintHover(painter, poster, hovered);
-    paintPriceBadge(painter, poster.topRight() + QPointF(-kInset, kInset), Qt::TopRightCorner,
-                    CardBadges::priceBadge(CardBadges::Card::movieGrid, movie.price, viewer.owned,
-                                           viewer.premium));
+    const QRectF poster = paintGridPoster(
+        painter, rect, textHeight, posterSource(movie.posterUrl), images, index, hovered,
+        CardBadges::priceBadge(CardBadges::Card::movieGrid, movie.price, viewer.owned,
+                               viewer.premium));
 
     // The texts under the poster, painted once per look and then drawn from the cache.
     const QString quality = displayLabel(movie.quality);

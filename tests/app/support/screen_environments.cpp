@@ -1,10 +1,9 @@
 #include "tests/app/support/screen_environments.h"
 
-#include <QBuffer>
-#include <QImage>
 
 #include "app/constants/app_theme.h"
 #include "platform/images/image_cache.h"
+#include "tests/platform/images/cloud_images.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 namespace kv::test {
@@ -19,13 +18,7 @@ void AppThemeEnvironment::SetUp() {
 }
 
 QByteArray pngOf(const QColor& color) {
-    QImage image(200, 300, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return CloudImages::png(QSize(200, 300), color);
 }
 
 PosterServerEnvironment::PosterServerEnvironment(std::function<bool(const QString&)> accepts)
