@@ -1,6 +1,5 @@
 #include "tests/app/support/screen_environments.h"
 
-
 #include "app/constants/app_theme.h"
 #include "platform/images/image_cache.h"
 #include "tests/platform/images/cloud_images.h"
