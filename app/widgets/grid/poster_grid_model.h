@@ -24,6 +24,12 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : itemCount() + skeletons_;
     }
+    // Asked once per cell by every layout of the view: kept to a bounds check.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || column != 0 || row < 0 || row >= itemCount() + skeletons_)
+            return {};
+        return createIndex(row, 0);
+    }
     QVariant data(const QModelIndex&, int) const override { return {}; }
 
 private:
