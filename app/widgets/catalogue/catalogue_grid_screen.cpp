@@ -168,7 +168,7 @@ void CatalogueGridScreen::refresh() {
         showBody(Body::empty);
     } else {
         showBody(Body::grid);
-        grid_->doItemsLayout();
+        grid_->layoutNow();
         grid_->verticalScrollBar()->setValue(pageStorage_.value(config_.scrollKey));
     }
     restoring_ = false;

@@ -10,6 +10,7 @@
 #include "app/widgets/posters/delegate_image_source.h"
 #include "app/widgets/posters/poster_labels.h"
 #include "app/widgets/posters/poster_painting.h"
+#include "toolkit/ui/lists/paint_cache.h"
 #include "toolkit/ui/theme/icons.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
@@ -73,6 +74,22 @@ void paintHover(QPainter& painter, const QRectF& rect, bool hovered) {
     painter.restore();
 }
 
+// The upper part of a grid card: the poster over all the height that the texts (of
+// `textHeight`) leave, the hover shade and the price badge at its top-right. Returns the
+// poster's rect.
+QRectF paintGridPoster(QPainter& painter, const QRectF& rect, qreal textHeight,
+                       const QString& source, DelegateImageSource& images, const QModelIndex& index,
+                       bool hovered, const std::optional<CardBadges::PriceBadge>& badge) {
+    const QRectF poster(rect.topLeft(),
+                        QSizeF(rect.width(), std::max<qreal>(40, rect.height() - textHeight)));
+    PosterPainting::paintImage(painter, poster, kRadius,
+                               images.image(source, poster.size().toSize(), index));
+    paintHover(painter, poster, hovered);
+    paintPriceBadge(painter, poster.topRight() + QPointF(-kInset, kInset), Qt::TopRightCorner,
+                    badge);
+    return poster;
+}
+
 // What the series and collection cards show, whichever record they come from.
 struct InfoCard {
     QString id;
@@ -95,32 +112,35 @@ void paintInfoGrid(QPainter& painter, const QRectF& rect, const InfoCard& card,
     const QFont smallFont = fontOf(kv::TextRole::bodySmall);
     const qreal textHeight = PosterPainting::linesHeight(titleFont, 2) +
                              2 * PosterPainting::linesHeight(smallFont, 1) + 14;
-    const QRectF poster(rect.topLeft(),
-                        QSizeF(rect.width(), std::max<qreal>(40, rect.height() - textHeight)));
-    PosterPainting::paintImage(painter, poster, kRadius,
-                               images.image(card.poster, poster.size().toSize(), index));
-    paintHover(painter, poster, hovered);
+    const QRectF poster =
+        paintGridPoster(painter, rect, textHeight, card.poster, images, index, hovered,
+                        CardBadges::priceBadge(CardBadges::Card::catalogueGrid, card.price,
+                                               viewer.owned, viewer.premium));
     paintRatingBadge(painter, poster, card.contentRating);
-    paintPriceBadge(painter, poster.topRight() + QPointF(-kInset, kInset), Qt::TopRightCorner,
-                    CardBadges::priceBadge(CardBadges::Card::catalogueGrid, card.price,
-                                           viewer.owned, viewer.premium));
     if (card.trending) {
         PosterPainting::paintCircleIcon(painter, poster.bottomRight() - QPointF(22, 22), 28,
                                         QStringLiteral("local_fire_department"),
                                         QColor(0, 0, 0, 170), kFlame);
     }
-    QRectF text(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight);
-    const qreal used = PosterPainting::paintLines(painter, text, card.title, titleFont,
-                                                  theme.color(kv::ColorRole::onSurface), 2);
-    text.adjust(0, used + 2, 0, 0);
-    const qreal djUsed = PosterPainting::paintLines(
-        painter, text, card.djLine, smallFont, theme.color(kv::ColorRole::onSurfaceVariant), 1);
-    text.adjust(0, djUsed + 4, 0, 0);
-    const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);
-    const qreal end = iconLine(painter, text.topLeft(), text.width() / 2, QStringLiteral("star"),
-                               kStar, PosterLabels::rating(card.rating), smallFont, muted);
-    iconLine(painter, QPointF(end + 10, text.top()), text.right() - end - 10,
-             QStringLiteral("video_library"), muted, card.countText, smallFont, muted);
+    const QColor onSurface = theme.color(kv::ColorRole::onSurface);
+    const QString rating = PosterLabels::rating(card.rating);
+    const QString key =
+        kv::PaintCache::keyOf({u"infoText", card.title, card.djLine, rating, card.countText});
+    kv::PaintCache::shared().draw(
+        painter, QRectF(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight), key,
+        [&](QPainter& into, QRectF text) {
+            const qreal used =
+                PosterPainting::paintLines(into, text, card.title, titleFont, onSurface, 2);
+            text.adjust(0, used + 2, 0, 0);
+            const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);
+            const qreal djUsed =
+                PosterPainting::paintLines(into, text, card.djLine, smallFont, muted, 1);
+            text.adjust(0, djUsed + 4, 0, 0);
+            const qreal end = iconLine(into, text.topLeft(), text.width() / 2,
+                                       QStringLiteral("star"), kStar, rating, smallFont, muted);
+            iconLine(into, QPointF(end + 10, text.top()), text.right() - end - 10,
+                     QStringLiteral("video_library"), muted, card.countText, smallFont, muted);
+        });
 }
 
 void paintInfoList(QPainter& painter, const QRectF& rect, const InfoCard& card,
@@ -205,41 +225,42 @@ void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movi
     const QFont smallFont = fontOf(kv::TextRole::bodySmall);
     const qreal textHeight = PosterPainting::linesHeight(titleFont, 2) +
                              2 * PosterPainting::linesHeight(smallFont, 1) + 16;
-    const QRectF poster(rect.topLeft(),
-                        QSizeF(rect.width(), std::max<qreal>(40, rect.height() - textHeight)));
-    PosterPainting::paintImage(
-        painter, poster, kRadius,
-        images.image(posterSource(movie.posterUrl), poster.size().toSize(), index));
-    paintHover(painter, poster, hovered);
-    paintPriceBadge(painter, poster.topRight() + QPointF(-kInset, kInset), Qt::TopRightCorner,
-                    CardBadges::priceBadge(CardBadges::Card::movieGrid, movie.price, viewer.owned,
-                                           viewer.premium));
+    const QRectF poster = paintGridPoster(
+        painter, rect, textHeight, posterSource(movie.posterUrl), images, index, hovered,
+        CardBadges::priceBadge(CardBadges::Card::movieGrid, movie.price, viewer.owned,
+                               viewer.premium));
 
-    QRectF text(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight);
-    const qreal used =
-        PosterPainting::paintLines(painter, text, toTitleCase(movie.title), titleFont,
-                                   theme.color(kv::ColorRole::onSurface), 2);
-    text.adjust(0, used + 2, 0, 0);
-    const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);
-    iconLine(painter, text.topLeft(), text.width(), QStringLiteral("person"), muted,
-             toTitleCase(movie.djName), smallFont, muted);
-    text.adjust(0, PosterPainting::linesHeight(smallFont, 1) + 4, 0, 0);
-    // The quality badge sits at the far end of the duration line.
-    QFont badgeFont = fontOf(kv::TextRole::labelSmall, QFont::Bold);
+    // The texts under the poster, painted once per look and then drawn from the cache.
     const QString quality = displayLabel(movie.quality);
-    const qreal badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(quality) + 12;
-    const qreal lineHeight = PosterPainting::linesHeight(smallFont, 1);
-    const QRectF badge(text.right() - badgeWidth, text.top(), badgeWidth, lineHeight);
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kv::withOpacity(theme.color(kv::ColorRole::primary), 0.15));
-    painter.drawRoundedRect(badge, 4, 4);
-    painter.setFont(badgeFont);
-    painter.setPen(theme.color(kv::ColorRole::primary));
-    painter.drawText(badge, Qt::AlignCenter, quality);
-    painter.restore();
-    iconLine(painter, text.topLeft(), text.width() - badgeWidth - 6, QStringLiteral("schedule"),
-             muted, movie.duration, smallFont, muted);
+    const QColor onSurface = theme.color(kv::ColorRole::onSurface);
+    const QString key =
+        kv::PaintCache::keyOf({u"movieText", movie.title, movie.djName, movie.duration, quality});
+    kv::PaintCache::shared().draw(
+        painter, QRectF(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight), key,
+        [&](QPainter& into, QRectF text) {
+            const qreal used = PosterPainting::paintLines(into, text, toTitleCase(movie.title),
+                                                          titleFont, onSurface, 2);
+            text.adjust(0, used + 2, 0, 0);
+            const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);
+            iconLine(into, text.topLeft(), text.width(), QStringLiteral("person"), muted,
+                     toTitleCase(movie.djName), smallFont, muted);
+            text.adjust(0, PosterPainting::linesHeight(smallFont, 1) + 4, 0, 0);
+            // The quality badge sits at the far end of the duration line.
+            QFont badgeFont = fontOf(kv::TextRole::labelSmall, QFont::Bold);
+            const qreal badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(quality) + 12;
+            const qreal lineHeight = PosterPainting::linesHeight(smallFont, 1);
+            const QRectF badge(text.right() - badgeWidth, text.top(), badgeWidth, lineHeight);
+            into.save();
+            into.setPen(Qt::NoPen);
+            into.setBrush(kv::withOpacity(theme.color(kv::ColorRole::primary), 0.15));
+            into.drawRoundedRect(badge, 4, 4);
+            into.setFont(badgeFont);
+            into.setPen(theme.color(kv::ColorRole::primary));
+            into.drawText(badge, Qt::AlignCenter, quality);
+            into.restore();
+            iconLine(into, text.topLeft(), text.width() - badgeWidth - 6,
+                     QStringLiteral("schedule"), muted, movie.duration, smallFont, muted);
+        });
 }
 
 void paintSeriesCard(QPainter& painter, const QRectF& rect, const Series& series,

@@ -1,14 +1,11 @@
 #include "app/widgets/grid/poster_grid_view.h"
 
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 
 #include "app/widgets/grid/grid_columns.h"
 #include "app/widgets/grid/poster_grid_delegate.h"
-#include "toolkit/ui/controls/keyboard_focus.h"
 
 namespace {
 constexpr int kGap = 12;
@@ -17,24 +14,10 @@ constexpr int kPressSlop = 8;
 }  // namespace
 
 PosterGridView::PosterGridView(PosterGridDelegate* delegate, QWidget* parent)
-    : QListView(parent), delegate_(delegate), sixFrom_(GridColumns::kSixColumnsFrom) {
-    setViewMode(QListView::ListMode);
+    : kv::CardListView(parent), delegate_(delegate), sixFrom_(GridColumns::kSixColumnsFrom) {
     setFlow(QListView::LeftToRight);
     setWrapping(true);
-    setMovement(QListView::Static);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(true);
     setSpacing(0);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     verticalScrollBar()->setSingleStep(48);
     // The cells keep the header's 16 px from the left edge; their own gap is on the right.
     setViewportMargins(16, 4, 4, 0);
@@ -42,16 +25,12 @@ PosterGridView::PosterGridView(PosterGridDelegate* delegate, QWidget* parent)
     delegate_->setGap(QSize(kGap, kGap));
     setItemDelegate(delegate_);
     delegate_->attach(this);
-    setFocusRing(false);
     longPress_.setSingleShot(true);
     longPress_.setInterval(kLongPressMs);
     connect(&longPress_, &QTimer::timeout, this, [this] {
         if (!pressed_.isValid()) return;
         longPressFired_ = true;
         emit cardLongPressed(pressed_);
-    });
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) emit cardActivated(index);
     });
 }
 
@@ -67,8 +46,8 @@ void PosterGridView::setListForm(bool list, int rowHeight) {
     applyWidth();
 }
 
-void PosterGridView::applyWidth() {
-    columns_ = list_ ? 1 : GridColumns::columnsFor(width(), sixFrom_);
+void PosterGridView::applyWidth(bool always) {
+    const int columns = list_ ? 1 : GridColumns::columnsFor(width(), sixFrom_);
     // A wrapping list view lays its cells out in its width less a scroll bar's, whether the
     // bar shows or not: the cells share that width, so that the bar coming or going moves
     // nothing.
@@ -79,35 +58,33 @@ void PosterGridView::applyWidth() {
             : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
     laidOutWidth_ = maximumViewportSize().width() - barExtent;
     // It wraps a row whose cells would reach its right edge exactly: leave a pixel.
-    const int cellWidth = std::max(kGap + 1, (laidOutWidth_ - 1) / columns_);
+    const int cellWidth = std::max(kGap + 1, (laidOutWidth_ - 1) / columns);
     const int cellHeight =
         list_ ? listRowHeight_ : static_cast<int>(cellWidth / GridColumns::kCellAspect);
-    delegate_->setCardSize(QSize(cellWidth - kGap, cellHeight - kGap));
+    const QSize card(cellWidth - kGap, cellHeight - kGap);
+    // A view shown again at its size (the body switching back from its skeletons) keeps its
+    // layout: laying tens of thousands of cells out again would cost every keystroke.
+    if (!always && card == delegate_->cardSize() && columns == columns_) return;
+    columns_ = columns;
+    delegate_->setCardSize(card);
     doItemsLayout();
     viewport()->update();
 }
 
 void PosterGridView::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    applyWidth();
+    kv::CardListView::resizeEvent(event);
+    applyWidth(false);
 }
 
-void PosterGridView::keyPressEvent(QKeyEvent* event) {
-    setFocusRing(true);
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        currentIndex().isValid()) {
-        emit cardActivated(currentIndex());
-        event->accept();
-        return;
-    }
-    QListView::keyPressEvent(event);
+void PosterGridView::layoutNow() {
+    executeDelayedItemsLayout();
 }
 
 void PosterGridView::mousePressEvent(QMouseEvent* event) {
-    setFocusRing(false);
     longPressFired_ = false;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
+        setFocusRing(false);
         if (index.isValid()) emit cardLongPressed(index);
         event->accept();
         return;
@@ -115,16 +92,15 @@ void PosterGridView::mousePressEvent(QMouseEvent* event) {
     pressed_ = index;
     pressPos_ = event->position().toPoint();
     if (index.isValid() && event->button() == Qt::LeftButton) longPress_.start();
-    QListView::mousePressEvent(event);
+    kv::CardListView::mousePressEvent(event);
 }
 
 void PosterGridView::mouseMoveEvent(QMouseEvent* event) {
-    setHovered(indexAt(event->position().toPoint()));
     if (longPress_.isActive() &&
         (event->position().toPoint() - pressPos_).manhattanLength() > kPressSlop) {
         longPress_.stop();
     }
-    QListView::mouseMoveEvent(event);
+    kv::CardListView::mouseMoveEvent(event);
 }
 
 void PosterGridView::mouseReleaseEvent(QMouseEvent* event) {
@@ -136,28 +112,5 @@ void PosterGridView::mouseReleaseEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QListView::mouseReleaseEvent(event);
-}
-
-void PosterGridView::leaveEvent(QEvent* event) {
-    setHovered({});
-    QListView::leaveEvent(event);
-}
-
-void PosterGridView::focusInEvent(QFocusEvent* event) {
-    setFocusRing(kv::isKeyboardFocus(event->reason()));
-    QListView::focusInEvent(event);
-}
-
-void PosterGridView::setFocusRing(bool shown) {
-    if (property("kvFocusRing").isValid() && property("kvFocusRing").toBool() == shown) return;
-    setProperty("kvFocusRing", shown);
-    viewport()->update();
-}
-
-void PosterGridView::setHovered(const QModelIndex& index) {
-    if (index == hovered_) return;
-    if (hovered_.isValid()) viewport()->update(visualRect(hovered_));
-    hovered_ = index;
-    if (index.isValid()) viewport()->update(visualRect(index));
+    kv::CardListView::mouseReleaseEvent(event);
 }

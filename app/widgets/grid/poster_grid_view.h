@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QListView>
 #include <QPersistentModelIndex>
 #include <QTimer>
+
+#include "toolkit/ui/lists/card_list_view.h"
 
 class PosterGridDelegate;
 
 // The scrolling body of a catalogue grid: painted cells in rows that wrap, as many columns
 // as the column rule gives for the view's own width (counted on the outer width, so that the
 // scroll bar appearing never changes them), cells of the grid aspect; or, in the list form,
-// one full-width row per card. A click or Return on a card emits cardActivated; a right
-// click or a press held for kLongPressMs emits cardLongPressed (and no click).
-class PosterGridView : public QListView {
+// one full-width row per card. A right click or a press held for kLongPressMs emits
+// cardLongPressed (and no click).
+class PosterGridView : public kv::CardListView {
     Q_OBJECT
 public:
     static constexpr int kLongPressMs = 500;
@@ -24,35 +25,30 @@ public:
     [[nodiscard]] bool isListForm() const { return list_; }
     [[nodiscard]] int columns() const { return columns_; }
     [[nodiscard]] PosterGridDelegate* gridDelegate() const { return delegate_; }
-    [[nodiscard]] QModelIndex hoveredIndex() const { return hovered_; }
 
-    // Lays the cells out for the current width now (also done on every resize).
-    void applyWidth();
+    // Lays the cells out for the current width now; `always` false keeps a layout whose cells
+    // would not change (done so on every resize).
+    void applyWidth(bool always = true);
+    // Runs a layout the view has put off (after a new list), so that its scroll range is
+    // known at once.
+    void layoutNow();
 
 signals:
-    void cardActivated(const QModelIndex& index);
     void cardLongPressed(const QModelIndex& index);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
-    void setHovered(const QModelIndex& index);
-    void setFocusRing(bool shown);
-
     PosterGridDelegate* delegate_;
     int sixFrom_;
     bool list_ = false;
     int listRowHeight_ = 196;
     int columns_ = 2;
     int laidOutWidth_ = -1;
-    QPersistentModelIndex hovered_;
     QPersistentModelIndex pressed_;
     QPoint pressPos_;
     bool longPressFired_ = false;

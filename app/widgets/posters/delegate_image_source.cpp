@@ -2,13 +2,25 @@
 
 #include <QAbstractItemView>
 #include <QCoroFuture>
+#include <QScrollBar>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/widgets/image_type.h"
 #include "platform/async/async.h"
 #include "platform/images/image_decoder.h"
 #include "platform/images/image_store.h"
 #include "toolkit/ui/controls/skeleton.h"
+
+namespace {
+// How soon after a scroll or a new request the source looks for cells gone from the screen:
+// often enough that a fast scroll leaves no long queue behind, seldom enough to cost nothing.
+constexpr std::chrono::milliseconds kSweepDelay(100);
+
+bool isWebUrl(const QString& url) {
+    return url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"));
+}
+}  // namespace
 
 DelegateImageSource::DelegateImageSource(kv::ImageStore& store, QAbstractItemView* view,
                                          QString errorImage)
@@ -23,6 +35,15 @@ DelegateImageSource::DelegateImageSource(kv::ImageStore& store, QAbstractItemVie
             }
         }
     });
+    sweep_.setSingleShot(true);
+    sweep_.setInterval(kSweepDelay);
+    connect(&sweep_, &QTimer::timeout, this, &DelegateImageSource::sweep);
+    if (view) {
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &DelegateImageSource::scheduleSweep);
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                &DelegateImageSource::scheduleSweep);
+    }
 }
 
 DelegateImageSource::~DelegateImageSource() {
@@ -52,10 +73,14 @@ DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize 
     }
     Entry entry;
     entry.waiters.append(QPersistentModelIndex(index));
+    entry.ticket = nextTicket_++;
+    const quint64 ticket = entry.ticket;
     entries_.insert(key, entry);
     setPending(pending_ + 1);
     const qreal dpr = view_ ? view_->devicePixelRatioF() : 1.0;
-    kv::detach(QStringLiteral("DelegateImageSource"), load(key, url, box, dpr));
+    kv::detach(QStringLiteral("DelegateImageSource"), load(key, ticket, url, box, dpr));
+    // New cells came into view: others may have left it.
+    if (isWebUrl(url)) scheduleSweep();
     return entries_.value(key).image;
 }
 
@@ -67,7 +92,13 @@ std::optional<DelegateImageSource::Status> DelegateImageSource::statusOf(const Q
     return std::nullopt;
 }
 
-QCoro::Task<> DelegateImageSource::load(QString key, QString url, QSize box, qreal dpr) {
+bool DelegateImageSource::isCurrent(const QString& key, quint64 ticket) const {
+    const auto found = entries_.constFind(key);
+    return found != entries_.cend() && found->ticket == ticket;
+}
+
+QCoro::Task<> DelegateImageSource::load(QString key, quint64 ticket, QString url, QSize box,
+                                        qreal dpr) {
     QPointer<DelegateImageSource> self(this);
     QString path;
     // A bundled picture is read from the app's resources, never fetched.
@@ -79,7 +110,8 @@ QCoro::Task<> DelegateImageSource::load(QString key, QString url, QSize box, qre
         } catch (const std::exception&) {
             // Shown as the error image, not logged: a broken poster is no event.
         }
-        if (!self) co_return;
+        // Given up meanwhile (its cells left the screen): nothing to decode or show.
+        if (!self || !isCurrent(key, ticket)) co_return;
     }
     QImage decoded;
     if (!path.isEmpty()) {
@@ -89,7 +121,7 @@ QCoro::Task<> DelegateImageSource::load(QString key, QString url, QSize box, qre
     if (!decoded.isNull()) {
         QPixmap pixmap = QPixmap::fromImage(decoded);
         pixmap.setDevicePixelRatio(dpr);
-        finish(key, {Status::shown, pixmap});
+        finish(key, ticket, {Status::shown, pixmap});
         co_return;
     }
     QImage error = co_await kv::decodeImageAsync(assetResourcePath(errorImage_), QSizeF(box),
@@ -99,12 +131,12 @@ QCoro::Task<> DelegateImageSource::load(QString key, QString url, QSize box, qre
     pixmap.setDevicePixelRatio(dpr);
     // The card around the error image takes its edge colour, so it reads as one picture.
     const QColor backdrop = error.isNull() ? QColor() : error.pixelColor(0, 0);
-    finish(key, {Status::failed, pixmap, backdrop});
+    finish(key, ticket, {Status::failed, pixmap, backdrop});
 }
 
-void DelegateImageSource::finish(const QString& key, Image image) {
+void DelegateImageSource::finish(const QString& key, quint64 ticket, Image image) {
     auto found = entries_.find(key);
-    if (found == entries_.end()) return;
+    if (found == entries_.end() || found->ticket != ticket) return;
     found->image = std::move(image);
     const QList<QPersistentModelIndex> waiters = std::exchange(found->waiters, {});
     setPending(pending_ - 1);
@@ -120,4 +152,34 @@ void DelegateImageSource::setPending(int pending) {
     if (pending_ == 0 && pending > 0) kv::SkeletonPulse::shared().hold();
     if (pending_ > 0 && pending == 0) kv::SkeletonPulse::shared().release();
     pending_ = pending;
+}
+
+void DelegateImageSource::scheduleSweep() {
+    if (!sweep_.isActive()) sweep_.start();
+}
+
+void DelegateImageSource::sweep() {
+    // A hidden view paints nothing; its requests wait until it shows again.
+    if (!view_ || !store_ || !view_->isVisible() || pending_ == 0) return;
+    const QRegion shown = view_->viewport()->visibleRegion();
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const QString url = it.key().section(u'|', 0, 0);
+        if (it->image.status != Status::loading || !isWebUrl(url)) {
+            ++it;
+            continue;
+        }
+        const bool onScreen =
+            std::any_of(it->waiters.cbegin(), it->waiters.cend(), [&](const auto& index) {
+                return index.isValid() && shown.intersects(view_->visualRect(index));
+            });
+        if (onScreen) {
+            ++it;
+            continue;
+        }
+        // A queued download nobody else wants is dropped by the store; one that runs
+        // completes into the disk cache, so that coming back costs no second download.
+        store_->abandon(QUrl(url));
+        it = entries_.erase(it);
+        setPending(pending_ - 1);
+    }
 }

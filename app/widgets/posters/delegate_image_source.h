@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 class QAbstractItemView;
@@ -22,7 +23,10 @@ class ImageStore;
 // the size they are drawn at. A delegate asks for a cell's image while painting; the first
 // ask starts the fetch and answers `loading`, and when the image arrives every cell that
 // asked for it is repainted. A URL that cannot be fetched answers `failed` with the error
-// image. Lives as long as its view (its parent); UI thread only.
+// image. A download still waiting in the store's queue is given up once none of the cells
+// that asked for it is on screen (scrolled away, or gone with a new list), so that a fast
+// scroll queues only what it stops on; such a cell asks again when it comes back. Lives as
+// long as its view (its parent); UI thread only.
 class DelegateImageSource : public QObject {
     Q_OBJECT
 public:
@@ -54,15 +58,24 @@ private:
     struct Entry {
         Image image;
         QList<QPersistentModelIndex> waiters;
+        // Which load fills the entry: a load of an entry that was given up and asked for
+        // again finds another ticket and leaves it alone.
+        quint64 ticket = 0;
     };
 
-    QCoro::Task<> load(QString key, QString url, QSize box, qreal dpr);
-    void finish(const QString& key, Image image);
+    QCoro::Task<> load(QString key, quint64 ticket, QString url, QSize box, qreal dpr);
+    [[nodiscard]] bool isCurrent(const QString& key, quint64 ticket) const;
+    void finish(const QString& key, quint64 ticket, Image image);
     void setPending(int pending);
+    // Gives up the loading entries none of whose cells is on screen (soon, coalesced).
+    void scheduleSweep();
+    void sweep();
 
     QPointer<kv::ImageStore> store_;
     QPointer<QAbstractItemView> view_;
     QString errorImage_;
     QHash<QString, Entry> entries_;
     int pending_ = 0;
+    quint64 nextTicket_ = 1;
+    QTimer sweep_;
 };

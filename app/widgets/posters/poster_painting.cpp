@@ -7,6 +7,7 @@
 
 #include "platform/images/image_fit.h"
 #include "toolkit/ui/controls/skeleton.h"
+#include "toolkit/ui/lists/paint_cache.h"
 #include "toolkit/ui/theme/icons.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
@@ -47,10 +48,17 @@ void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
 
 QRectF paintBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner, const QString& text,
                   const QColor& background, const QColor& foreground) {
-    QFont font = kv::currentTheme().textStyle(kv::TextRole::labelSmall).font();
-    font.setWeight(QFont::Bold);
-    const QFontMetricsF metrics(font);
-    const QSizeF size(metrics.horizontalAdvance(text) + 16, metrics.height() + 6);
+    kv::PaintCache& cache = kv::PaintCache::shared();
+    const QFont font = [] {
+        QFont bold = kv::currentTheme().textStyle(kv::TextRole::labelSmall).font();
+        bold.setWeight(QFont::Bold);
+        return bold;
+    }();
+    const QString key = kv::PaintCache::keyOf({u"badge", text});
+    const QSizeF size = cache.sizeOf(key, [&] {
+        const QFontMetricsF metrics(font);
+        return QSizeF(metrics.horizontalAdvance(text) + 16, metrics.height() + 6);
+    });
     QRectF rect(QPointF(0, 0), size);
     switch (corner) {
         case Qt::TopLeftCorner:
@@ -66,14 +74,16 @@ QRectF paintBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner, c
             rect.moveBottomRight(anchor);
             break;
     }
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(background);
-    painter.drawRoundedRect(rect, 6, 6);
-    painter.setPen(foreground);
-    painter.setFont(font);
-    painter.drawText(rect, Qt::AlignCenter, text);
-    painter.restore();
+    const QString look = key + QString::number(background.rgba(), 16) + u'/' +
+                         QString::number(foreground.rgba(), 16);
+    cache.draw(painter, rect, look, [&](QPainter& into, const QRectF& area) {
+        into.setPen(Qt::NoPen);
+        into.setBrush(background);
+        into.drawRoundedRect(area, 6, 6);
+        into.setPen(foreground);
+        into.setFont(font);
+        into.drawText(area, Qt::AlignCenter, text);
+    });
     return rect;
 }
 

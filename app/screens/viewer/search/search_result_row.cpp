@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 #include "app/models/enum_parser.h"
 #include "app/screens/viewer/search/search_text.h"
@@ -24,35 +25,130 @@ QString kindName(const SearchResult& result) {
     return QStringLiteral("COLLECTIONS");
 }
 
-// The title's runs on one line, the matches bold in the primary colour on a faint fill;
-// what does not fit is elided at the end.
-void paintTitle(QPainter& painter, const QRectF& rect, const QString& title, const QString& query) {
-    const kv::Theme& theme = kv::currentTheme();
-    QFont plain = theme.textStyle(kv::TextRole::titleMedium).font();
-    QFont bold = plain;
-    bold.setWeight(QFont::Bold);
-    const QColor primary = theme.color(kv::ColorRole::primary);
-    qreal x = rect.left();
-    painter.save();
+struct TitleLine {
+    QString text;
+    QList<QTextLayout::FormatRange> matches;  // in the line's own text
+};
+
+// The parts of `matches` (ranges of some text) that fall in [from, from + length), moved to
+// start at 0.
+QList<QTextLayout::FormatRange> clipped(const QList<QTextLayout::FormatRange>& matches, int from,
+                                        int length) {
+    QList<QTextLayout::FormatRange> out;
+    for (const QTextLayout::FormatRange& match : matches) {
+        const int begin = std::max(match.start, from);
+        const int end = std::min(match.start + match.length, from + length);
+        if (end <= begin) continue;
+        QTextLayout::FormatRange part = match;
+        part.start = begin - from;
+        part.length = end - begin;
+        out.append(part);
+    }
+    return out;
+}
+
+// One line of `text` with `matches` in bold, unbounded: for measuring and painting.
+struct OneLine {
+    OneLine(const QString& text, const QFont& font, const QList<QTextLayout::FormatRange>& matches)
+        : layout(text, font) {
+        layout.setFormats(QList<QTextLayout::FormatRange>(matches));
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        line = layout.createLine();
+        if (line.isValid()) line.setLineWidth(1e6);
+        layout.endLayout();
+    }
+    QTextLayout layout;
+    QTextLine line;
+};
+
+QList<QTextLayout::FormatRange> matchesOf(const QString& title, const QString& query,
+                                          const QColor& primary) {
+    QList<QTextLayout::FormatRange> matches;
+    int at = 0;
     for (const SearchText::Run& run : SearchText::highlightRuns(title, query)) {
-        const QFont& font = run.match ? bold : plain;
-        const QFontMetricsF metrics(font);
-        const qreal room = rect.right() - x;
-        if (room <= 4) break;
-        QString text = run.text;
-        qreal width = metrics.horizontalAdvance(text);
-        if (width > room) {
-            text = metrics.elidedText(text, Qt::ElideRight, room);
-            width = metrics.horizontalAdvance(text);
+        if (run.match) {
+            QTextLayout::FormatRange range;
+            range.start = at;
+            range.length = static_cast<int>(run.text.size());
+            range.format.setFontWeight(QFont::Bold);
+            range.format.setForeground(primary);
+            matches.append(range);
         }
-        const QRectF box(x, rect.top(), width, metrics.lineSpacing());
-        if (run.match) painter.fillRect(box, kv::withOpacity(primary, 0.1));
-        painter.setFont(font);
-        painter.setPen(run.match ? primary : theme.color(kv::ColorRole::onSurface));
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
-        x += width;
+        at += static_cast<int>(run.text.size());
+    }
+    return matches;
+}
+
+// The title wrapped into at most `maxLines` lines of `width`; when it needs more, the last
+// line takes the rest of it, elided at its end.
+QList<TitleLine> titleLinesOf(const QString& title, const QList<QTextLayout::FormatRange>& matches,
+                              const QFont& font, qreal width, int maxLines) {
+    QTextLayout layout(title, font);
+    layout.setFormats(QList<QTextLayout::FormatRange>(matches));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<std::pair<int, int>> spans;
+    while (spans.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        spans.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    QList<TitleLine> lines;
+    for (const auto& [start, length] : spans)
+        lines.append({title.mid(start, length), clipped(matches, start, length)});
+    if (lines.isEmpty()) return lines;
+    const int lastStart = spans.last().first;
+    if (spans.last().first + spans.last().second >= title.size()) return lines;
+    // More than fits: the last line is the rest of the title cut where it and an ellipsis
+    // fill the width (at a character boundary, so that no character is split).
+    const QString rest = title.mid(lastStart);
+    const QList<QTextLayout::FormatRange> restMatches =
+        clipped(matches, lastStart, static_cast<int>(rest.size()));
+    const QString ellipsis(QChar(0x2026));
+    const OneLine measured(rest, font, restMatches);
+    const qreal room = width - QFontMetricsF(font).horizontalAdvance(ellipsis);
+    const int cut = measured.line.isValid() ? measured.line.xToCursor(std::max<qreal>(0, room),
+                                                                      QTextLine::CursorOnCharacter)
+                                            : 0;
+    QString kept = rest.left(cut);
+    while (!kept.isEmpty() && kept.back().isSpace()) kept.chop(1);
+    lines.last() = {kept + ellipsis, clipped(restMatches, 0, static_cast<int>(kept.size()))};
+    return lines;
+}
+
+// The title's lines with the matches bold in the primary colour on a faint fill; returns
+// the height used.
+qreal paintTitle(QPainter& painter, const QRectF& rect, const QString& title,
+                 const QString& query) {
+    const kv::Theme& theme = kv::currentTheme();
+    const QFont font = theme.textStyle(kv::TextRole::titleMedium).font();
+    const QColor primary = theme.color(kv::ColorRole::primary);
+    const QList<TitleLine> lines =
+        titleLinesOf(title, matchesOf(title, query, primary), font, rect.width(), kTitleLines);
+    painter.save();
+    painter.setPen(theme.color(kv::ColorRole::onSurface));
+    qreal y = rect.top();
+    for (const TitleLine& line : lines) {
+        const OneLine one(line.text, font, line.matches);
+        if (!one.line.isValid()) continue;
+        for (const QTextLayout::FormatRange& match : line.matches) {
+            const qreal from = one.line.cursorToX(match.start);
+            const qreal to = one.line.cursorToX(match.start + match.length);
+            painter.fillRect(QRectF(rect.left() + from, y, to - from, one.line.height()),
+                             kv::withOpacity(primary, 0.1));
+        }
+        one.line.draw(&painter, QPointF(rect.left(), y));
+        y += one.line.height();
     }
     painter.restore();
+    return y - rect.top();
 }
 
 }  // namespace
@@ -95,10 +191,7 @@ void paint(QPainter& painter, const QRectF& rect, const SearchResult& result, co
                                    CardBadges::toneColor(price->tone), Qt::white);
     }
     y = kind.bottom() + 6;
-    const QFont titleFont = theme.textStyle(kv::TextRole::titleMedium).font();
-    paintTitle(painter, QRectF(left, y, right - left, QFontMetricsF(titleFont).lineSpacing()),
-               poster.title, look.query);
-    y += QFontMetricsF(titleFont).lineSpacing() + 4;
+    y += paintTitle(painter, QRectF(left, y, right - left, 0), poster.title, look.query) + 4;
     const QFont small = theme.textStyle(kv::TextRole::bodySmall).font();
     const qreal used = PosterPainting::paintLines(painter, QRectF(left, y, right - left, 40),
                                                   SearchText::detailLine(result), small,
@@ -115,6 +208,14 @@ void paint(QPainter& painter, const QRectF& rect, const SearchResult& result, co
     }
     kv::paintIcon(painter, QRectF(rect.right() - 30, rect.center().y() - 12, 24, 24),
                   QStringLiteral("more_vert"), theme.color(kv::ColorRole::onSurfaceVariant));
+}
+
+QStringList titleLines(const QString& title, const QString& query, const QFont& font, qreal width) {
+    QStringList out;
+    for (const TitleLine& line :
+         titleLinesOf(title, matchesOf(title, query, Qt::black), font, width, kTitleLines))
+        out.append(line.text);
+    return out;
 }
 
 }  // namespace SearchResultRow

@@ -27,62 +27,25 @@
 #include "app/widgets/posters/section_header.h"
 #include "platform/images/image_cache.h"
 #include "tests/app/support/sample_records.h"
-#include "tests/platform/firebase/loopback_http.h"
+#include "tests/app/support/screen_environments.h"
 #include "tests/support/run_task.h"
+#include "tests/toolkit/ui/ui_fixture.h"
 #include "toolkit/ui/lists/card_strip.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::spin;
 using kv::test::spinUntil;
+using kv::test::useTheme;
 
 namespace {
 
 // Posters are PNGs of one colour named by their file: "posters/<hex colour>.png".
-std::unique_ptr<kv::test::LoopbackHttp> gServer;
-QTemporaryDir* gCacheDir = nullptr;
+[[maybe_unused]] auto* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kv::test::PosterServerEnvironment(
+        [](const QString& path) { return path.startsWith(QLatin1String("/bucket/posters/")); }));
 
-QByteArray pngOf(const QColor& color) {
-    QImage image(200, 300, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-class ImageServer : public ::testing::Environment {
-public:
-    void SetUp() override {
-        gCacheDir = new QTemporaryDir;
-        // The app's named stores live in the process's cache: point it here before first use.
-        kv::ImageCache::setDefaultFolder(gCacheDir->filePath(QStringLiteral("images")));
-        gServer = std::make_unique<kv::test::LoopbackHttp>([](const kv::test::HttpExchange& ex) {
-            const QString path = ex.path();
-            const QString name = path.section(u'/', -1).section(u'.', 0, 0);
-            if (!path.startsWith(QLatin1String("/bucket/posters/")) ||
-                !QColor::isValidColorName(u'#' + name)) {
-                return kv::test::HttpReply{.status = 404, .body = "missing"};
-            }
-            return kv::test::HttpReply{.status = 200, .body = pngOf(QColor(u'#' + name))};
-        });
-        qputenv("KORVANE_PUBLIC_BUCKET_URL", (gServer->base() + "/bucket").toUtf8());
-        AppTheme::install();
-        kv::ThemeManager::instance().setTransitionDuration(std::chrono::milliseconds(0));
-    }
-    void TearDown() override {
-        gServer.reset();
-        delete gCacheDir;
-        gCacheDir = nullptr;
-    }
-};
-
-[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ImageServer);
-
-void useTheme(bool dark) {
-    kv::ThemeManager& themes = kv::ThemeManager::instance();
-    themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
-    themes.applyNow();
+kv::test::LoopbackHttp& server() {
+    return kv::test::PosterServerEnvironment::server();
 }
 
 QString poster(const char* hex) {
@@ -410,7 +373,7 @@ TEST(HomeRows, PostersArriveThroughTheRowsStoreAndABrokenOneShowsTheErrorImage) 
     const auto at = [&](int row) {
         const QModelIndex index = trending->strip()->model()->index(row, 0);
         return images->image(
-            QStringLiteral("%1/bucket/%2").arg(gServer->base(), movies.at(row).posterUrl),
+            QStringLiteral("%1/bucket/%2").arg(server().base(), movies.at(row).posterUrl),
             QSize(200, 280), index);
     };
     EXPECT_EQ(at(0).status, DelegateImageSource::Status::shown);
@@ -418,7 +381,7 @@ TEST(HomeRows, PostersArriveThroughTheRowsStoreAndABrokenOneShowsTheErrorImage) 
     EXPECT_FALSE(at(4).pixmap.isNull());
     // Each poster was fetched once, however often it was painted.
     int firstPoster = 0;
-    for (const auto& request : gServer->requests) {
+    for (const auto& request : server().requests) {
         if (request.path() == QStringLiteral("/bucket/posters/d81b60.png")) ++firstPoster;
     }
     EXPECT_EQ(firstPoster, 1);
@@ -431,7 +394,7 @@ TEST(HomeRows, PostersArriveThroughTheRowsStoreAndABrokenOneShowsTheErrorImage) 
     ASSERT_TRUE(spinUntil([&] {
         trending->strip()->viewport()->repaint();
         return images
-                   ->image(QStringLiteral("%1/bucket/%2").arg(gServer->base(), movies[0].posterUrl),
+                   ->image(QStringLiteral("%1/bucket/%2").arg(server().base(), movies[0].posterUrl),
                            QSize(180, 250), trending->strip()->model()->index(0, 0))
                    .status == DelegateImageSource::Status::shown;
     }));

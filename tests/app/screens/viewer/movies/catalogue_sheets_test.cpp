@@ -20,6 +20,7 @@
 #include "app/widgets/catalogue/filter_sheet.h"
 #include "app/widgets/catalogue/sort_sheet.h"
 #include "tests/app/support/sample_records.h"
+#include "tests/app/support/screen_environments.h"
 #include "tests/app/support/screen_scope.h"
 #include "tests/support/run_task.h"
 #include "tests/toolkit/ui/ui_fixture.h"
@@ -36,14 +37,8 @@ using F = CatalogueFilterType;
 
 namespace {
 
-class ThemeSetup : public ::testing::Environment {
-public:
-    void SetUp() override {
-        AppTheme::install();
-        kv::ThemeManager::instance().setTransitionDuration(std::chrono::milliseconds(0));
-    }
-};
-[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ThemeSetup);
+[[maybe_unused]] auto* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kv::test::AppThemeEnvironment);
 
 Movie movie(const QString& id, const QString& title, const QStringList& genres, const QString& dj) {
     Movie m = kv::test::sampleMovie(id);

@@ -35,63 +35,27 @@
 #include "platform/images/image_cache.h"
 #include "platform/images/image_store.h"
 #include "tests/app/support/sample_records.h"
+#include "tests/app/support/screen_environments.h"
 #include "tests/app/support/screen_scope.h"
-#include "tests/platform/firebase/loopback_http.h"
 #include "tests/support/run_task.h"
+#include "tests/toolkit/ui/ui_fixture.h"
 #include "toolkit/ui/controls/text_field.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::runTask;
 using kv::test::spin;
 using kv::test::spinUntil;
+using kv::test::useTheme;
 using F = CatalogueFilterType;
 
 namespace {
 
 // Posters are PNGs of one colour named by their file: "posters/<hex colour>.png".
-std::unique_ptr<kv::test::LoopbackHttp> gServer;
-QTemporaryDir* gCacheDir = nullptr;
+[[maybe_unused]] auto* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kv::test::PosterServerEnvironment);
 
-QByteArray pngOf(const QColor& color) {
-    QImage image(200, 300, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-kv::test::HttpReply posterReply(const kv::test::HttpExchange& ex) {
-    const QString path = ex.path();
-    const QString name = path.section(u'/', -1).section(u'.', 0, 0);
-    if (!QColor::isValidColorName(u'#' + name)) return {.status = 404, .body = "missing"};
-    return {.status = 200, .body = pngOf(QColor(u'#' + name))};
-}
-
-class ImageServer : public ::testing::Environment {
-public:
-    void SetUp() override {
-        gCacheDir = new QTemporaryDir;
-        kv::ImageCache::setDefaultFolder(gCacheDir->filePath(QStringLiteral("images")));
-        gServer = std::make_unique<kv::test::LoopbackHttp>(posterReply);
-        qputenv("KORVANE_PUBLIC_BUCKET_URL", (gServer->base() + "/bucket").toUtf8());
-        AppTheme::install();
-        kv::ThemeManager::instance().setTransitionDuration(std::chrono::milliseconds(0));
-    }
-    void TearDown() override {
-        gServer.reset();
-        delete gCacheDir;
-        gCacheDir = nullptr;
-    }
-};
-
-[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ImageServer);
-
-void useTheme(bool dark) {
-    kv::ThemeManager& themes = kv::ThemeManager::instance();
-    themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
-    themes.applyNow();
+kv::test::LoopbackHttp& server() {
+    return kv::test::PosterServerEnvironment::server();
 }
 
 const char* const kColours[] = {"c62828", "1565c0", "2e7d32", "6a1b9a", "ef6c00", "00838f",
@@ -404,7 +368,7 @@ TEST_F(MoviesGrid, OnlyCellsOnScreenFetchTheirPostersEachOnceAndA404ShowsTheErro
     ASSERT_TRUE(imagesSettled());
     const auto fetched = [&] {
         QSet<QString> out;
-        for (const auto& request : gServer->requests) {
+        for (const auto& request : server().requests) {
             if (request.path().startsWith("/bucket/visible/")) out.insert(request.path());
         }
         return out;
@@ -420,7 +384,7 @@ TEST_F(MoviesGrid, OnlyCellsOnScreenFetchTheirPostersEachOnceAndA404ShowsTheErro
     // Twelve colours repeat every twelve movies; the requests are the distinct URLs shown.
     EXPECT_LE(fetched().size(), std::min(onScreen, 12));
     int requests = 0;
-    for (const auto& request : gServer->requests)
+    for (const auto& request : server().requests)
         requests += request.path().startsWith("/bucket/visible/") ? 1 : 0;
     EXPECT_EQ(requests, fetched().size());  // each once
 
@@ -439,29 +403,44 @@ TEST_F(MoviesGrid, OnlyCellsOnScreenFetchTheirPostersEachOnceAndA404ShowsTheErro
     EXPECT_EQ(kv::ImageCache::defaultStoreConfig().maxConcurrentDownloads, 10);
 }
 
-TEST(GridKit, NeverMoreThanTheStoresLimitOfDownloadsAtOnce) {
-    // A server that never answers: every download stays in flight until it is closed.
-    kv::test::LoopbackHttp hanging([](const kv::test::HttpExchange&) {
+// A poster grid over `count` movies whose posters come from a server that never answers,
+// through a store of its own: every download stays in flight until the server is closed.
+struct HangingGrid {
+    HangingGrid(const QString& storeKey, int count, QSize size)
+        : store(kv::ImageCache::instance().store({.key = storeKey, .indexName = storeKey})) {
+        model.setItems(manyMovies(count));
+        view = std::make_unique<PosterGridView>(new PosterGridDelegate(
+            model,
+            [this](QPainter&, const QRectF& rect, const PosterGridDelegate::CellContext& cell) {
+                (void)images->image(urlOf(cell.index.row()), rect.size().toSize(), cell.index);
+            }));
+        images = new DelegateImageSource(store, view.get());
+        view->setModel(&model);
+        view->resize(size);
+        view->show();
+    }
+    ~HangingGrid() {
+        view.reset();
+        hanging.close();
+        EXPECT_TRUE(spinUntil([&] { return store.runningDownloads() == 0; }));
+    }
+    [[nodiscard]] QString urlOf(int row) const {
+        return QStringLiteral("%1/p/%2.png").arg(hanging.base()).arg(row);
+    }
+
+    kv::test::LoopbackHttp hanging{[](const kv::test::HttpExchange&) {
         return kv::test::HttpReply{.status = 200, .body = {}, .hang = true};
-    });
-    kv::ImageStoreConfig config{.key = "gridFlights", .indexName = "grid_flights"};
-    kv::ImageStore& store = kv::ImageCache::instance().store(config);
+    }};
+    kv::ImageStore& store;
     PosterGridModel<Movie> model;
-    model.setItems(manyMovies(40));
-    PosterGridView* view = nullptr;
+    std::unique_ptr<PosterGridView> view;
     DelegateImageSource* images = nullptr;
-    view = new PosterGridView(new PosterGridDelegate(
-        model, [&](QPainter&, const QRectF& rect, const PosterGridDelegate::CellContext& cell) {
-            (void)images->image(
-                QStringLiteral("%1/p/%2.png").arg(hanging.base()).arg(cell.index.row()),
-                rect.size().toSize(), cell.index);
-        }));
-    std::unique_ptr<PosterGridView> owner(view);
-    images = new DelegateImageSource(store, view);
-    view->setModel(&model);
-    view->resize(1300, 2000);  // 6 columns, about 20 cells on screen
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+};
+
+TEST(GridKit, NeverMoreThanTheStoresLimitOfDownloadsAtOnce) {
+    HangingGrid grid("gridFlights", 40, QSize(1300, 2000));  // 6 columns, about 20 on screen
+    kv::ImageStore& store = grid.store;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.view.get()));
     // The network layer itself opens at most six connections to one host, so the store's
     // own count is what shows its limit.
     int most = 0;
@@ -475,10 +454,54 @@ TEST(GridKit, NeverMoreThanTheStoresLimitOfDownloadsAtOnce) {
     }
     EXPECT_EQ(most, 10);
     EXPECT_GE(store.queuedDownloads(), 8);
-    EXPECT_LE(hanging.requests.size(), 10);
-    owner.reset();
-    hanging.close();
-    EXPECT_TRUE(spinUntil([&] { return store.runningDownloads() == 0; }));
+    EXPECT_LE(grid.hanging.requests.size(), 10);
+}
+
+TEST(GridKit, CellsScrolledAwayGiveUpTheirQueuedDownloads) {
+    // Every download hangs, so what a fast scroll asked for stays queued unless it is given
+    // up: ten run, and only the cells where the scroll stops may wait behind them.
+    HangingGrid grid("gridScroll", 1200, QSize(1300, 900));
+    kv::ImageStore& store = grid.store;
+    PosterGridModel<Movie>& model = grid.model;
+    PosterGridView* view = grid.view.get();
+    DelegateImageSource* images = grid.images;
+    const auto urlOf = [&](int row) { return grid.urlOf(row); };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(spinUntil([&] { return store.runningDownloads() == 10; }));
+    const auto onScreen = [&] {
+        QList<int> rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (view->viewport()->rect().intersects(view->visualRect(model.index(row, 0))))
+                rows.append(row);
+        }
+        return rows;
+    };
+    const qsizetype screenful = onScreen().size();
+    ASSERT_GT(screenful, 10);
+
+    // A fast scroll through a hundred screenfuls, each painted on its way.
+    QScrollBar* bar = view->verticalScrollBar();
+    for (int step = 1; step <= 100; ++step) {
+        bar->setValue(step * view->viewport()->height());
+        view->viewport()->repaint();
+        spin(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(spinUntil([&] { return images->pending() <= screenful; }));
+    // What waits is the screenful it stopped on; the cells passed by asked and gave up.
+    EXPECT_LE(store.queuedDownloads(), screenful);
+    EXPECT_LE(images->pending(), screenful);
+    EXPECT_LE(grid.hanging.requests.size(), 10);
+    for (const int row : onScreen())
+        EXPECT_EQ(images->statusOf(urlOf(row)), DelegateImageSource::Status::loading) << row;
+    EXPECT_FALSE(images->statusOf(urlOf(onScreen().first() - 600)).has_value());
+
+    // The first cells ask again when they come back.
+    bar->setValue(0);
+    view->viewport()->repaint();
+    ASSERT_TRUE(spinUntil([&] { return !images->statusOf(urlOf(1199)).has_value(); }));
+    for (const int row : onScreen())
+        EXPECT_EQ(images->statusOf(urlOf(row)), DelegateImageSource::Status::loading) << row;
+    EXPECT_LE(store.queuedDownloads(), screenful);
 }
 
 TEST(MovieMenu, OptionsFollowTheRecordAndDownloadedIsInert) {

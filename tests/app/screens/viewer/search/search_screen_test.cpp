@@ -18,10 +18,12 @@
 #include "app/providers/posters/collections_provider.h"
 #include "app/providers/posters/movies_provider.h"
 #include "app/providers/posters/series_provider.h"
+#include "app/screens/viewer/search/search_result_row.h"
 #include "app/screens/viewer/search/search_text.h"
 #include "app/services/box_service.h"
 #include "app/widgets/grid/poster_grid_view.h"
 #include "tests/app/support/sample_records.h"
+#include "tests/app/support/screen_environments.h"
 #include "tests/app/support/screen_scope.h"
 #include "tests/support/run_task.h"
 #include "toolkit/ui/controls/text_field.h"
@@ -35,14 +37,13 @@ using SearchText::SearchState;
 
 namespace {
 
-class ThemeSetup : public ::testing::Environment {
-public:
-    void SetUp() override {
-        AppTheme::install();
-        kv::ThemeManager::instance().setTransitionDuration(std::chrono::milliseconds(0));
-    }
-};
-[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ThemeSetup);
+[[maybe_unused]] auto* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kv::test::AppThemeEnvironment);
+
+// Two lines and more of a result row's width: its row elides it at the end of the second.
+constexpr const char* kLongTitle =
+    "Love in the time of the long rains: two selectors who fell in love over a summer of "
+    "Nairobi nights, told in seven parts and an epilogue about love";
 
 class Search : public ::testing::Test {
 protected:
@@ -50,7 +51,7 @@ protected:
         BoxService boxes(scope.boxes());
         QList<Movie> movies;
         for (const char* title :
-             {"Love and LOVE", "dj afro action", "dj afro nights", "inception"}) {
+             {"Love and LOVE", "dj afro action", "dj afro nights", "inception", kLongTitle}) {
             Movie m = kv::test::sampleMovie(QStringLiteral("m%1").arg(movies.size()));
             m.title = QString::fromUtf8(title);
             m.posterUrl.clear();
@@ -129,6 +130,45 @@ TEST(SearchTexts, HighlightTable) {
         QString joined;
         for (const TitleRun& run : SearchText::highlightRuns(c.title, c.query)) joined += run.text;
         EXPECT_EQ(joined, c.title);  // the runs are the title, cut at character boundaries
+    }
+}
+
+TEST(SearchTexts, TitlesTakeTwoLinesAndAreElidedAtTheEndOfTheSecond) {
+    const QFont font = kv::currentTheme().textStyle(kv::TextRole::titleMedium).font();
+    const QFontMetricsF metrics(font);
+    const qreal width = 320;
+    const QString ellipsis(QChar(0x2026));
+    const QString faces = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(80);  // no break
+    struct Case {
+        QString title;
+        QString query;
+        int lines;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"inception", "", 1, false},
+        {"Love and LOVE", "love", 1, false},
+        {QString::fromUtf8(kLongTitle), "love", 2, true},
+        {QString::fromUtf8(kLongTitle), "", 2, true},
+        {faces, "", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.left(20).toStdString());
+        const QStringList lines = SearchResultRow::titleLines(c.title, c.query, font, width);
+        ASSERT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(lines.last().endsWith(ellipsis), c.elided);
+        // The lines are the title's start, cut between characters, none wider than the row.
+        QString shown = lines.join(QString());
+        if (c.elided) shown.chop(1);
+        EXPECT_TRUE(c.title.startsWith(shown));
+        EXPECT_FALSE(shown.back().isHighSurrogate());
+        if (c.query.isEmpty()) {
+            for (const QString& line : lines)
+                EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), width + 0.5);
+        }
+        if (!c.elided) {
+            EXPECT_EQ(lines.join(QString()), c.title);
+        }
     }
 }
 

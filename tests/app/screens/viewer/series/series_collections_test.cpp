@@ -28,59 +28,22 @@
 #include "app/widgets/posters/poster_labels.h"
 #include "platform/images/image_cache.h"
 #include "tests/app/support/sample_records.h"
+#include "tests/app/support/screen_environments.h"
 #include "tests/app/support/screen_scope.h"
-#include "tests/platform/firebase/loopback_http.h"
 #include "tests/support/run_task.h"
+#include "tests/toolkit/ui/ui_fixture.h"
 #include "toolkit/ui/controls/skeleton.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::runTask;
 using kv::test::spin;
 using kv::test::spinUntil;
+using kv::test::useTheme;
 
 namespace {
 
-std::unique_ptr<kv::test::LoopbackHttp> gServer;
-QTemporaryDir* gCacheDir = nullptr;
-
-QByteArray pngOf(const QColor& color) {
-    QImage image(200, 300, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-class ImageServer : public ::testing::Environment {
-public:
-    void SetUp() override {
-        gCacheDir = new QTemporaryDir;
-        kv::ImageCache::setDefaultFolder(gCacheDir->filePath(QStringLiteral("images")));
-        gServer = std::make_unique<kv::test::LoopbackHttp>([](const kv::test::HttpExchange& ex) {
-            const QString name = ex.path().section(u'/', -1).section(u'.', 0, 0);
-            if (!QColor::isValidColorName(u'#' + name))
-                return kv::test::HttpReply{.status = 404, .body = "missing"};
-            return kv::test::HttpReply{.status = 200, .body = pngOf(QColor(u'#' + name))};
-        });
-        qputenv("KORVANE_PUBLIC_BUCKET_URL", (gServer->base() + "/bucket").toUtf8());
-        AppTheme::install();
-        kv::ThemeManager::instance().setTransitionDuration(std::chrono::milliseconds(0));
-    }
-    void TearDown() override {
-        gServer.reset();
-        delete gCacheDir;
-        gCacheDir = nullptr;
-    }
-};
-[[maybe_unused]] auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ImageServer);
-
-void useTheme(bool dark) {
-    kv::ThemeManager& themes = kv::ThemeManager::instance();
-    themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
-    themes.applyNow();
-}
+[[maybe_unused]] auto* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new kv::test::PosterServerEnvironment);
 
 const char* const kColours[] = {"c62828", "1565c0", "2e7d32", "6a1b9a", "ef6c00", "00838f"};
 
@@ -292,7 +255,7 @@ TEST_F(Grids, CollectionPostersAndDjLines) {
     EXPECT_EQ(screen->images()->statusOf(
                   CatalogueCards::posterSource(CatalogueCards::collectionPoster(list[1]))),
               DelegateImageSource::Status::shown);
-    for (const auto& request : gServer->requests)
+    for (const auto& request : kv::test::PosterServerEnvironment::server().requests)
         EXPECT_FALSE(request.path().endsWith("nothere.png"));  // the first poster is never used
 }
 
