@@ -93,12 +93,9 @@ TEST_F(Player, AnEpisodeSignsItsSeasonAndPlaysTheRequestedItem) {
 }
 
 TEST_F(Player, AnExpiredUrlMidPlaySavesReSignsAndResumesWhereItWas) {
-    // Under a loaded machine the resumed file sometimes reports an early end and the screen
-    // closes as at the end of its queue; until that is understood this case does not run.
-    if (qEnvironmentVariableIsEmpty("KORVANE_RUN_RESIGN_TEST"))
-        GTEST_SKIP() << "the resumed file can end early under load (set KORVANE_RUN_RESIGN_TEST)";
-    // A small cache: a far seek must go back to the object store.
-    VideoPlayerScreen::defaultPlayerConfig().demuxerMaxBytes = 64 * 1024;
+    // A cache well under the clip, so a far seek must go back to the object store, yet over
+    // one interleaved chunk of it (below that mpv ends the file at a seek).
+    VideoPlayerScreen::defaultPlayerConfig().demuxerMaxBytes = 1024 * 1024;
     seed(120);
     play(movieArgs(20'000));
     ASSERT_TRUE(waitPlaying()) << log.lines().join('\n').toStdString();
