@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <clocale>
 #include <cmath>
 
@@ -18,13 +17,19 @@ namespace {
 
 // Observed properties, by their reply ids.
 enum Property : uint64_t { kPause = 1, kPausedForCache, kSeeking, kTimePos, kDuration };
-// Command replies of seeks carry this bit; those of loads carry the open() number alone.
+// Command replies of seeks and of a replace's stops carry these bits; those of loads carry
+// the open() number alone.
 constexpr uint64_t kSeekReply = 1ull << 63;
+constexpr uint64_t kStopReply = 1ull << 62;
 // Enough of a failing load's log to say why, without flooding an error text.
 constexpr qsizetype kMaxLogLines = 6;
-// An end of file this far before the duration is suspect; its log lines get this long.
-constexpr qint64 kEarlyEndMarginMs = 1'500;
-constexpr int kLateLogWaitMs = 400;
+// An end of file this far before the duration is a stream cut short, not a completion.
+constexpr qint64 kEarlyEndMarginMs = 3'000;
+
+QString clock(qint64 ms) {
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
 
 QString text(const char* value) {
     return QString::fromUtf8(value ? value : "");
@@ -142,6 +147,13 @@ void MediaPlayer::drain() {
         if (event->event_id == MPV_EVENT_NONE) break;
         handle(*event);
     }
+    if (!self || !handle_) return;
+    // The queue is empty: every log line written before the events above has been read.
+    if (stopsReplied_ == stops_ && activeEntry_ < 0 && waits_->quietSettled < stops_) {
+        waits_->quietSettled = stops_;
+        waits_->release();
+    }
+    if (pendingEnd_) reportEnd();
 }
 
 QCoro::Task<> MediaPlayer::open(QUrl url) {
@@ -154,6 +166,7 @@ QCoro::Task<> MediaPlayer::open(QUrl url) {
     errorReported_ = false;
     httpRefused_ = false;
     loadLog_.clear();
+    pendingEnd_.reset();
     setPlaying(false);
     setBuffering(false);
     positionMs_ = 0;
@@ -166,6 +179,17 @@ QCoro::Task<> MediaPlayer::open(QUrl url) {
         co_return;
     }
     mpv_set_property_string(handle_, "pause", "yes");
+    if (number > 1) {
+        // The old file may still be logging (a refused stream retries): stop it and hear it
+        // out before the new one starts.
+        const quint64 stop = ++stops_;
+        const char* command[] = {"stop", nullptr};
+        if (mpv_command_async(handle_, kStopReply | stop, command) < 0)
+            stopsReplied_ = waits_->quietSettled = stop;
+        co_await Settle{waits.get(), Waits::Kind::quiet, stop};
+        // Destroyed, or replaced by a newer open() while waiting: that one loads.
+        if (waits->closed || number != opens_) co_return;
+    }
     const QByteArray target =
         (url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)).toUtf8();
     const char* command[] = {"loadfile", target.constData(), "replace", nullptr};
@@ -198,6 +222,11 @@ void MediaPlayer::pause() {
 void MediaPlayer::handle(const mpv_event& event) {
     switch (event.event_id) {
         case MPV_EVENT_COMMAND_REPLY: {
+            if (event.reply_userdata & kStopReply) {
+                stopsReplied_ =
+                    std::max<quint64>(stopsReplied_, event.reply_userdata & ~kStopReply);
+                break;
+            }
             if (event.reply_userdata & kSeekReply) {
                 if (event.error < 0) settleSeeks();
                 break;
@@ -221,8 +250,11 @@ void MediaPlayer::handle(const mpv_event& event) {
         }
         case MPV_EVENT_START_FILE: {
             const auto* start = static_cast<const mpv_event_start_file*>(event.data);
-            // Without an id from the reply, the first file started after it is ours.
-            if (currentEntry_ < 0 && !ended_) currentEntry_ = start->playlist_entry_id;
+            activeEntry_ = start->playlist_entry_id;
+            // Without an id from the reply, the first file started after the load is ours;
+            // while a replace waits, a file started is the old one.
+            if (currentEntry_ < 0 && !ended_ && stopsReplied_ == stops_)
+                currentEntry_ = start->playlist_entry_id;
             startedEntry_ = start->playlist_entry_id;
             break;
         }
@@ -234,6 +266,7 @@ void MediaPlayer::handle(const mpv_event& event) {
             break;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+            if (end->playlist_entry_id == activeEntry_) activeEntry_ = -1;
             // A replaced load ends with STOP or REDIRECT: not ours to report.
             if (end->playlist_entry_id != currentEntry_ || ended_) break;
             endLoad(end->reason, end->error);
@@ -250,14 +283,16 @@ void MediaPlayer::handle(const mpv_event& event) {
             static const QRegularExpression refused(QStringLiteral(R"(HTTP error 4\d\d)"));
             const bool isRefusal = line.contains(refused);
             if (message->log_level > logLevel_ && !isRefusal) break;
+            // Lines that reach us while a replace waits are the old file's.
+            if (waits_->quietSettled < stops_) break;
             if (loadLog_.size() < kMaxLogLines) loadLog_.append(line);
             if (!isRefusal) break;
             httpRefused_ = true;
             // Mid-play, mpv would retry the refused range for ever: this load is over.
             if (loaded_ && !ended_) {
-                reportError(QStringLiteral("the stream was refused"));
                 const char* stop[] = {"stop", nullptr};
                 mpv_command_async(handle_, 0, stop);
+                reportError(QStringLiteral("the stream was refused"));
             }
             break;
         }
@@ -313,39 +348,27 @@ void MediaPlayer::endLoad(int reason, int error) {
     settleSeeks();
     setPlaying(false);
     setBuffering(false);
-    if (reason == MPV_END_FILE_REASON_ERROR) {
-        // The lines telling why may arrive after the end: a refusal already seen goes now.
-        const QString what = text(mpv_error_string(error));
-        if (httpRefused_) {
-            reportError(what);
-        } else {
-            QPointer<MediaPlayer> self(this);
-            const quint64 load = currentLoad_;
-            QTimer::singleShot(kLateLogWaitMs, this, [self, load, what] {
-                if (self && self->currentLoad_ == load) self->reportError(what);
-            });
-        }
-    } else if (reason == MPV_END_FILE_REASON_EOF) {
-        // A refused range request can end the file as if it were complete, and mpv's log
-        // lines may arrive after the end: an end well before the duration waits for them.
-        const bool early = durationMs_ > 0 && positionMs_ < durationMs_ - kEarlyEndMarginMs;
-        if (httpRefused_ || !early) {
-            endOfFile();
-        } else {
-            QPointer<MediaPlayer> self(this);
-            const quint64 load = currentLoad_;
-            QTimer::singleShot(kLateLogWaitMs, this, [self, load] {
-                if (self && self->currentLoad_ == load) self->endOfFile();
-            });
-        }
-    }
+    if (reason == MPV_END_FILE_REASON_ERROR || reason == MPV_END_FILE_REASON_EOF)
+        pendingEnd_ = PendingEnd{currentLoad_, reason, error};
 }
 
-void MediaPlayer::endOfFile() {
-    if (httpRefused_)
+void MediaPlayer::reportEnd() {
+    const PendingEnd end = *std::exchange(pendingEnd_, std::nullopt);
+    if (end.load != currentLoad_) return;
+    if (end.reason == MPV_END_FILE_REASON_ERROR) {
+        reportError(text(mpv_error_string(end.error)));
+        return;
+    }
+    // A refused range request can end the file as if it were complete; so can a stream cut
+    // short: neither played to the end.
+    if (httpRefused_) {
         reportError(QStringLiteral("the stream was refused"));
-    else
+    } else if (durationMs_ > 0 && positionMs_ < durationMs_ - kEarlyEndMarginMs) {
+        reportError(QStringLiteral("the stream ended at %1 of %2")
+                        .arg(clock(positionMs_), clock(durationMs_)));
+    } else {
         emit completedChanged(true);
+    }
 }
 
 void MediaPlayer::settleOpen(quint64 upTo) {

@@ -7,7 +7,13 @@
 // Loads are numbered: events of a load that a newer open() replaced are dropped, so a
 // replaced file never reports completion or an error. Each load reports at most one error
 // (its mpv error text with the load's error-level log lines, URL queries removed), or
-// completedChanged(true) when it played to its end.
+// completedChanged(true) when it played to its end. An end well before the duration (a
+// stream cut short) is an error, not a completion.
+//
+// mpv's log lines carry no file and reach us after its events, so a replace first stops
+// the old file and waits until its last lines have been read: a refusal that the old
+// stream kept logging never counts against the new load. An end is reported once the
+// event queue is empty, when every line that explains it has arrived.
 //
 // Destroying the player stops mpv at once and emits nothing more; coroutines still waiting
 // in open() or seek() resume later without touching the destroyed player.
@@ -20,6 +26,7 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/media/player_config.h"
@@ -66,7 +73,7 @@ signals:
 private:
     // Shared with waiting coroutines, so they can resume after the player is gone.
     struct Waits {
-        enum class Kind { open, seek };
+        enum class Kind { open, seek, quiet };
         struct Waiter {
             Kind kind;
             quint64 number;
@@ -75,9 +82,18 @@ private:
         bool closed = false;
         quint64 openSettled = 0;
         quint64 seekSettled = 0;
+        quint64 quietSettled = 0;  // stops after which the old file had ended and was heard out
         std::vector<Waiter> waiters;
         [[nodiscard]] quint64 settled(Kind kind) const {
-            return kind == Kind::open ? openSettled : seekSettled;
+            switch (kind) {
+                case Kind::open:
+                    return openSettled;
+                case Kind::seek:
+                    return seekSettled;
+                case Kind::quiet:
+                    break;
+            }
+            return quietSettled;
         }
         // Resumes, from the event loop, every waiter whose number is settled.
         void release();
@@ -101,8 +117,8 @@ private:
     void drain();
     void handle(const mpv_event& event);
     void endLoad(int reason, int error);
-    // Completion, or the refusal that ended the file.
-    void endOfFile();
+    // Reports the end of the newest load, with every log line that came before it.
+    void reportEnd();
     void settleOpen(quint64 upTo);
     void settleSeeks();
     void setPlaying(bool playing);
@@ -119,6 +135,15 @@ private:
     qint64 currentEntry_ = -1;  // mpv's playlist entry of the newest load, once known
     qint64 startedEntry_ = -1;  // the entry mpv started last
     quint64 currentLoad_ = 0;   // the open() number that entry belongs to
+    qint64 activeEntry_ = -1;   // the entry mpv started and has not ended yet
+    quint64 stops_ = 0;         // stops issued by open() before a replace
+    quint64 stopsReplied_ = 0;
+    struct PendingEnd {
+        quint64 load;
+        int reason;
+        int error;
+    };
+    std::optional<PendingEnd> pendingEnd_;  // reported once the event queue is empty
     bool loaded_ = false;
     bool ended_ = false;          // the newest load ended (error, end of file)
     bool errorReported_ = false;  // one error per load

@@ -131,6 +131,9 @@ protected:
         server = std::make_unique<kv::test::LoopbackHttp>([this](const HttpExchange& request) {
             if (refuse) return HttpReply{refuse, "{\"code\":\"refused\"}"};
             if (request.path() == "/hang") return HttpReply{200, {}, true};
+            // The first 60 % of the long clip, as a connection cut short delivers it.
+            if (request.path() == "/cut.mp4")
+                return ranged(request, longClip->left(longClip->size() * 6 / 10));
             return ranged(request, request.path() == "/short.mp4" ? *shortClip : *longClip);
         });
     }
@@ -203,24 +206,56 @@ TEST_F(Player, RefusalsAreOneErrorEachWithoutTheQueryString) {
     }
 }
 
-TEST_F(Player, ARefusalMidPlayIsAnErrorNotACompletion) {
-    // A small cache, so a far seek must ask the server again.
+// A cache well under the clip, so a far seek must ask the server again, yet above one
+// interleaved chunk of it: below that mpv's packet queue overflows after a seek and it
+// ends the file there.
+PlayerConfig smallCache() {
     PlayerConfig config = nullOutputs();
-    config.demuxerMaxBytes = 64 * 1024;
-    MediaPlayer player(config);
+    config.demuxerMaxBytes = 1024 * 1024;
+    return config;
+}
+
+TEST_F(Player, ARefusalMidPlayIsAnErrorAndTheNextLoadStartsClean) {
+    MediaPlayer player(smallCache());
     Reports reports(player);
     runTask(player.open(url("/long.mp4")), 30s);
     ASSERT_TRUE(player.isLoaded());
     runTask(player.play());
     ASSERT_TRUE(spinUntil([&] { return reports.position > 300; }, 20s));
     refuse = 403;
-    runTask(player.seek(35'000), 30s);
+    runTask(player.seek(30'000), 30s);
     ASSERT_TRUE(spinUntil([&] { return !reports.errors.isEmpty(); }, 30s));
-    spin(500ms);
-    EXPECT_EQ(reports.errors.size(), 1);
     EXPECT_TRUE(reports.errors.first().contains("403")) << reports.errors.first().toStdString();
     EXPECT_FALSE(reports.errors.first().contains("s3cr3t"));
+
+    // What a re-sign does: open again at once, while the refused stream may still be
+    // retrying. Its refusals are not the new load's: it plays to its end, once.
+    refuse = 0;
+    runTask(player.open(url("/long.mp4")), 30s);
+    ASSERT_TRUE(player.isLoaded()) << reports.errors.join('\n').toStdString();
+    runTask(player.seek(36'000), 30s);
+    runTask(player.play());
+    ASSERT_TRUE(
+        spinUntil([&] { return reports.completions > 0 || reports.errors.size() > 1; }, 30s));
+    spin(500ms);
+    EXPECT_EQ(reports.errors.size(), 1) << reports.errors.join('\n').toStdString();
+    EXPECT_EQ(reports.completions, 1);
+}
+
+TEST_F(Player, AStreamCutShortIsAnErrorNotACompletion) {
+    MediaPlayer player(smallCache());
+    Reports reports(player);
+    runTask(player.open(url("/cut.mp4")), 30s);
+    ASSERT_TRUE(player.isLoaded()) << reports.errors.join('\n').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return reports.duration > 0; }, 10s));
+    runTask(player.seek(20'000), 30s);
+    runTask(player.play());
+    ASSERT_TRUE(
+        spinUntil([&] { return reports.completions > 0 || !reports.errors.isEmpty(); }, 40s));
+    spin(500ms);
     EXPECT_EQ(reports.completions, 0);
+    ASSERT_EQ(reports.errors.size(), 1);
+    EXPECT_TRUE(reports.errors.first().contains("of 0:40")) << reports.errors.first().toStdString();
 }
 
 TEST_F(Player, DestroyingItMidLoadResumesTheWaitAndReportsNothing) {

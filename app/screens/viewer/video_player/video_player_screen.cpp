@@ -265,28 +265,31 @@ QCoro::Task<QString> VideoPlayerScreen::fetchSignedUrl(VideoPlayerArgs args, boo
     const ParsedMediaId id = ParsedMediaId::parse(args.mediaId);
     if (!id.firstId || id.firstId->isEmpty())
         throw std::invalid_argument("the media id has no first id");
+    QPointer<SignService> service(&signing);
+    QString first;
     switch (args.itemType) {
         case MediaItemType::series:
         case MediaItemType::season:
         case MediaItemType::episode:
-        case MediaItemType::collectionMovie: {
             if (!id.secondId || id.secondId->isEmpty())
                 throw std::invalid_argument("the media id has no second id");
-            QPointer<SignService> service(&signing);
-            const QString first =
-                co_await signing.signSeries(*id.firstId, *id.secondId, QString(), isRetry);
-            const auto item = groupItemIdOf(args);
-            // A bare season id plays the first item; a named one plays itself or nothing.
-            if (!item) co_return first;
-            if (service)
-                if (const auto own = service->getCachedUrl(*item)) co_return *own;
-            throw std::runtime_error("the signed group does not list the requested item");
-        }
+            first = co_await signing.signSeries(*id.firstId, *id.secondId, QString(), isRetry);
+            break;
+        // A movie of a collection is signed with its collection: the series route knows
+        // only seasons, and the collection's reply lists every movie of it, in play order.
+        case MediaItemType::collectionMovie:
         case MediaItemType::collection:
-            co_return co_await signing.signCollection(*id.firstId, QString(), isRetry);
+            first = co_await signing.signCollection(*id.firstId, QString(), isRetry);
+            break;
         default:
             co_return co_await signing.signMovie(*id.firstId, QString(), isRetry);
     }
+    const auto item = groupItemIdOf(args);
+    // A bare group id plays its first item; a named one plays itself or nothing.
+    if (!item) co_return first;
+    if (service)
+        if (const auto own = service->getCachedUrl(*item)) co_return *own;
+    throw std::runtime_error("the signed group does not list the requested item");
 }
 
 std::optional<QString> VideoPlayerScreen::nextIdOf(const VideoPlayerArgs& args) const {
@@ -362,21 +365,12 @@ void VideoPlayerScreen::checkPrefetchAndAutoNext(qint64 positionMs) {
 }
 
 QCoro::Task<> VideoPlayerScreen::prefetchNextVideo(QString mediaId) {
-    QPointer<SignService> signing(&app_.signing());
-    const ParsedMediaId id = ParsedMediaId::parse(mediaId);
+    if (!args_) co_return;
+    // Signed as its own flow will sign it; a group reply that listed it already did, and
+    // an item still cached needs no request.
+    const VideoPlayerArgs next = args_->copyWith(mediaId);
     try {
-        if (!id.firstId) throw std::invalid_argument("the media id has no first id");
-        // A season or collection reply signed every item of its group at once: an item
-        // still cached needs no second request.
-        const QString itemId = id.thirdId.value_or(id.secondId.value_or(*id.firstId));
-        if (id.secondId && signing->getCachedUrl(itemId)) {
-            logLine(QStringLiteral("✅ Prefetch complete for ") + mediaId);
-            co_return;
-        }
-        if (!id.secondId)
-            co_await signing->signMovie(*id.firstId, QString());
-        else
-            co_await signing->signSeries(*id.firstId, *id.secondId, QString());
+        co_await fetchSignedUrl(next, false);
         logLine(QStringLiteral("✅ Prefetch complete for ") + mediaId);
     } catch (...) {
         logLine(QStringLiteral("⚠️ Prefetch failed: ") + describe(std::current_exception()));

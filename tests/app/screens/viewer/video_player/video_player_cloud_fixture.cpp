@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "app/providers/catalogue/app_metadata_provider.h"
+#include "app/providers/posters/collections_provider.h"
 #include "app/providers/posters/movies_provider.h"
 #include "app/providers/posters/series_provider.h"
 #include "app/providers/user/user_media_metadata_provider.h"
@@ -50,7 +51,8 @@ void VideoPlayerCloud::TearDown() {
 void VideoPlayerCloud::seed(int seconds, int episodes) {
     const QJsonObject catalogue{{"movies", 2},
                                 {"series", 1},
-                                {"collections", 0},
+                                {"collections", 1},
+                                {"moviesPerCollection", 2},
                                 {"seasonsPerSeries", QJsonArray{1, 1}},
                                 {"episodesPerSeason", QJsonArray{episodes, episodes}},
                                 {"media", true},
@@ -66,6 +68,17 @@ void VideoPlayerCloud::seed(int seconds, int episodes) {
     runTask(movies.loadFromCache());
     series.followLibrarySync(*sync);
     runTask(series.loadFromCache());
+    auto& collections = scope->get<CollectionsProvider>();
+    runTask(collections.loadFromCache());
+    ASSERT_EQ(collections.items().size(), 1);
+    collectionId = collections.items().first().id;
+    collectionMovieIds.clear();
+    collectionVideoPaths.clear();
+    for (const CollectionMovie& movie : collections.items().first().movies) {
+        collectionMovieIds << movie.movieId;
+        collectionVideoPaths << movie.videoPath;
+    }
+    ASSERT_EQ(collectionMovieIds.size(), 2);
     ASSERT_FALSE(movies.items().isEmpty());
     ASSERT_EQ(series.items().size(), 1);
     movieId = movies.items().first().id;
@@ -127,6 +140,19 @@ VideoPlayerArgs VideoPlayerCloud::episodeArgs(int index, qint64 startMs) const {
     args.subtitle = QStringLiteral("Season 1 Episode %1").arg(index + 1);
     args.startPositionMs = startMs;
     args.itemType = MediaItemType::episode;
+    return args;
+}
+
+}  // namespace kv::test
+
+namespace kv::test {
+
+VideoPlayerArgs VideoPlayerCloud::collectionMovieArgs(int index, qint64 startMs) const {
+    VideoPlayerArgs args;
+    args.mediaId = collectionId + ':' + collectionMovieIds.value(index);
+    args.title = QStringLiteral("the first film of the box set");
+    args.startPositionMs = startMs;
+    args.itemType = MediaItemType::collectionMovie;
     return args;
 }
 

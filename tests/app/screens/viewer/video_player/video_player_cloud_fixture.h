@@ -28,8 +28,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Seeds movies and one series of one season of `episodes`, every clip `seconds` long,
-    // and reads the ids back through the library sync.
+    // Seeds two movies, one series of one season of `episodes` and one collection of both
+    // movies, every clip `seconds` long, and reads the ids back through the library sync.
     void seed(int seconds, int episodes = 2);
     // Pushes the player with `args` over a first page.
     void play(const VideoPlayerArgs& args);
@@ -41,11 +41,16 @@ protected:
     void clearRequests();
     [[nodiscard]] VideoPlayerArgs movieArgs(qint64 startMs = 0) const;
     [[nodiscard]] VideoPlayerArgs episodeArgs(int index, qint64 startMs = 0) const;
+    // The collection's movie at `index` (in its play order), as its details screen plays it.
+    [[nodiscard]] VideoPlayerArgs collectionMovieArgs(int index, qint64 startMs = 0) const;
 
     std::unique_ptr<SignService> signing;
     firebase::AuthUser user;
     QString movieId;
     Episodes season;
+    QString collectionId;
+    QStringList collectionMovieIds;  // in play order
+    QStringList collectionVideoPaths;
     VideoPlayerScreen::Timings savedTimings;
     media::PlayerConfig savedConfig;
 };

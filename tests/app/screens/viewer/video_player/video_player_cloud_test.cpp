@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <iostream>
 
 #include "app/providers/user/user_media_metadata_provider.h"
+#include "app/screens/viewer/video_player/player_controls.h"
 #include "app/screens/viewer/video_player/player_status_views.h"
 #include "platform/media/media_player.h"
 #include "tests/app/screens/viewer/video_player/video_player_cloud_fixture.h"
@@ -38,7 +40,8 @@ protected:
     int countOf(const QString& path) { return int(requests(path).size()); }
     void snapshot(const QString& name) {
         QDir().mkpath(QStringLiteral(KV_SNAPSHOT_DIR));
-        EXPECT_TRUE(window->grab().save(QStringLiteral(KV_SNAPSHOT_DIR "/") + name + ".png"));
+        // The navigator: the test window has no layout, so full screen leaves it its size.
+        EXPECT_TRUE(navigator->grab().save(QStringLiteral(KV_SNAPSHOT_DIR "/") + name + ".png"));
     }
 
     LogCapture log;
@@ -93,12 +96,9 @@ TEST_F(Player, AnEpisodeSignsItsSeasonAndPlaysTheRequestedItem) {
 }
 
 TEST_F(Player, AnExpiredUrlMidPlaySavesReSignsAndResumesWhereItWas) {
-    // Under a loaded machine the resumed file sometimes reports an early end and the screen
-    // closes as at the end of its queue; until that is understood this case does not run.
-    if (qEnvironmentVariableIsEmpty("KORVANE_RUN_RESIGN_TEST"))
-        GTEST_SKIP() << "the resumed file can end early under load (set KORVANE_RUN_RESIGN_TEST)";
-    // A small cache: a far seek must go back to the object store.
-    VideoPlayerScreen::defaultPlayerConfig().demuxerMaxBytes = 64 * 1024;
+    // A cache well under the clip, so a far seek must go back to the object store, yet over
+    // one interleaved chunk of it (below that mpv ends the file at a seek).
+    VideoPlayerScreen::defaultPlayerConfig().demuxerMaxBytes = 1024 * 1024;
     seed(120);
     play(movieArgs(20'000));
     ASSERT_TRUE(waitPlaying()) << log.lines().join('\n').toStdString();
@@ -182,6 +182,72 @@ TEST_F(Player, AFortySecondClipPrefetchesShowsUpNextThenMovesOn) {
     EXPECT_LT(player()->positionMs(), 5'000);  // the next item starts at its beginning
     EXPECT_FALSE(player()->showsUpNext());
     EXPECT_EQ(player()->args()->itemType, MediaItemType::episode);
+}
+
+TEST_F(Player, ACollectionMovieSignsItsCollectionAndTheQueueMovesToItsNextMovie) {
+    seed(40);
+    play(collectionMovieArgs(0, 26'000));
+    ASSERT_TRUE(waitPlaying()) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(countOf("/sign/collection"), 1);
+    EXPECT_EQ(countOf("/sign/"), 1);
+    const QString store = QStringLiteral("/file/korvane-private/");
+    EXPECT_GT(countOf(store + collectionVideoPaths[0]), 0);
+    const QString next = collectionId + ':' + collectionMovieIds[1];
+    EXPECT_EQ(player()->nextMediaId(), next);
+    ASSERT_TRUE(spinUntil([&] { return player()->showsUpNext(); }, 30s))
+        << log.lines().join('\n').toStdString();
+    // The same card for every kind of item.
+    EXPECT_TRUE(player()->controls()->upNextCard()->isVisible());
+    const QStringList texts = [&] {
+        QStringList all;
+        for (const QLabel* label : player()->controls()->upNextCard()->findChildren<QLabel*>())
+            all << label->text();
+        return all;
+    }();
+    EXPECT_TRUE(texts.contains("Next Episode")) << texts.join(", ").toStdString();
+    snapshot("video_player_up_next");
+    ASSERT_TRUE(spinUntil([&] { return player()->args()->mediaId == next; }, 30s))
+        << log.lines().join('\n').toStdString();
+    ASSERT_TRUE(waitPlaying()) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count("🎬 Moving to next: " + next), 1);
+    EXPECT_EQ(log.count("✅ Prefetch complete for " + next), 1);
+    // The collection's reply signed both movies: the second plays without a new request.
+    EXPECT_EQ(countOf("/sign/"), 1);
+    EXPECT_GT(countOf(store + collectionVideoPaths[1]), 0);
+    EXPECT_EQ(player()->args()->itemType, MediaItemType::collectionMovie);
+    EXPECT_LT(player()->positionMs(), 5'000);
+    // The last movie of the collection ends the queue.
+    EXPECT_FALSE(player()->nextMediaId());
+    player()->seekTo(37'000);
+    ASSERT_TRUE(spinUntil([&] { return screens().size() == 1; }, 30s))
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count("🏁 End of queue"), 1);
+}
+
+TEST_F(Player, AStalledStreamShowsBufferingInPlaceOfPlayPause) {
+    // A cache well under the clip, so the far seek below asks the store again.
+    VideoPlayerScreen::defaultPlayerConfig().demuxerMaxBytes = 1024 * 1024;
+    VideoPlayerScreen::defaultTimings().autoHide = 60s;
+    seed(120);
+    play(movieArgs(20'000));
+    ASSERT_TRUE(waitPlaying()) << log.lines().join('\n').toStdString();
+    EXPECT_FALSE(player()->statusViews()->bufferingView()->isVisible());
+    ASSERT_EQ(
+        admin("POST", "/faults", {{"path", "/file/korvane-private/*"}, {"stallMs", 4000}}).status,
+        200);
+    player()->seekTo(80'000);
+    ASSERT_TRUE(spinUntil([&] { return player()->isBuffering(); }, 10s));
+    EXPECT_TRUE(player()->statusViews()->bufferingView()->isVisible());
+    if (!player()->showsControls()) player()->toggleControls();
+    EXPECT_FALSE(player()->controls()->playPauseButton()->isVisible());
+    spin(700ms);  // the controls' fade-in
+    snapshot("video_player_buffering");
+    // The store answers: playing goes on from the seek, the view goes.
+    ASSERT_TRUE(spinUntil([&] { return !player()->isBuffering() && player()->isPlaying(); }, 30s));
+    EXPECT_FALSE(player()->statusViews()->bufferingView()->isVisible());
+    EXPECT_TRUE(player()->controls()->playPauseButton()->isVisible());
+    EXPECT_GE(player()->positionMs(), 79'000);
+    EXPECT_FALSE(player()->hasError());
 }
 
 TEST_F(Player, TheUpNextCardHidesOnSeekingBackAndComesBackAfterBeingClosed) {
