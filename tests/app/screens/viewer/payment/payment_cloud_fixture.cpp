@@ -144,7 +144,8 @@ PurchaseItemSummary PaymentCloudFixture::plan(bool flashSale) {
     summary.itemType = MediaItemType::unknownMedia;
     summary.itemName =
         flashSale ? QStringLiteral("Premium (Flash Sale)") : QStringLiteral("Premium Monthly");
-    summary.imageUrl = QStringLiteral("assets/images/premium_sub_monthly.webp");
+    summary.imageUrl = flashSale ? QStringLiteral("assets/images/premium_flash_sale.webp")
+                                 : QStringLiteral("assets/images/premium_sub_monthly.webp");
     summary.price = 100;
     summary.discount = flashSale ? 25 : 0;
     summary.isSubscription = true;
