@@ -55,25 +55,13 @@ PaymentFollower& PaymentCloudFixture::follower() {
 }
 
 void PaymentCloudFixture::openBlank(QSize size) {
-    window.reset();
-    window = std::make_unique<QWidget>();
-    window->resize(size);
-    navigator = new Navigator(window.get());
-    navigator->setGeometry(QRect(QPoint(), size));
-    navigator->setRouteTable(RouteTable{
-        {QStringLiteral("/blank"),
-         [](const RouteSettings&) { return std::make_unique<QWidget>(); }},
-        {QStringLiteral("/payment-screen"),
-         [](const RouteSettings&) { return std::make_unique<PaymentScreen>(); }},
-    });
-    messenger = new Messenger(window.get());
-    messenger->setAnimationDuration(std::chrono::milliseconds(0));
-    QObject::connect(messenger, &Messenger::snackBarShown, messenger, [this](int) {
-        if (messenger->currentSnackBar()) shownBars.append(messenger->currentSnackBar()->message());
-    });
-    window->show();
-    navigator->setInitialRoute(QStringLiteral("/blank"));
-    ASSERT_TRUE(spinUntil([&] { return navigator->currentRoute() != nullptr; }));
+    openWith(QStringLiteral("/blank"), size,
+             RouteTable{
+                 {QStringLiteral("/blank"),
+                  [](const RouteSettings&) { return std::make_unique<QWidget>(); }},
+                 {QStringLiteral("/payment-screen"),
+                  [](const RouteSettings&) { return std::make_unique<PaymentScreen>(); }},
+             });
 }
 
 PaymentScreen* PaymentCloudFixture::openPayment(const PurchaseItemSummary& summary, QSize size) {

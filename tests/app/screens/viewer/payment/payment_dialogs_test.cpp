@@ -16,9 +16,8 @@
 #include "app/screens/viewer/payment/payment_success_dialog.h"
 #include "app/screens/viewer/payment/receipt_dialog.h"
 #include "platform/async/async.h"
+#include "tests/app/support/test_window.h"
 #include "tests/support/run_task.h"
-#include "toolkit/ui/messenger/messenger.h"
-#include "toolkit/ui/navigation/navigator.h"
 #include "toolkit/ui/overlays/dialog_route.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
@@ -58,7 +57,7 @@ TEST(SuccessDialog, TextsDateAndActions) {
     EXPECT_EQ(watched, 1);
 }
 
-class Receipt : public ::testing::Test {
+class Receipt : public ::testing::Test, public kv::test::TestWindow {
 protected:
     void SetUp() override {
         AppTheme::install();
@@ -68,18 +67,14 @@ protected:
         oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("HOME", home.path().toUtf8());
         qunsetenv("XDG_CONFIG_HOME");
-        window.resize(480, 700);
-        navigator = new kv::Navigator(&window);
-        navigator->setGeometry(window.rect());
-        navigator->setRouteTable(kv::RouteTable{
-            {"/blank", [](const kv::RouteSettings&) { return std::make_unique<QWidget>(); }}});
-        messenger = new kv::Messenger(&window);
-        messenger->setAnimationDuration(std::chrono::milliseconds(0));
-        window.show();
-        navigator->setInitialRoute("/blank");
-        ASSERT_TRUE(spinUntil([&] { return navigator->currentRoute() != nullptr; }));
+        openWindow(
+            QSize(480, 700),
+            kv::RouteTable{
+                {"/blank", [](const kv::RouteSettings&) { return std::make_unique<QWidget>(); }}},
+            "/blank");
     }
     void TearDown() override {
+        window.reset();
         qputenv("HOME", oldHome);
         if (oldConfig.isEmpty())
             qunsetenv("XDG_CONFIG_HOME");
@@ -101,11 +96,6 @@ protected:
     ReceiptDialog* open() {
         return open<ReceiptDialog>([] { return std::make_unique<ReceiptDialog>(receipt()); });
     }
-    template <typename Dialog>
-    Dialog* top() const {
-        kv::Route* route = navigator->currentRoute();
-        return route ? qobject_cast<Dialog*>(route->content()) : nullptr;
-    }
     ReceiptDialog* shown() const { return top<ReceiptDialog>(); }
     QString bar() const {
         return messenger->currentSnackBar() ? messenger->currentSnackBar()->message() : QString();
@@ -114,9 +104,6 @@ protected:
     QTemporaryDir home;
     QByteArray oldHome;
     QByteArray oldConfig;
-    QWidget window;
-    kv::Navigator* navigator = nullptr;
-    kv::Messenger* messenger = nullptr;
 };
 
 TEST_F(Receipt, RowsAndTheSavedPicture) {

@@ -19,15 +19,11 @@
 #include "app/screens/viewer/payment/receipt_dialog.h"
 #include "platform/async/async.h"
 #include "tests/app/screens/viewer/payment/payment_cloud_fixture.h"
+#include "tests/app/support/test_waits.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/run_task.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/progress_ring.h"
 #include "toolkit/ui/theme/theme_manager.h"
-
-using kv::test::runTask;
-using kv::test::spin;
-using kv::test::spinUntil;
 
 namespace {
 
