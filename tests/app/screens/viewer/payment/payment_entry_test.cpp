@@ -185,6 +185,20 @@ TEST(SummaryCard, PriceRowsAndTotals) {
             [&] { return picture->state() != CustomImageWidget::State::loading; }));
         EXPECT_EQ(picture->state(), CustomImageWidget::State::shown);
         EXPECT_FALSE(picture->showsErrorImage());
+        // Its corners are rounded: against the same picture unrounded, a corner differs and
+        // the middle does not.
+        CustomImageWidget square({.source = picture->options().source,
+                                  .height = 120,
+                                  .width = 80,
+                                  .fit = kv::ImageFit::cover,
+                                  .alignment = Qt::AlignTop | Qt::AlignHCenter});
+        square.show();
+        ASSERT_TRUE(
+            kv::test::spinUntil([&] { return square.state() == CustomImageWidget::State::shown; }));
+        const QImage rounded = picture->grab().toImage();
+        const QImage plain = square.grab().toImage();
+        EXPECT_NE(rounded.pixelColor(0, 0), plain.pixelColor(0, 0));
+        EXPECT_EQ(rounded.pixelColor(40, 60), plain.pixelColor(40, 60));
     }
     PurchaseSummaryCard movie(
         {.title = "Night", .typeLabel = "movie", .subtotal = "150", .imagePath = "posters/a.jpg"});
