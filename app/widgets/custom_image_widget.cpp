@@ -3,6 +3,7 @@
 #include <QCoroFuture>
 #include <QImageReader>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
 #include <cmath>
 
@@ -190,7 +191,14 @@ void CustomImageWidget::resizeEvent(QResizeEvent* event) {
 void CustomImageWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(rect());
+    if (options_.cornerRadius > 0) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(rect()), options_.cornerRadius, options_.cornerRadius);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(rounded);
+    } else {
+        painter.setClipRect(rect());
+    }
     if (svg_ && svg_->isValid()) {
         svg_->render(&painter, imageRect(svg_->defaultSize()));
         return;

@@ -37,6 +37,7 @@ public:
         std::optional<Qt::Alignment> alignment{};
         kv::ImageStore* store = nullptr;  // the cache's default store when null
         QString semanticLabel{};
+        qreal cornerRadius = 0;  // rounds the widget's corners, the image's and any stand-in's
     };
 
     enum class State { loading, shown, failed };

@@ -1,9 +1,12 @@
 #include "app/screens/viewer/payment/payment_parts.h"
 
+#include <QAbstractButton>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "app/constants/app_theme.h"
+#include "toolkit/ui/messenger/messenger.h"
+#include "toolkit/ui/theme/icons.h"
 #include "toolkit/ui/theme/style_sheet.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
@@ -84,6 +87,25 @@ QWidget* divider(QWidget* parent) {
     auto* line = new RoundedBox(kv::ColorRef(kv::ColorRole::outline, 0.4), std::nullopt, 0, parent);
     line->setFixedHeight(1);
     return line;
+}
+
+void setThemedIcon(QAbstractButton* button, const QString& name, kv::ColorRole colour, int size) {
+    const auto paint = [button, name, colour, size] {
+        button->setIcon(kv::makeIcon(name, kv::ColorRef(colour).resolve(), size));
+    };
+    paint();
+    QObject::connect(&kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, button, paint);
+}
+
+void showSnackBar(kv::Messenger* messenger, const QString& message, BarKind kind) {
+    if (!messenger) return;
+    kv::SnackBar bar;
+    bar.message = message;
+    bar.behavior = kv::SnackBarBehavior::floating;
+    bar.duration = std::chrono::seconds(4);
+    bar.backgroundColor = QColor::fromRgba(kind == BarKind::error ? kErrorRed : kSuccessGreen);
+    bar.foregroundColor = QColor(Qt::white);
+    messenger->showSnackBar(bar);
 }
 
 }  // namespace PaymentParts

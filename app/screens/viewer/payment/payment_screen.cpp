@@ -38,8 +38,6 @@ using kv::firebase::DocumentSnapshot;
 
 namespace {
 
-const QColor kErrorRed(0xFFD32F2F);
-
 QString statusOf(const DocumentSnapshot& snapshot) {
     const QVariant status = snapshot.data.value(QStringLiteral("status"));
     return status.metaType().id() == QMetaType::QString ? status.toString() : QString();
@@ -337,8 +335,7 @@ QCoro::Task<> PaymentScreen::checkPaymentStatusManually() {
         }
     } catch (const std::exception& error) {
         if (!mounted) co_return;
-        showSnackBar(QStringLiteral("Error checking status: ") + QString::fromUtf8(error.what()),
-                     true);
+        showSnackBar(QStringLiteral("Error checking status: ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -413,18 +410,10 @@ void PaymentScreen::downloadReceipt() {
                    dialogOptions));
 }
 
-void PaymentScreen::showSnackBar(const QString& message, bool isError) {
-    kv::Messenger* messenger = kv::Messenger::of(this);
-    if (!messenger) return;
-    kv::SnackBar bar;
-    bar.message = message;
-    bar.behavior = kv::SnackBarBehavior::floating;
-    bar.duration = std::chrono::seconds(4);
-    if (isError) {
-        bar.backgroundColor = kErrorRed;
-        bar.foregroundColor = QColor(Qt::white);
-    }
-    messenger->showSnackBar(bar);
+void PaymentScreen::showSnackBar(const QString& message) {
+    // Every answer of the manual read but a success is an error to the viewer who said "I
+    // Have Paid"; a success opens the dialog instead of a message.
+    PaymentParts::showSnackBar(kv::Messenger::of(this), message, PaymentParts::BarKind::error);
 }
 
 void PaymentScreen::close() {

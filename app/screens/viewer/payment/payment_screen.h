@@ -78,7 +78,7 @@ private:
     void onStatus(const kv::firebase::DocumentSnapshot& snapshot);
     void stopWaiting();
     QCoro::Task<> showPaymentSuccess();
-    void showSnackBar(const QString& message, bool isError = false);
+    void showSnackBar(const QString& message);
     void close();
 
     ScreenContext& app_;

@@ -8,7 +8,6 @@
 #include "app/widgets/tv_focus_wrapper.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/icon_view.h"
-#include "toolkit/ui/theme/icons.h"
 #include "toolkit/ui/theme/style_sheet.h"
 
 using kv::ColorRef;
@@ -17,7 +16,7 @@ using kv::TextRole;
 
 namespace {
 
-const QColor kSuccessGreen(0xFF4CAF50);
+const QColor kSuccessGreen = QColor::fromRgba(PaymentParts::kSuccessGreen);
 
 // A button in a focus wrapper that runs the same action from the keyboard.
 TVFocusWrapper* focusable(kv::Button* button, const std::function<void()>& action,
@@ -91,13 +90,11 @@ PaymentSuccessDialog::PaymentSuccessDialog(Options options, QWidget* parent)
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     auto* receipt = new kv::Button(QStringLiteral("Receipt"), kv::ButtonVariant::outlined);
-    receipt->setIcon(
-        kv::makeIcon(QStringLiteral("download"), ColorRef(ColorRole::primary).resolve(), 18));
+    PaymentParts::setThemedIcon(receipt, QStringLiteral("download"), ColorRole::primary, 18);
     receipt->setMinimumHeight(44);
     receipt_ = receipt;
     auto* watch = new kv::Button(QStringLiteral("Watch Now"), kv::ButtonVariant::filled);
-    watch->setIcon(
-        kv::makeIcon(QStringLiteral("play_arrow"), ColorRef(ColorRole::onPrimary).resolve(), 18));
+    PaymentParts::setThemedIcon(watch, QStringLiteral("play_arrow"), ColorRole::onPrimary, 18);
     watch->setMinimumHeight(44);
     watchNow_ = watch;
     buttons->addWidget(focusable(receipt, options_.onReceipt, this), 1);

@@ -51,6 +51,7 @@ PurchaseSummaryCard::PurchaseSummaryCard(Options options, QWidget* parent)
     image.fit = kv::ImageFit::cover;
     image.alignment = Qt::AlignTop | Qt::AlignHCenter;
     image.store = options_.imageStore;
+    image.cornerRadius = 8;
     auto* picture = new CustomImageWidget(image, card);
     picture->setFixedSize(80, 120);
     item->addWidget(picture, 0, Qt::AlignTop);

@@ -25,23 +25,7 @@ using kv::ColorRef;
 using kv::ColorRole;
 using kv::TextRole;
 
-namespace {
-
-const QColor kSuccessGreen(0xFF4CAF50);
-const QColor kErrorRed(0xFFD32F2F);
-
-void showBar(kv::Messenger* messenger, const QString& message, const QColor& colour) {
-    if (!messenger) return;
-    kv::SnackBar bar;
-    bar.message = message;
-    bar.behavior = kv::SnackBarBehavior::floating;
-    bar.backgroundColor = colour;
-    bar.foregroundColor = QColor(Qt::white);
-    bar.duration = std::chrono::seconds(4);
-    messenger->showSnackBar(bar);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ReceiptDialog::ReceiptDialog(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
@@ -65,8 +49,7 @@ ReceiptDialog::ReceiptDialog(Options options, QWidget* parent)
     auto* close = new QToolButton(paper_);
     close->setObjectName(QStringLiteral("receiptClose"));
     close->setAutoRaise(true);
-    close->setIcon(
-        kv::makeIcon(QStringLiteral("close"), ColorRef(ColorRole::onSurfaceVariant).resolve(), 20));
+    PaymentParts::setThemedIcon(close, QStringLiteral("close"), ColorRole::onSurfaceVariant, 20);
     close->setIconSize(QSize(20, 20));
     close_ = close;
     connect(close, &QToolButton::clicked, this, [this] {
@@ -91,8 +74,7 @@ ReceiptDialog::ReceiptDialog(Options options, QWidget* parent)
     auto* save =
         new kv::Button(QStringLiteral("Save to Gallery"), kv::ButtonVariant::filled, paper_);
     save->setObjectName(QStringLiteral("receiptSave"));
-    save->setIcon(
-        kv::makeIcon(QStringLiteral("download"), ColorRef(ColorRole::onPrimary).resolve(), 18));
+    PaymentParts::setThemedIcon(save, QStringLiteral("download"), ColorRole::onPrimary, 18);
     save->setMinimumHeight(44);
     save_ = save;
     connect(save, &QPushButton::clicked, this, [this] { saveToGallery(); });
@@ -177,8 +159,10 @@ void ReceiptDialog::saveToGallery() {
     }
     if (kv::Navigator* navigator = kv::Navigator::of(this)) navigator->pop();
     if (error.isEmpty()) {
-        showBar(messenger, QStringLiteral("Receipt saved to gallery"), kSuccessGreen);
+        PaymentParts::showSnackBar(messenger, QStringLiteral("Receipt saved to gallery"),
+                                   PaymentParts::BarKind::success);
     } else {
-        showBar(messenger, QStringLiteral("Receipt not saved: %1").arg(error), kErrorRed);
+        PaymentParts::showSnackBar(messenger, QStringLiteral("Receipt not saved: %1").arg(error),
+                                   PaymentParts::BarKind::error);
     }
 }

@@ -106,21 +106,9 @@ void AuthScreenFixture::openWithAppRoutes(const QString& route, QSize size) {
 
 void AuthScreenFixture::openWith(const QString& route, QSize size, RouteTable table,
                                  RouteGenerator generator) {
-    window.reset();
-    window = std::make_unique<QWidget>();
-    window->resize(size);
-    navigator = new Navigator(window.get());
-    navigator->setGeometry(QRect(QPoint(), size));
-    navigator->setRouteTable(std::move(table));
-    if (generator) navigator->setRouteGenerator(std::move(generator));
-    messenger = new Messenger(window.get());
-    messenger->setAnimationDuration(std::chrono::milliseconds(0));
-    QObject::connect(messenger, &Messenger::snackBarShown, messenger, [this](int) {
-        if (messenger->currentSnackBar()) shownBars.append(messenger->currentSnackBar()->message());
-    });
-    window->show();
-    navigator->setInitialRoute(route);
-    ASSERT_TRUE(spinUntil([&] { return navigator->currentRoute() != nullptr; }));
+    openWindow(
+        size, std::move(table), route,
+        [this](const SnackBar& bar) { shownBars.append(bar.message); }, std::move(generator));
 }
 
 firebase::AuthUser AuthScreenFixture::signUpUser(const QString& prefix, const QString& name) {

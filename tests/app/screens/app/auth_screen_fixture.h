@@ -16,13 +16,14 @@
 #include "platform/connectivity/fake_connectivity_monitor.h"
 #include "platform/prefs/preferences_store.h"
 #include "tests/app/support/box_fixture.h"
+#include "tests/app/support/test_window.h"
 #include "tests/platform/firebase/cloud_clients.h"
 #include "toolkit/ui/messenger/messenger.h"
 #include "toolkit/ui/navigation/navigator.h"
 
 namespace kv::test {
 
-class AuthScreenFixture : public BoxFixture {
+class AuthScreenFixture : public BoxFixture, public TestWindow {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -40,12 +41,6 @@ protected:
 
     // The class names of the routes' screens, bottom first.
     [[nodiscard]] QStringList screens() const;
-    // The top route's screen as T, or null.
-    template <typename T>
-    [[nodiscard]] T* top() const {
-        Route* route = navigator ? navigator->currentRoute() : nullptr;
-        return route ? qobject_cast<T*>(route->content()) : nullptr;
-    }
     // True once the role gate is the only route.
     [[nodiscard]] bool gateAlone() const;
     // The preferences file as it is on disk.
@@ -65,12 +60,9 @@ protected:
     std::unique_ptr<AppScope> scope;
     // What the scope's screens use; a test may change it before it opens a screen.
     [[nodiscard]] ScreenContext::Services& services();
-    std::unique_ptr<QWidget> window;
-    Navigator* navigator = nullptr;
-    // Owned by the window.
-    QPointer<Messenger> messenger;
 
-private:
+    // Pushes `route` of `table` as the first route of a shown window of `size`, recording
+    // its snack bars in shownBars.
     void openWith(const QString& route, QSize size, RouteTable table,
                   RouteGenerator generator = {});
 };

@@ -19,13 +19,9 @@
 #include "app/widgets/posters/delegate_image_source.h"
 #include "platform/async/async.h"
 #include "tests/app/screens/viewer/details_support/details_fixture.h"
-#include "tests/support/run_task.h"
+#include "tests/app/support/test_waits.h"
 #include "toolkit/ui/navigation/route.h"
 #include "toolkit/ui/theme/theme_manager.h"
-
-using kv::test::runTask;
-using kv::test::spin;
-using kv::test::spinUntil;
 
 namespace {
 

@@ -23,15 +23,11 @@
 #include "app/widgets/details/quick_actions_sheet.h"
 #include "platform/async/async.h"
 #include "tests/app/screens/viewer/details_support/details_fixture.h"
+#include "tests/app/support/test_waits.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/run_task.h"
 #include "toolkit/ui/lists/card_strip.h"
 #include "toolkit/ui/navigation/route.h"
 #include "toolkit/ui/theme/theme_manager.h"
-
-using kv::test::runTask;
-using kv::test::spin;
-using kv::test::spinUntil;
 
 namespace {
 

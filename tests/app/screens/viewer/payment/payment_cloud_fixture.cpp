@@ -55,25 +55,13 @@ PaymentFollower& PaymentCloudFixture::follower() {
 }
 
 void PaymentCloudFixture::openBlank(QSize size) {
-    window.reset();
-    window = std::make_unique<QWidget>();
-    window->resize(size);
-    navigator = new Navigator(window.get());
-    navigator->setGeometry(QRect(QPoint(), size));
-    navigator->setRouteTable(RouteTable{
-        {QStringLiteral("/blank"),
-         [](const RouteSettings&) { return std::make_unique<QWidget>(); }},
-        {QStringLiteral("/payment-screen"),
-         [](const RouteSettings&) { return std::make_unique<PaymentScreen>(); }},
-    });
-    messenger = new Messenger(window.get());
-    messenger->setAnimationDuration(std::chrono::milliseconds(0));
-    QObject::connect(messenger, &Messenger::snackBarShown, messenger, [this](int) {
-        if (messenger->currentSnackBar()) shownBars.append(messenger->currentSnackBar()->message());
-    });
-    window->show();
-    navigator->setInitialRoute(QStringLiteral("/blank"));
-    ASSERT_TRUE(spinUntil([&] { return navigator->currentRoute() != nullptr; }));
+    openWith(QStringLiteral("/blank"), size,
+             RouteTable{
+                 {QStringLiteral("/blank"),
+                  [](const RouteSettings&) { return std::make_unique<QWidget>(); }},
+                 {QStringLiteral("/payment-screen"),
+                  [](const RouteSettings&) { return std::make_unique<PaymentScreen>(); }},
+             });
 }
 
 PaymentScreen* PaymentCloudFixture::openPayment(const PurchaseItemSummary& summary, QSize size) {
@@ -144,7 +132,8 @@ PurchaseItemSummary PaymentCloudFixture::plan(bool flashSale) {
     summary.itemType = MediaItemType::unknownMedia;
     summary.itemName =
         flashSale ? QStringLiteral("Premium (Flash Sale)") : QStringLiteral("Premium Monthly");
-    summary.imageUrl = QStringLiteral("assets/images/premium_sub_monthly.webp");
+    summary.imageUrl = flashSale ? QStringLiteral("assets/images/premium_flash_sale.webp")
+                                 : QStringLiteral("assets/images/premium_sub_monthly.webp");
     summary.price = 100;
     summary.discount = flashSale ? 25 : 0;
     summary.isSubscription = true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -15,10 +16,10 @@
 #include "app/screens/viewer/payment/payment_success_dialog.h"
 #include "app/screens/viewer/payment/receipt_dialog.h"
 #include "platform/async/async.h"
+#include "tests/app/support/test_window.h"
 #include "tests/support/run_task.h"
-#include "toolkit/ui/messenger/messenger.h"
-#include "toolkit/ui/navigation/navigator.h"
 #include "toolkit/ui/overlays/dialog_route.h"
+#include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::spin;
 using kv::test::spinUntil;
@@ -56,7 +57,7 @@ TEST(SuccessDialog, TextsDateAndActions) {
     EXPECT_EQ(watched, 1);
 }
 
-class Receipt : public ::testing::Test {
+class Receipt : public ::testing::Test, public kv::test::TestWindow {
 protected:
     void SetUp() override {
         AppTheme::install();
@@ -66,41 +67,36 @@ protected:
         oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("HOME", home.path().toUtf8());
         qunsetenv("XDG_CONFIG_HOME");
-        window.resize(480, 700);
-        navigator = new kv::Navigator(&window);
-        navigator->setGeometry(window.rect());
-        navigator->setRouteTable(kv::RouteTable{
-            {"/blank", [](const kv::RouteSettings&) { return std::make_unique<QWidget>(); }}});
-        messenger = new kv::Messenger(&window);
-        messenger->setAnimationDuration(std::chrono::milliseconds(0));
-        window.show();
-        navigator->setInitialRoute("/blank");
-        ASSERT_TRUE(spinUntil([&] { return navigator->currentRoute() != nullptr; }));
+        openWindow(
+            QSize(480, 700),
+            kv::RouteTable{
+                {"/blank", [](const kv::RouteSettings&) { return std::make_unique<QWidget>(); }}},
+            "/blank");
     }
     void TearDown() override {
+        window.reset();
         qputenv("HOME", oldHome);
         if (oldConfig.isEmpty())
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", oldConfig);
     }
-    ReceiptDialog* open() {
+    // Opens `make`'s dialog over the blank page and waits for its first frame.
+    template <typename Dialog>
+    Dialog* open(std::function<std::unique_ptr<QWidget>()> make) {
         kv::DialogOptions options;
         options.paintSurface = false;
-        kv::detach("receipt", kv::showDialog(
-                                  navigator->routes().first()->content(),
-                                  [](const kv::RouteSettings&) -> std::unique_ptr<QWidget> {
-                                      return std::make_unique<ReceiptDialog>(receipt());
-                                  },
-                                  options));
-        EXPECT_TRUE(spinUntil([&] { return shown() != nullptr; }));
+        kv::detach("dialog", kv::showDialog(
+                                 navigator->routes().first()->content(),
+                                 [make](const kv::RouteSettings&) { return make(); }, options));
+        EXPECT_TRUE(spinUntil([&] { return top<Dialog>() != nullptr; }));
         spin(std::chrono::milliseconds(30));
-        return shown();
+        return top<Dialog>();
     }
-    ReceiptDialog* shown() const {
-        kv::Route* route = navigator->currentRoute();
-        return route ? qobject_cast<ReceiptDialog*>(route->content()) : nullptr;
+    ReceiptDialog* open() {
+        return open<ReceiptDialog>([] { return std::make_unique<ReceiptDialog>(receipt()); });
     }
+    ReceiptDialog* shown() const { return top<ReceiptDialog>(); }
     QString bar() const {
         return messenger->currentSnackBar() ? messenger->currentSnackBar()->message() : QString();
     }
@@ -108,9 +104,6 @@ protected:
     QTemporaryDir home;
     QByteArray oldHome;
     QByteArray oldConfig;
-    QWidget window;
-    kv::Navigator* navigator = nullptr;
-    kv::Messenger* messenger = nullptr;
 };
 
 TEST_F(Receipt, RowsAndTheSavedPicture) {
@@ -156,6 +149,54 @@ TEST_F(Receipt, AFailedWriteSaysSoAndNothingElse) {
     EXPECT_TRUE(spinUntil([&] { return shown() == nullptr; }));
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
               QStringList{"Pictures"});
+}
+
+// The colour of an icon's most opaque pixel: the colour it was drawn in.
+QColor iconColour(const QAbstractButton* button) {
+    const QImage image = button->icon().pixmap(button->iconSize()).toImage();
+    QColor best(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > best.alpha())
+                best = pixel;
+    return best.rgb();
+}
+
+TEST_F(Receipt, ButtonIconsFollowAThemeSwitchWhileOpen) {
+    kv::ThemeManager& themes = kv::ThemeManager::instance();
+    themes.setTransitionDuration(std::chrono::milliseconds(0));
+    themes.setMode(kv::ThemeMode::light);
+    const auto colour = [](kv::ColorRole role) { return kv::currentTheme().color(role).rgb(); };
+    // The icons against the theme's colours, in the theme that is on and after a switch.
+    const auto check = [&](const QString& dialog,
+                           const QList<QPair<QAbstractButton*, kv::ColorRole>>& icons) {
+        for (const kv::ThemeMode mode : {kv::ThemeMode::dark, kv::ThemeMode::light}) {
+            for (const auto& [button, role] : icons) {
+                SCOPED_TRACE(dialog.toStdString() + " " + button->text().toStdString());
+                ASSERT_NE(themes.lightTheme().color(role), themes.darkTheme().color(role));
+                EXPECT_EQ(iconColour(button).rgb(), colour(role));
+            }
+            themes.setMode(mode);
+            spin(std::chrono::milliseconds(20));
+        }
+    };
+    PaymentSuccessDialog* success = open<PaymentSuccessDialog>([] {
+        PaymentSuccessDialog::Options options;
+        options.transactionId = "TXN1";
+        options.amount = "KES 75.00";
+        options.itemName = "Premium Monthly";
+        return std::make_unique<PaymentSuccessDialog>(options);
+    });
+    ASSERT_NE(success, nullptr);
+    check("success", {{success->receiptButton(), kv::ColorRole::primary},
+                      {success->watchNowButton(), kv::ColorRole::onPrimary}});
+    navigator->pop();
+    ASSERT_TRUE(spinUntil([&] { return top<PaymentSuccessDialog>() == nullptr; }));
+
+    ReceiptDialog* shownReceipt = open();
+    ASSERT_NE(shownReceipt, nullptr);
+    check("receipt", {{shownReceipt->closeButton(), kv::ColorRole::onSurfaceVariant},
+                      {shownReceipt->saveButton(), kv::ColorRole::onPrimary}});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/screens/viewer/payment/mpesa_flow_widget.h"
 #include "app/screens/viewer/payment/phone_number_rules.h"
 #include "app/screens/viewer/payment/purchase_summary_card.h"
+#include "app/widgets/custom_image_widget.h"
 #include "tests/support/run_task.h"
 
 using kv::test::spin;
@@ -168,6 +169,36 @@ TEST(SummaryCard, PriceRowsAndTotals) {
                                   .isSubscription = true});
         EXPECT_EQ(card.priceValues(), c.values);
         EXPECT_EQ(card.chipText(), "Subscription");
+    }
+    // The two plans' pictures ship with the app: the card shows them, not the broken image.
+    for (const QString plan : {"premium_sub_monthly", "premium_flash_sale"}) {
+        SCOPED_TRACE(plan.toStdString());
+        PurchaseSummaryCard card({.title = "Premium",
+                                  .typeLabel = "unknownMedia",
+                                  .subtotal = "100",
+                                  .imagePath = "assets/images/" + plan + ".webp",
+                                  .isSubscription = true});
+        card.show();
+        auto* picture = card.findChild<CustomImageWidget*>();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(kv::test::spinUntil(
+            [&] { return picture->state() != CustomImageWidget::State::loading; }));
+        EXPECT_EQ(picture->state(), CustomImageWidget::State::shown);
+        EXPECT_FALSE(picture->showsErrorImage());
+        // Its corners are rounded: against the same picture unrounded, a corner differs and
+        // the middle does not.
+        CustomImageWidget square({.source = picture->options().source,
+                                  .height = 120,
+                                  .width = 80,
+                                  .fit = kv::ImageFit::cover,
+                                  .alignment = Qt::AlignTop | Qt::AlignHCenter});
+        square.show();
+        ASSERT_TRUE(
+            kv::test::spinUntil([&] { return square.state() == CustomImageWidget::State::shown; }));
+        const QImage rounded = picture->grab().toImage();
+        const QImage plain = square.grab().toImage();
+        EXPECT_NE(rounded.pixelColor(0, 0), plain.pixelColor(0, 0));
+        EXPECT_EQ(rounded.pixelColor(40, 60), plain.pixelColor(40, 60));
     }
     PurchaseSummaryCard movie(
         {.title = "Night", .typeLabel = "movie", .subtotal = "150", .imagePath = "posters/a.jpg"});

@@ -19,15 +19,11 @@
 #include "app/screens/viewer/payment/receipt_dialog.h"
 #include "platform/async/async.h"
 #include "tests/app/screens/viewer/payment/payment_cloud_fixture.h"
+#include "tests/app/support/test_waits.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/run_task.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/progress_ring.h"
 #include "toolkit/ui/theme/theme_manager.h"
-
-using kv::test::runTask;
-using kv::test::spin;
-using kv::test::spinUntil;
 
 namespace {
 
@@ -42,6 +38,11 @@ protected:
     // Stops the backend from writing results on its own: the test writes them.
     void manualResults() {
         ASSERT_EQ(admin("POST", "/settings", {{"paymentDelayMs", 3600000}}).status, 200);
+    }
+    // The background of the snack bar on show.
+    QColor barColour() const {
+        const auto* bar = messenger ? messenger->currentSnackBar() : nullptr;
+        return bar ? bar->bar().backgroundColor.value_or(QColor()) : QColor();
     }
     QString checkout() const {
         return payment() ? payment()->checkoutRequestId().value_or("") : "";
@@ -189,12 +190,15 @@ TEST_F(Payment, ListenerManualReadAndFollowerGiveOneRecordAndOneDialog) {
     pay("712345678");
     const QString id = checkout();
 
+    // Both answers that are not a success are the screen's red messages.
     runTask(screen->checkPaymentStatusManually());
     EXPECT_EQ(currentBar(), "No payment status found yet.");
+    EXPECT_EQ(barColour(), QColor(0xFFD32F2F));
     messenger->removeCurrentSnackBar();
     writeResult(id, "FAILED");
     runTask(screen->checkPaymentStatusManually());
     EXPECT_EQ(currentBar(), "Payment still processing...") << "failures are the listener's";
+    EXPECT_EQ(barColour(), QColor(0xFFD32F2F));
     ASSERT_TRUE(spinUntil([&] { return !screen->isWaitingForPin(); }));
 
     // A new press replaces the request; its success reaches all three sources at once.
@@ -314,7 +318,8 @@ TEST_F(Payment, SnapshotsOfEveryStateInBothThemes) {
             EXPECT_TRUE(
                 window->grab().save(QStringLiteral("%1/payment-%2-%3.png").arg(dir, state, theme)));
         };
-        PaymentScreen* screen = openPayment(plan(true), QSize(420, 980));
+        // The flash sale in the light theme, the monthly plan in the dark one: both pictures.
+        PaymentScreen* screen = openPayment(plan(!dark), QSize(420, 980));
         ASSERT_NE(screen, nullptr);
         snap("entry");
         QTest::mouseClick(screen->payButton(), Qt::LeftButton);

@@ -18,24 +18,15 @@ ProfileWindow::~ProfileWindow() {
 }
 
 void ProfileWindow::open(QSize size) {
-    window.reset();
-    window = std::make_unique<QWidget>();
-    window->resize(size);
-    navigator = new Navigator(window.get());
-    navigator->setGeometry(QRect(QPoint(), size));
-    navigator->setRouteTable(RouteTable{
-        {QStringLiteral("/profile-screen"),
-         [](const RouteSettings&) { return std::make_unique<ProfileScreen>(); }},
-    });
-    messenger = new Messenger(window.get());
-    messenger->setAnimationDuration(std::chrono::milliseconds(0));
-    QObject::connect(messenger, &Messenger::snackBarShown, messenger, [this](int) {
-        if (!messenger->currentSnackBar()) return;
-        bars.append(messenger->currentSnackBar()->message());
-        barColors.append(messenger->currentSnackBar()->bar().backgroundColor.value_or(QColor()));
-    });
-    window->show();
-    navigator->setInitialRoute(QStringLiteral("/profile-screen"));
+    openWindow(size,
+               RouteTable{
+                   {QStringLiteral("/profile-screen"),
+                    [](const RouteSettings&) { return std::make_unique<ProfileScreen>(); }},
+               },
+               QStringLiteral("/profile-screen"), [this](const SnackBar& bar) {
+                   bars.append(bar.message);
+                   barColors.append(bar.backgroundColor.value_or(QColor()));
+               });
     EXPECT_TRUE(spinUntil([&] { return screen() != nullptr; }));
 }
 

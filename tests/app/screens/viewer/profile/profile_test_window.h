@@ -10,15 +10,13 @@
 #include <memory>
 
 #include "tests/app/support/screen_scope.h"
-#include "toolkit/ui/messenger/messenger.h"
-#include "toolkit/ui/navigation/navigator.h"
-#include "toolkit/ui/navigation/route.h"
+#include "tests/app/support/test_window.h"
 
 class ProfileScreen;
 
 namespace kv::test {
 
-class ProfileWindow {
+class ProfileWindow : public TestWindow {
 public:
     ProfileWindow();
     ~ProfileWindow();
@@ -27,20 +25,11 @@ public:
     void open(QSize size = QSize(420, 900));
 
     [[nodiscard]] ProfileScreen* screen() const;
-    // The content of the top route (a dialog or a sheet once one is open) as T, or null.
-    template <typename T>
-    [[nodiscard]] T* top() const {
-        Route* route = navigator ? navigator->currentRoute() : nullptr;
-        return route ? qobject_cast<T*>(route->content()) : nullptr;
-    }
     [[nodiscard]] int routeCount() const { return navigator ? int(navigator->routes().size()) : 0; }
     // Writes the window to <snapshots>/<name>.png.
     bool snapshot(const QString& name) const;
 
     ScreenScope scope;
-    std::unique_ptr<QWidget> window;
-    Navigator* navigator = nullptr;
-    QPointer<Messenger> messenger;
     // Shows every queued snack bar in turn (each is recorded as it shows) and removes it.
     void flushBars();
 
