@@ -16,6 +16,7 @@
 #include <map>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/run_benchmarks.h"
 #include "platform/box/box_reader.h"
 #include "platform/box/box_store.h"
 #include "platform/box/crc32.h"
@@ -433,10 +434,5 @@ BENCHMARK(BM_BoxCompact)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_SqliteVacuum)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    printGoals();
-    benchmark::Shutdown();
-    return 0;
+    return kv::bench::runBenchmarks(argc, argv, &printGoals);
 }

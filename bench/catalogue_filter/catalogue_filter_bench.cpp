@@ -26,6 +26,7 @@
 #include "app/core/init/app_init.h"
 #include "app/providers/posters/movies_provider.h"
 #include "bench/support/bench_support.h"
+#include "bench/support/run_benchmarks.h"
 #include "platform/box/box_store.h"
 #include "platform/log/log.h"
 
@@ -266,10 +267,5 @@ BENCHMARK(BM_PlainPass)
 int main(int argc, char** argv) {
     kv::setLogEcho(false);
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    printGoals();
-    benchmark::Shutdown();
-    return 0;
+    return kv::bench::runBenchmarks(argc, argv, &printGoals);
 }

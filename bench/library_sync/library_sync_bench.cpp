@@ -336,26 +336,18 @@ double median(const QList<double>& values) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser options;
-    options.addOption({QStringLiteral("titles"), QStringLiteral("Titles."), QStringLiteral("n"),
-                       QStringLiteral("50000")});
-    options.addOption({QStringLiteral("runs"), QStringLiteral("Runs."), QStringLiteral("n"),
-                       QStringLiteral("3")});
-    options.addOption(
-        {QStringLiteral("catalogue"), QStringLiteral("Catalogue folder."), QStringLiteral("dir")});
+    kv::bench::addCatalogueOptions(options);
     options.addOption({QStringLiteral("trace"), QStringLiteral("Print the first sync's log.")});
     options.process(app);
-    const int titles = options.value(QStringLiteral("titles")).toInt();
-    const int runs = std::max(1, options.value(QStringLiteral("runs")).toInt());
-    const QString catalogue =
-        options.isSet(QStringLiteral("catalogue"))
-            ? options.value(QStringLiteral("catalogue"))
-            : QCoreApplication::applicationDirPath() + QStringLiteral("/catalogue-%1").arg(titles);
+    const kv::bench::CatalogueOptions catalogue = kv::bench::catalogueOptions(options);
+    const int titles = catalogue.titles;
+    const int runs = catalogue.runs;
     kv::setLogEcho(false);
 
     try {
-        kv::bench::ensureCatalogue(catalogue, titles);
+        kv::bench::ensureCatalogue(catalogue.folder, titles);
         kv::bench::Cloud cloud;
-        cloud.serve(catalogue);
+        cloud.serve(catalogue.folder);
         const QUrl library(cloud.url().toString() + QStringLiteral("/file/korvane-public/library"));
         QNetworkAccessManager network;
         std::map<QString, QList<double>> figures;

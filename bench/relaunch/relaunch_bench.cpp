@@ -7,9 +7,11 @@
 // the synced home: the relaunch is the time from the exec to the first frame shown (the
 // app logs the start of its library check from the callback after its first frame). The
 // floor of the relaunch is the same run's minimal Qt window (minimal_window) of the same
-// size, from its exec to its first frame. Each goal is printed beside its figure.
+// size, from its exec to its first frame. After the first frame the splash loads the
+// catalogue holders; the time the last of them has its list is printed too. Each goal is
+// printed beside its figure.
 //
-//   relaunch_bench [--titles N] [--runs N] [--catalogue DIR]
+//   relaunch_bench [--titles N] [--runs N] [--catalogue DIR] [--trace]
 
 #include <signal.h>
 
@@ -40,6 +42,10 @@ constexpr double kPeakGoalMb = 200.0;
 constexpr const char* kFirstFrameLine = "SyncManager: Checking for library updates...";
 constexpr const char* kSyncedLine = "SyncManager: Global library sync complete.";
 constexpr const char* kFloorLine = "first frame";
+// The splash loads the three catalogue holders after the first frame; the window is shown
+// from the event loop, so not before the UI thread is back from their boxes' opens.
+constexpr const char* kLoadedLines[] = {"✅ [moviesBox] Filtered to", "✅ [seriesBox] Filtered to",
+                                        "✅ [collectionsBox] Filtered to"};
 
 // A program run with its output read line by line, each line with the time since the exec.
 class Run {
@@ -86,6 +92,14 @@ public:
             if (msNow() - last >= quietMs) return;
             process_.waitForReadyRead(100);
         }
+    }
+
+    // Each line with the time it was read, in ms since the exec.
+    [[nodiscard]] QStringList trace() const {
+        QStringList out;
+        for (const auto& [ms, line] : lines_)
+            out.append(QStringLiteral("%1 ms  %2").arg(ms, 8, 'f', 1).arg(QString::fromUtf8(line)));
+        return out;
     }
 
     [[nodiscard]] QString pid() const { return QString::number(process_.processId()); }
@@ -147,27 +161,22 @@ QByteArray goal(double figure, double target) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser options;
-    options.addOption({QStringLiteral("titles"), QStringLiteral("Titles."), QStringLiteral("n"),
-                       QStringLiteral("50000")});
-    options.addOption({QStringLiteral("runs"), QStringLiteral("Runs."), QStringLiteral("n"),
-                       QStringLiteral("3")});
-    options.addOption(
-        {QStringLiteral("catalogue"), QStringLiteral("Catalogue folder."), QStringLiteral("dir")});
+    kv::bench::addCatalogueOptions(options);
+    options.addOption({QStringLiteral("trace"),
+                       QStringLiteral("Print the first relaunch's log up to a second after its "
+                                      "first frame.")});
     options.process(app);
-    const int titles = options.value(QStringLiteral("titles")).toInt();
-    const int runs = std::max(1, options.value(QStringLiteral("runs")).toInt());
-    const QString catalogue =
-        options.isSet(QStringLiteral("catalogue"))
-            ? options.value(QStringLiteral("catalogue"))
-            : QCoreApplication::applicationDirPath() + QStringLiteral("/catalogue-%1").arg(titles);
+    const kv::bench::CatalogueOptions catalogue = kv::bench::catalogueOptions(options);
+    const int titles = catalogue.titles;
+    const int runs = catalogue.runs;
     kv::setLogEcho(false);
 
     try {
-        kv::bench::ensureCatalogue(catalogue, titles);
+        kv::bench::ensureCatalogue(catalogue.folder, titles);
         kv::bench::Cloud cloud;
-        cloud.serve(catalogue);
+        cloud.serve(catalogue.folder);
         const QString korvane = inBenchFolder("korvane");
-        QList<double> syncMs, steadyMb, peakMb, relaunchMs, floorMs;
+        QList<double> syncMs, steadyMb, peakMb, relaunchMs, loadedMs, floorMs;
         for (int i = 0; i < runs; ++i) {
             QTemporaryDir home;
             if (!home.isValid()) fail(QStringLiteral("no temporary folder"));
@@ -186,12 +195,22 @@ int main(int argc, char** argv) {
             {
                 Run relaunch(korvane, env);
                 relaunchMs.append(relaunch.waitFor(kFirstFrameLine, 60'000));
+                double loaded = 0;
+                for (const char* line : kLoadedLines)
+                    loaded = std::max(loaded, relaunch.waitFor(line, 60'000));
+                loadedMs.append(loaded);
+                if (i == 0 && options.isSet(QStringLiteral("trace"))) {
+                    relaunch.waitQuiet(1000, 10'000);
+                    for (const QString& line : relaunch.trace())
+                        std::printf("%s\n", qPrintable(line));
+                }
             }
             std::printf(
                 "run %d: first launch synced in %.0f ms, then %.0f MB resident (peak %.0f MB); "
-                "relaunch to its first frame %.0f ms, minimal window %.0f ms\n",
+                "relaunch to its first frame %.0f ms, catalogue loaded at %.0f ms, minimal window "
+                "%.0f ms\n",
                 i + 1, syncMs.back(), steadyMb.back(), peakMb.back(), relaunchMs.back(),
-                floorMs.back());
+                loadedMs.back(), floorMs.back());
             std::fflush(stdout);
         }
         QList<double> overFloor;
@@ -208,6 +227,7 @@ int main(int argc, char** argv) {
                     goal(spreadOf(relaunchMs).median, kRelaunchGoalMs).constData());
         std::printf("    minimal Qt window (floor)     %s ms   relaunch / floor %sx\n",
                     text(floorMs, 0).constData(), text(overFloor, 2).constData());
+        std::printf("    catalogue loaded (3 holders)  %s ms\n", text(loadedMs, 0).constData());
         std::printf("  resident after the sync         %s MB   goal < %.0f MB  (%s)\n",
                     text(steadyMb, 0).constData(), kSteadyGoalMb,
                     goal(spreadOf(steadyMb).median, kSteadyGoalMb).constData());

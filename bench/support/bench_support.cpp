@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +76,26 @@ void Cloud::serve(const QString& catalogue) {
 
 QString Cloud::envPath() const {
     return state_.filePath(QStringLiteral("env"));
+}
+
+void addCatalogueOptions(QCommandLineParser& parser) {
+    parser.addOption({QStringLiteral("titles"), QStringLiteral("Titles."), QStringLiteral("n"),
+                      QStringLiteral("50000")});
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs."), QStringLiteral("n"),
+                      QStringLiteral("3")});
+    parser.addOption(
+        {QStringLiteral("catalogue"), QStringLiteral("Catalogue folder."), QStringLiteral("dir")});
+}
+
+CatalogueOptions catalogueOptions(const QCommandLineParser& parser) {
+    CatalogueOptions out;
+    out.titles = parser.value(QStringLiteral("titles")).toInt();
+    out.runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
+    out.folder = parser.isSet(QStringLiteral("catalogue"))
+                     ? parser.value(QStringLiteral("catalogue"))
+                     : QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/catalogue-%1").arg(out.titles);
+    return out;
 }
 
 QString ensureCatalogue(const QString& folder, int titles) {

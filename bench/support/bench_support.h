@@ -14,6 +14,7 @@
 
 #include "app/models/posters/movie.h"
 
+class QCommandLineParser;
 class QRandomGenerator;
 namespace kv {
 class BoxStore;
@@ -51,6 +52,16 @@ private:
     bool started_ = false;
     QMap<QString, QString> env_;
 };
+
+// The options of a benchmark over the generated catalogue: --titles N (50,000), --runs N
+// (3), --catalogue DIR (beside the program, one folder per size).
+struct CatalogueOptions {
+    int titles = 50000;
+    int runs = 3;
+    QString folder;
+};
+void addCatalogueOptions(QCommandLineParser& parser);
+[[nodiscard]] CatalogueOptions catalogueOptions(const QCommandLineParser& parser);
 
 // The folder of a catalogue of `titles` made by tools/devcloud/generate.js (seed 8);
 // generated into `folder` unless it is already there.
