@@ -340,14 +340,11 @@ int main(int argc, char** argv) {
     options.addOption({QStringLiteral("trace"), QStringLiteral("Print the first sync's log.")});
     options.process(app);
     const kv::bench::CatalogueOptions catalogue = kv::bench::catalogueOptions(options);
-    const int titles = catalogue.titles;
-    const int runs = catalogue.runs;
     kv::setLogEcho(false);
 
     try {
-        kv::bench::ensureCatalogue(catalogue.folder, titles);
         kv::bench::Cloud cloud;
-        cloud.serve(catalogue.folder);
+        cloud.serve(catalogue);
         const QUrl library(cloud.url().toString() + QStringLiteral("/file/korvane-public/library"));
         QNetworkAccessManager network;
         std::map<QString, QList<double>> figures;
@@ -356,7 +353,7 @@ int main(int argc, char** argv) {
             figures[name + QStringLiteral(" cpu")].append(span.cpu);
         };
         Stages last;
-        for (int i = 0; i < runs; ++i) {
+        for (int i = 0; i < catalogue.runs; ++i) {
             const SyncRun sync = measureSync(cloud.url());
             if (i == 0 && options.isSet(QStringLiteral("trace")))
                 for (const QString& line : sync.trace) std::printf("%s\n", qPrintable(line));
@@ -390,7 +387,7 @@ int main(int argc, char** argv) {
         const double floorCpu = median(figures["floor cpu"]);
         std::printf("\n%lld titles, %.1f MB gzip, %.1f MB JSON; medians of %d runs\n",
                     qlonglong(last.items), double(last.compressedBytes) / 1e6,
-                    double(last.jsonBytes) / 1e6, runs);
+                    double(last.jsonBytes) / 1e6, catalogue.runs);
         std::printf("%-30s %9s %8s %9s %8s\n", "stage (one thread)", "wall ms", "x floor", "CPU ms",
                     "x floor");
         for (const char* stage : {"download", "gunzip", "JSON parse", "records", "box write"}) {
@@ -409,7 +406,7 @@ int main(int argc, char** argv) {
         };
         std::printf("%-30s %9.1f %8.2f %9.1f\n", "whole sync", median(figures["sync"]),
                     median(ratios), median(figures["sync cpu"]));
-        std::printf("\ngoals, median (min-max) of %d runs:\n", runs);
+        std::printf("\ngoals, median (min-max) of %d runs:\n", catalogue.runs);
         std::printf(
             "  whole sync / floor          %sx   goal <= %.1fx   [sync %s ms, floor %s ms, "
             "CPU of all threads %s ms]\n",

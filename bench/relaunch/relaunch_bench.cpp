@@ -167,17 +167,14 @@ int main(int argc, char** argv) {
                                       "first frame.")});
     options.process(app);
     const kv::bench::CatalogueOptions catalogue = kv::bench::catalogueOptions(options);
-    const int titles = catalogue.titles;
-    const int runs = catalogue.runs;
     kv::setLogEcho(false);
 
     try {
-        kv::bench::ensureCatalogue(catalogue.folder, titles);
         kv::bench::Cloud cloud;
-        cloud.serve(catalogue.folder);
+        cloud.serve(catalogue);
         const QString korvane = inBenchFolder("korvane");
         QList<double> syncMs, steadyMb, peakMb, relaunchMs, loadedMs, floorMs;
-        for (int i = 0; i < runs; ++i) {
+        for (int i = 0; i < catalogue.runs; ++i) {
             QTemporaryDir home;
             if (!home.isValid()) fail(QStringLiteral("no temporary folder"));
             const QProcessEnvironment env = environmentFor(home, cloud);
@@ -221,7 +218,8 @@ int main(int argc, char** argv) {
         const auto text = [](const QList<double>& values, int decimals) {
             return describe(spreadOf(values), decimals).toLocal8Bit();
         };
-        std::printf("\n%d titles; goals, median (min-max) of %d runs:\n", titles, runs);
+        std::printf("\n%d titles; goals, median (min-max) of %d runs:\n", catalogue.titles,
+                    catalogue.runs);
         std::printf("  relaunch: exec to first frame   %s ms   goal < %.0f ms  (%s)\n",
                     text(relaunchMs, 0).constData(), kRelaunchGoalMs,
                     goal(spreadOf(relaunchMs).median, kRelaunchGoalMs).constData());

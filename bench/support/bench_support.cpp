@@ -66,7 +66,8 @@ Cloud::~Cloud() {
                       {QStringLiteral("stop"), QStringLiteral("--state"), state_.path()});
 }
 
-void Cloud::serve(const QString& catalogue) {
+void Cloud::serve(const CatalogueOptions& options) {
+    const QString catalogue = ensureCatalogue(options.folder, options.titles);
     // devcloud serves its default namespace's objects from this folder.
     const QString objects = state_.filePath(QStringLiteral("data/objects"));
     QDir().mkpath(objects);

@@ -30,6 +30,16 @@ void run(const QString& program, const QStringList& arguments);
 // This thread's CPU time, in ms.
 double threadCpuMs();
 
+// The options of a benchmark over the generated catalogue: --titles N (50,000), --runs N
+// (3), --catalogue DIR (beside the program, one folder per size).
+struct CatalogueOptions {
+    int titles = 50000;
+    int runs = 3;
+    QString folder;
+};
+void addCatalogueOptions(QCommandLineParser& parser);
+[[nodiscard]] CatalogueOptions catalogueOptions(const QCommandLineParser& parser);
+
 // The local cloud (tools/cloud start --test) for the length of the benchmark.
 class Cloud {
 public:
@@ -38,8 +48,9 @@ public:
     Cloud(const Cloud&) = delete;
     Cloud& operator=(const Cloud&) = delete;
 
-    // Serves the objects of a generated catalogue folder from the default namespace.
-    void serve(const QString& catalogue);
+    // Serves the objects of the generated catalogue `options` name from the default
+    // namespace, generating it first when its folder does not hold it yet.
+    void serve(const CatalogueOptions& options);
     [[nodiscard]] QString envPath() const;
     // The variables of the env file: the emulators' and devcloud's addresses.
     [[nodiscard]] const QMap<QString, QString>& env() const { return env_; }
@@ -52,16 +63,6 @@ private:
     bool started_ = false;
     QMap<QString, QString> env_;
 };
-
-// The options of a benchmark over the generated catalogue: --titles N (50,000), --runs N
-// (3), --catalogue DIR (beside the program, one folder per size).
-struct CatalogueOptions {
-    int titles = 50000;
-    int runs = 3;
-    QString folder;
-};
-void addCatalogueOptions(QCommandLineParser& parser);
-[[nodiscard]] CatalogueOptions catalogueOptions(const QCommandLineParser& parser);
 
 // The folder of a catalogue of `titles` made by tools/devcloud/generate.js (seed 8);
 // generated into `folder` unless it is already there.
