@@ -27,6 +27,7 @@
 #include "app/models/posters/episode.h"
 #include "app/models/posters/season.h"
 #include "app/services/gzip_reader.h"
+#include "app/utils/heap_trim.h"
 #include "platform/config/public_bucket.h"
 #include "platform/log/log.h"
 #include "platform/net/http_exchange.h"
@@ -472,6 +473,8 @@ QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataRecei
         kv::log(QStringLiteral("❌ SyncManager Library Sync Error: %1").arg(errorText(error)));
         co_return true;  // a failed pass is not repeated: it would fail again
     }
+    // The run's inflate and parse buffers are freed by now; the heap keeps their pages.
+    (void)QtConcurrent::run(&trimFreedHeap);
     co_return !self || cacheEpoch_ == startEpoch;
 }
 

@@ -247,23 +247,55 @@ qint64 instantOf(const QDateTime& when) {
 
 // Orders the kept positions through a key computed once per record (`keyOf` takes the
 // record's position; converting a time inside the comparison would redo it on every
-// comparison), then copies the records out once.
+// comparison); equal keys keep the read order (`origin`, else the order of `items`). Then
+// copies the records out once, unless every record is kept in the order it already has:
+// that list is `items` itself, shared.
 template <typename T, typename Key, typename KeyOf>
 QList<T> sortedBy(const QList<T>& items, const std::vector<qsizetype>& kept, SortOrder order,
-                  KeyOf keyOf) {
-    std::vector<std::pair<Key, qsizetype>> keyed;
+                  const std::vector<qsizetype>* origin, KeyOf keyOf) {
+    struct Keyed {
+        Key key;
+        qsizetype rank;  // in the read order
+        qsizetype index;
+    };
+    std::vector<Keyed> keyed;
     keyed.reserve(kept.size());
-    for (const qsizetype i : kept) keyed.emplace_back(keyOf(i), i);
-    if (order == SortOrder::asc) {
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-    } else {
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return b.first < a.first; });
-    }
+    for (const qsizetype i : kept)
+        keyed.push_back({keyOf(i), origin ? (*origin)[size_t(i)] : i, i});
+    const bool ascending = order == SortOrder::asc;
+    const auto before = [ascending](const Keyed& a, const Keyed& b) {
+        if (a.key < b.key) return ascending;
+        if (b.key < a.key) return !ascending;
+        return a.rank < b.rank;
+    };
+    if (keyed.size() == size_t(items.size()) && std::is_sorted(keyed.begin(), keyed.end(), before))
+        return items;
+    // The ranks are distinct, so no two entries are equal and the order is the stable one.
+    std::sort(keyed.begin(), keyed.end(), before);
     QList<T> out;
     out.reserve(static_cast<qsizetype>(keyed.size()));
-    for (const auto& entry : keyed) out.append(items[entry.second]);
+    for (const Keyed& entry : keyed) out.append(items[entry.index]);
+    return out;
+}
+
+template <typename T>
+DefaultOrdered<T> inDefaultOrder(const QList<T>& items) {
+    std::vector<std::pair<qint64, qsizetype>> keyed;
+    keyed.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keyed.emplace_back(instantOf(items[i].createdAt), i);
+    // Latest first; equal times keep the read order.
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return b.first < a.first; });
+    auto origin = std::make_shared<std::vector<qsizetype>>();
+    origin->reserve(keyed.size());
+    DefaultOrdered<T> out;
+    out.items.reserve(items.size());
+    for (const auto& entry : keyed) {
+        out.items.append(items[entry.second]);
+        origin->push_back(entry.second);
+    }
+    out.origin = std::move(origin);
     return out;
 }
 
@@ -295,26 +327,30 @@ QList<T> filterAndSort(const FilterParams<T>& params) {
 
     const QList<T>& items = params.items;
     const SortOrder order = params.sortOrder;
+    // The caller's read order counts only when it covers exactly these items.
+    const std::vector<qsizetype>* origin =
+        params.origin && params.origin->size() == size_t(items.size()) ? params.origin.get()
+                                                                       : nullptr;
     switch (params.sortType) {
         case CatalogueSortType::latest:
         case CatalogueSortType::newest:
-            return sortedBy<T, qint64>(items, kept, order,
+            return sortedBy<T, qint64>(items, kept, order, origin,
                                        [&](qsizetype i) { return instantOf(items[i].createdAt); });
         case CatalogueSortType::price:
-            return sortedBy<T, qint64>(items, kept, order,
+            return sortedBy<T, qint64>(items, kept, order, origin,
                                        [&](qsizetype i) { return items[i].price; });
         case CatalogueSortType::rating:
-            return sortedBy<T, double>(items, kept, order,
+            return sortedBy<T, double>(items, kept, order, origin,
                                        [&](qsizetype i) { return items[i].rating; });
         case CatalogueSortType::popular:
-            return sortedBy<T, qint64>(items, kept, order, [&](qsizetype i) {
+            return sortedBy<T, qint64>(items, kept, order, origin, [&](qsizetype i) {
                 const T& t = items[i];
                 return t.views + 3 * t.likes + 10 * t.purchases;
             });
         case CatalogueSortType::alphabetical:
             // The index holds every title's toLower(); its views compare UTF-16 code units,
             // as QString's operator< does, never the locale.
-            return sortedBy<T, std::u16string_view>(items, kept, order, [&](qsizetype i) {
+            return sortedBy<T, std::u16string_view>(items, kept, order, origin, [&](qsizetype i) {
                 return index->field(index->firstField[size_t(i)]);
             });
     }
@@ -421,6 +457,16 @@ QList<Series> performUniversalFilter(const FilterParams<Series>& params) {
 }
 QList<Collection> performUniversalFilter(const FilterParams<Collection>& params) {
     return filterAndSort(params);
+}
+
+DefaultOrdered<Movie> defaultOrdered(const QList<Movie>& items) {
+    return inDefaultOrder(items);
+}
+DefaultOrdered<Series> defaultOrdered(const QList<Series>& items) {
+    return inDefaultOrder(items);
+}
+DefaultOrdered<Collection> defaultOrdered(const QList<Collection>& items) {
+    return inDefaultOrder(items);
 }
 
 std::shared_ptr<const FilterTextIndex> buildFilterTextIndex(const QList<Movie>& items) {

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/models/posters/collection.h"
 #include "app/models/posters/movie.h"
@@ -89,7 +90,23 @@ struct FilterParams {
     SortOrder sortOrder = SortOrder::desc;
     // The index of exactly `items`, when the caller keeps one; else the pass builds its own.
     std::shared_ptr<const FilterTextIndex> index{};
+    // Each item's position in the order its records were read in, when `items` were put in
+    // another order (defaultOrdered): records with equal sort keys keep the read order.
+    // Null: the order of `items` is the read order.
+    std::shared_ptr<const std::vector<qsizetype>> origin{};
 };
+
+// Records in the order a pass with no search and no filter gives them (latest first),
+// with each one's position in the list they came from, for FilterParams::origin. A pass
+// over them in that order returns the list itself, shared, without copying a record.
+template <typename T>
+struct DefaultOrdered {
+    QList<T> items;
+    std::shared_ptr<const std::vector<qsizetype>> origin;
+};
+[[nodiscard]] DefaultOrdered<Movie> defaultOrdered(const QList<Movie>& items);
+[[nodiscard]] DefaultOrdered<Series> defaultOrdered(const QList<Series>& items);
+[[nodiscard]] DefaultOrdered<Collection> defaultOrdered(const QList<Collection>& items);
 
 // The lower-cased texts a filter value stands for; empty when it sets no condition (null,
 // false, an empty list). A list holding false still yields "false".

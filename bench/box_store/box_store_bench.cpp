@@ -2,7 +2,8 @@
 // 300 bytes. Open (load and decode), 10,000 single puts, one put of 100,000 pairs, and a
 // compaction. SQLite holds the same payload bytes in one table (key text, value blob), in
 // WAL mode with synchronous=OFF, and decodes them with the same code. A plain read of the
-// box file gives the open's reference speed.
+// box file gives the open's reference speed, and a plain read with a CRC-32 of the whole
+// file the floor of its goal (printed at the end beside the same run's figures).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -10,10 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
 #include <map>
 
+#include "bench/support/bench_support.h"
+#include "bench/support/run_benchmarks.h"
 #include "platform/box/box_reader.h"
 #include "platform/box/box_store.h"
+#include "platform/box/crc32.h"
 #include "platform/box/enum_adapter.h"
 #include "platform/log/log.h"
 
@@ -161,18 +167,70 @@ void BM_PlainRead(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 
+// The mean time of one iteration in each call, by benchmark, for the goals. The library
+// calls a benchmark a few times to size its iterations before the repetitions; the goals
+// take the last kRepetitions calls.
+constexpr int kRepetitions = 3;
+std::map<std::string, QList<double>>& figures() {
+    static std::map<std::string, QList<double>> all;
+    return all;
+}
+
+// The open's reference: the file read whole and its CRC-32 taken once over all of it.
+void BM_PlainReadCrc(benchmark::State& state) {
+    auto& w = world();
+    double totalMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QFile file(w.seed);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray data = file.readAll();
+        benchmark::DoNotOptimize(kv::box::crc32(data));
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+    }
+    figures()["read+crc"].append(totalMs / double(state.iterations()));
+}
+
 void BM_BoxOpen(benchmark::State& state) {
     auto& w = world();
     const qint64 size = QFileInfo(w.install(w.seed)).size();
+    double totalMs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         auto box = w.store.openBox<Title>("bench");
         if (box.size() != kRecords) state.SkipWithError("wrong size");
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         state.PauseTiming();
         box.close();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(size * state.iterations());
     state.counters["payload_B"] = double(w.payloadBytes);
+    state.counters["file_MB"] = double(size) / 1e6;
+    figures()["open"].append(totalMs / double(state.iterations()));
+}
+
+// The open's goal beside the same run's figures.
+void printGoals() {
+    constexpr double kOpenGoal = 3.0;  // x (plain read + CRC-32)
+    const QList<double> open =
+        figures()["open"].last(std::min<qsizetype>(kRepetitions, figures()["open"].size()));
+    const QList<double> floor =
+        figures()["read+crc"].last(std::min<qsizetype>(kRepetitions, figures()["read+crc"].size()));
+    if (open.isEmpty() || floor.isEmpty()) return;
+    QList<double> ratios;
+    for (qsizetype i = 0; i < std::min(open.size(), floor.size()); ++i)
+        ratios.append(open[i] / floor[i]);
+    std::printf("\ngoals, median (min-max) of the repetitions:\n");
+    std::printf(
+        "  box open / (plain read + CRC-32)   %sx   goal <= %.1fx   [open %s ms, read+crc %s ms]\n",
+        qPrintable(kv::bench::describe(kv::bench::spreadOf(ratios), 2)), kOpenGoal,
+        qPrintable(kv::bench::describe(kv::bench::spreadOf(open), 1)),
+        qPrintable(kv::bench::describe(kv::bench::spreadOf(floor), 1)));
 }
 
 void BM_BoxSinglePuts(benchmark::State& state) {
@@ -365,7 +423,8 @@ void BM_SqliteVacuum(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BoxOpen)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PlainReadCrc)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_BoxOpen)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(kRepetitions);
 BENCHMARK(BM_SqliteOpen)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BoxSinglePuts)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_SqliteSinglePuts)->Unit(benchmark::kMillisecond)->Iterations(8);
@@ -374,4 +433,6 @@ BENCHMARK(BM_SqlitePutAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_BoxCompact)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_SqliteVacuum)->Unit(benchmark::kMillisecond)->Iterations(6);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return kv::bench::runBenchmarks(argc, argv, &printGoals);
+}

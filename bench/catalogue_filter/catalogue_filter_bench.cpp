@@ -3,10 +3,11 @@
 // 10,000 or 50,000 movies. Each pass is timed from the setSearchText call to the holder's
 // last change notification (wall time), and the UI thread's CPU time over the same span
 // is the time the pass kept the UI thread busy (the thread sleeps in the event loop while
-// the worker runs). The heap memory the open box and the holder hold is reported once.
+// the worker runs). Then the pass a grid runs when it opens (no search, no filter) at both
+// sizes, with its goals beside it. The heap memory the open box and the holder hold is reported
+// once.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <time.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,11 +18,15 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 
 #include "app/core/init/app_init.h"
 #include "app/providers/posters/movies_provider.h"
+#include "bench/support/bench_support.h"
+#include "bench/support/run_benchmarks.h"
 #include "platform/box/box_store.h"
 #include "platform/log/log.h"
 
@@ -37,11 +42,7 @@ constexpr std::array<const char*, 12> kGenres{"Action",  "Drama",  "Comedy",  "T
 // Typed one key at a time; each prefix is one pass.
 constexpr const char* kQuery = "night riv";
 
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+using kv::bench::threadCpuMs;
 
 // Heap bytes in use, in MB: unlike the resident size it does not hide memory that freed
 // blocks are reused for.
@@ -93,16 +94,7 @@ struct Catalogue {
     explicit Catalogue(int count) {
         store.init(dir.path());
         AppInit::registerAdapters(store);
-        {
-            QRandomGenerator random(42);
-            QList<std::pair<kv::BoxKey, Movie>> pairs;
-            pairs.reserve(count);
-            for (int i = 0; i < count; ++i) {
-                Movie movie = movieOf(i, random);
-                pairs.append({movie.id, movie});
-            }
-            store.openBox<Movie>(QString::fromLatin1(BoxService::kMoviesBox)).putAll(pairs);
-        }
+        kv::bench::putMovies(store, count, &movieOf);
         store.closeAll();
         const double beforeBox = heapMb();
         (void)store.openBox<Movie>(QString::fromLatin1(BoxService::kMoviesBox));
@@ -114,17 +106,21 @@ struct Catalogue {
         settle();
         QThreadPool::globalInstance()->waitForDone();  // lists released off the UI thread
         holderMb = heapMb() - beforeHolder;
+        plain = std::make_unique<MoviesProvider>(store);
+        settle(*plain);
     }
 
+    void settle() { settle(*movies); }
+
     // Runs the event loop until the holder's passes have finished.
-    void settle() {
-        if (!movies->isLoading()) {
+    static void settle(MoviesProvider& holder) {
+        if (!holder.isLoading()) {
             // The pass starts inside the setter call, so it is running by now or finished.
             return;
         }
         QEventLoop loop;
-        const auto done = QObject::connect(movies.get(), &ContentProviderBase::changed, &loop, [&] {
-            if (!movies->isLoading()) loop.quit();
+        const auto done = QObject::connect(&holder, &ContentProviderBase::changed, &loop, [&] {
+            if (!holder.isLoading()) loop.quit();
         });
         loop.exec();
         QObject::disconnect(done);
@@ -133,6 +129,7 @@ struct Catalogue {
     QTemporaryDir dir;
     kv::BoxStore store;
     std::unique_ptr<MoviesProvider> movies;
+    std::unique_ptr<MoviesProvider> plain;  // no search, no filter, the default sort
     double boxMb = 0;
     double holderMb = 0;
 };
@@ -182,6 +179,66 @@ void BM_KeystrokePass(benchmark::State& state) {
     state.SetLabel(sortKeyName(sort).toStdString());
 }
 
+// The pass a grid runs when it opens: no search, no filter, the default sort, over the
+// records already read. The mean pass time of each call is kept for the summary, which
+// takes the last kRepetitions (the library calls a benchmark a few times to size its
+// iterations before the repetitions).
+constexpr int kRepetitions = 3;
+std::map<int, QList<double>>& plainPassMs() {
+    static std::map<int, QList<double>> figures;
+    return figures;
+}
+
+void BM_PlainPass(benchmark::State& state) {
+    const int count = int(state.range(0));
+    Catalogue& c = catalogue(count);
+    double totalMs = 0;
+    double uiMs = 0;
+    for (auto _ : state) {
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
+        c.plain->clearAllFilters();
+        Catalogue::settle(*c.plain);
+        uiMs += threadCpuMs() - cpuStart;
+        const double passMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
+                .count();
+        totalMs += passMs;
+        state.SetIterationTime(passMs / 1e3);
+        // The old list is released on a pool thread; the next pass starts after it.
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    if (c.plain->items().size() != count) state.SkipWithError("the pass dropped titles");
+    plainPassMs()[count].append(totalMs / double(state.iterations()));
+    state.counters["ui_ms"] = uiMs / double(state.iterations());
+}
+
+// Each goal beside the same run's figures.
+void printGoals() {
+    constexpr double kPassGoalMs = 16.0;
+    // n log n from 10,000 to 50,000 titles.
+    const double growthGoal = 5.0 * std::log(50000.0) / std::log(10000.0);
+    const auto& figures = plainPassMs();
+    if (!figures.count(10000) || !figures.count(50000)) return;
+    const auto repetitions = [&figures](int count) {
+        const QList<double>& all = figures.at(count);
+        return all.last(std::min<qsizetype>(kRepetitions, all.size()));
+    };
+    const QList<double> smallRuns = repetitions(10000);
+    const QList<double> largeRuns = repetitions(50000);
+    const kv::bench::Spread small = kv::bench::spreadOf(smallRuns);
+    const kv::bench::Spread large = kv::bench::spreadOf(largeRuns);
+    QList<double> growth;
+    for (qsizetype i = 0; i < std::min(smallRuns.size(), largeRuns.size()); ++i)
+        growth.append(largeRuns[i] / smallRuns[i]);
+    std::printf("\ngoals, median (min-max) of the repetitions:\n");
+    std::printf("  no-search no-filter pass at 50,000   %s ms   goal < %.0f ms  (%.2fx the goal)\n",
+                qPrintable(kv::bench::describe(large, 1)), kPassGoalMs, large.median / kPassGoalMs);
+    std::printf("  growth 10,000 to 50,000              %sx   goal <= %.1fx  [10,000: %s ms]\n",
+                qPrintable(kv::bench::describe(kv::bench::spreadOf(growth), 2)), growthGoal,
+                qPrintable(kv::bench::describe(small, 1)));
+}
+
 void keystrokeArgs(benchmark::internal::Benchmark* bench) {
     for (int count : {10000, 50000}) {
         for (int sort = 0; sort <= int(CatalogueSortType::alphabetical); ++sort)
@@ -198,12 +255,17 @@ BENCHMARK(BM_KeystrokePass)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+BENCHMARK(BM_PlainPass)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
 int main(int argc, char** argv) {
     kv::setLogEcho(false);
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kv::bench::runBenchmarks(argc, argv, &printGoals);
 }

@@ -28,6 +28,7 @@
 #include "app/services/box_service.h"
 #include "app/services/sync_manager.h"
 #include "app/widgets/grid/poster_grid_view.h"
+#include "bench/support/bench_support.h"
 #include "platform/box/box_store.h"
 #include "platform/images/image_cache.h"
 #include "platform/log/log.h"
@@ -73,16 +74,7 @@ struct Window {
         kv::ImageCache::setDefaultFolder(dir.filePath(QStringLiteral("images")));
         store.init(dir.filePath(QStringLiteral("boxes")));
         AppInit::registerAdapters(store);
-        {
-            QRandomGenerator random(42);
-            QList<std::pair<kv::BoxKey, Movie>> pairs;
-            pairs.reserve(kTitles);
-            for (int i = 0; i < kTitles; ++i) {
-                Movie movie = movieOf(i, random);
-                pairs.append({movie.id, movie});
-            }
-            store.openBox<Movie>(QString::fromLatin1(BoxService::kMoviesBox)).putAll(pairs);
-        }
+        kv::bench::putMovies(store, kTitles, &movieOf);
         prefs = std::make_unique<kv::PreferencesStore>(dir.filePath(QStringLiteral("prefs.json")));
         sync = std::make_unique<SyncManager>(store, QUrl(QStringLiteral("http://127.0.0.1:1/b")));
         scope = std::make_unique<AppScope>([this](AppScope& s) {

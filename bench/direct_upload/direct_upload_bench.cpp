@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -25,6 +24,7 @@
 #include <stdexcept>
 
 #include "app/services/direct_upload_service.h"
+#include "bench/support/bench_support.h"
 #include "tests/platform/firebase/cloud_clients.h"
 #include "tests/support/run_task.h"
 
@@ -38,61 +38,14 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-const QString kSourceDir = QStringLiteral(KORVANE_SOURCE_DIR);
+using kv::bench::fail;
+
 constexpr qint64 kLimitBytes = 64LL * 1024 * 1024;
 
-[[noreturn]] void fail(const QString& message) {
-    throw std::runtime_error(message.toStdString());
-}
-
-void run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    if (!process.waitForFinished(600'000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        fail(QStringLiteral("%1 %2 failed").arg(program, arguments.join(u' ')));
-}
-
-// The local cloud for the length of the benchmark; its env file is where the cloud
-// clients look for it.
-class Cloud {
-public:
-    Cloud() {
-        if (!state_.isValid()) fail(QStringLiteral("no temporary folder"));
-        run(kSourceDir + QStringLiteral("/tools/cloud"),
-            {QStringLiteral("start"), QStringLiteral("--state"), state_.path(),
-             QStringLiteral("--test")});
-        started_ = true;
-        qputenv("KORVANE_CLOUD_ENV", state_.filePath(QStringLiteral("env")).toUtf8());
-    }
-    ~Cloud() {
-        if (started_)
-            QProcess::execute(kSourceDir + QStringLiteral("/tools/cloud"),
-                              {QStringLiteral("stop"), QStringLiteral("--state"), state_.path()});
-    }
-    Cloud(const Cloud&) = delete;
-    Cloud& operator=(const Cloud&) = delete;
-
-private:
-    QTemporaryDir state_;
-    bool started_ = false;
-};
+using kv::bench::resetPeakMemory;
 
 qint64 statusKb(const char* field) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Makes VmHWM start again from the current resident size.
-void resetPeakMemory() {
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly)) file.write("5");
+    return kv::bench::statusKb(QStringLiteral("self"), field);
 }
 
 // The file read in 1 MB blocks and written to a loopback socket whose far end discards
@@ -138,7 +91,9 @@ int main(int argc, char** argv) {
     const qint64 size = parser.value(sizeOption).toLongLong();
 
     try {
-        Cloud cloud;
+        kv::bench::Cloud cloud;
+        // The cloud clients look for the cloud here.
+        qputenv("KORVANE_CLOUD_ENV", cloud.envPath().toUtf8());
         auto clients = kv::test::CloudClients::start(QStringLiteral("uploadbench"));
         if (!clients) fail(QStringLiteral("the cloud's env file is incomplete"));
         const auto user = kv::test::runTask(clients->auth->createUserWithEmailAndPassword(

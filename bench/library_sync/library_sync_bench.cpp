@@ -3,9 +3,10 @@
 // Each run measures, per stage and summed over the three sections: the download, the
 // gunzip, the JSON parse, the mapping to records and the box write, each on its own, with
 // the app's own functions. Then the whole sync (SyncManager::performLibrarySync into an
-// empty store), its peak memory, and the longest gap between two ticks of a zero-delay
-// timer on the event loop while it runs. The floor in the same run is a plain zlib inflate
-// plus a simdjson parse of the same bytes. Figures are medians over the runs.
+// empty store), its CPU time, its peak memory, and the longest gap between two ticks of a
+// 1 ms timer on the event loop while it runs. The floor in the same run is a plain zlib
+// inflate plus a simdjson parse of the same bytes. Figures are medians over the runs, with
+// the least and greatest beside them; each goal is printed beside its figure.
 //
 //   library_sync_bench [--titles N] [--runs N] [--catalogue DIR]
 //
@@ -28,7 +29,6 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -43,62 +43,16 @@
 #include "app/services/box_service.h"
 #include "app/services/gzip_reader.h"
 #include "app/services/sync_manager.h"
+#include "bench/support/bench_support.h"
 #include "platform/log/log.h"
 
 namespace {
 
-const QString kSourceDir = QStringLiteral(KORVANE_SOURCE_DIR);
+using kv::bench::fail;
+
 constexpr const char* kSections[] = {"movies", "series", "collections"};
-
-[[noreturn]] void fail(const QString& message) {
-    throw std::runtime_error(message.toStdString());
-}
-
-void run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    if (!process.waitForFinished(600'000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        fail(QStringLiteral("%1 %2 failed").arg(program, arguments.join(u' ')));
-}
-
-// The local cloud for the length of the benchmark.
-class Cloud {
-public:
-    explicit Cloud(const QString& catalogue) {
-        if (!state_.isValid()) fail(QStringLiteral("no temporary folder"));
-        run(kSourceDir + QStringLiteral("/tools/cloud"),
-            {QStringLiteral("start"), QStringLiteral("--state"), state_.path(),
-             QStringLiteral("--test")});
-        started_ = true;
-        QFile env(state_.filePath(QStringLiteral("env")));
-        if (!env.open(QIODevice::ReadOnly)) fail(QStringLiteral("the cloud wrote no env file"));
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            if (line.startsWith("KORVANE_DEVCLOUD_URL="))
-                url = QUrl(QString::fromUtf8(line.mid(line.indexOf('=') + 1)).trimmed());
-        }
-        if (url.isEmpty()) fail(QStringLiteral("no KORVANE_DEVCLOUD_URL"));
-        // devcloud serves its default namespace's objects from this folder.
-        const QString objects = state_.filePath(QStringLiteral("data/objects"));
-        QDir().mkpath(objects);
-        run(QStringLiteral("cp"),
-            {QStringLiteral("-a"), catalogue + QStringLiteral("/korvane-public"), objects});
-    }
-    ~Cloud() {
-        if (!started_) return;
-        QProcess::execute(kSourceDir + QStringLiteral("/tools/cloud"),
-                          {QStringLiteral("stop"), QStringLiteral("--state"), state_.path()});
-    }
-    Cloud(const Cloud&) = delete;
-    Cloud& operator=(const Cloud&) = delete;
-
-    QUrl url;
-
-private:
-    QTemporaryDir state_;
-    bool started_ = false;
-};
+constexpr double kSyncGoal = 3.0;      // x floor
+constexpr double kStallGoalMs = 16.0;  // one frame
 
 QByteArray get(QNetworkAccessManager& network, const QUrl& url) {
     QNetworkReply* reply = network.get(QNetworkRequest(url));
@@ -260,20 +214,10 @@ struct NoMetadata : LibraryMetadataReceiver {
                         std::optional<QStringList>, std::optional<QStringList>) override {}
 };
 
-qint64 statusKb(const char* field) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
+using kv::bench::resetPeakMemory;
 
-// Makes VmHWM start again from the current resident size.
-void resetPeakMemory() {
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly)) file.write("5");
+qint64 statusKb(const char* field) {
+    return kv::bench::statusKb(QStringLiteral("self"), field);
 }
 
 QCoro::Task<> syncOnce(SyncManager& manager, LibraryMetadataReceiver& metadata, bool& done,
@@ -312,8 +256,12 @@ SyncRun measureSync(const QUrl& host) {
         lastLine = line;
         result.trace.append(QStringLiteral("%1 ms  %2").arg(msSince(clock), 8, 'f', 1).arg(line));
     });
+    // A zero-delay timer would keep the UI thread spinning and add a core's worth of CPU time
+    // to the process's figure; a 1 ms precise timer sleeps between ticks and still resolves
+    // stalls far below a frame.
     QTimer ticker;
-    ticker.setInterval(0);
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
     qint64 lastTick = 0;
     qint64 lastTickCpu = 0;
     const auto threadTimes = [] {
@@ -379,22 +327,8 @@ SyncRun measureSync(const QUrl& host) {
     return result;
 }
 
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
-QString ensureCatalogue(const QString& folder, int titles) {
-    const QString manifest = folder + QStringLiteral("/korvane-public/library/version.json");
-    if (!QFileInfo::exists(manifest)) {
-        std::printf("generating %d titles into %s ...\n", titles, qPrintable(folder));
-        std::fflush(stdout);
-        run(QStringLiteral("node"),
-            {kSourceDir + QStringLiteral("/tools/devcloud/generate.js"), QStringLiteral("--out"),
-             folder, QStringLiteral("--titles"), QString::number(titles), QStringLiteral("--seed"),
-             QStringLiteral("8")});
-    }
-    return folder;
+double median(const QList<double>& values) {
+    return kv::bench::spreadOf(values).median;
 }
 
 }  // namespace
@@ -402,26 +336,16 @@ QString ensureCatalogue(const QString& folder, int titles) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser options;
-    options.addOption({QStringLiteral("titles"), QStringLiteral("Titles."), QStringLiteral("n"),
-                       QStringLiteral("50000")});
-    options.addOption({QStringLiteral("runs"), QStringLiteral("Runs."), QStringLiteral("n"),
-                       QStringLiteral("3")});
-    options.addOption(
-        {QStringLiteral("catalogue"), QStringLiteral("Catalogue folder."), QStringLiteral("dir")});
+    kv::bench::addCatalogueOptions(options);
     options.addOption({QStringLiteral("trace"), QStringLiteral("Print the first sync's log.")});
     options.process(app);
-    const int titles = options.value(QStringLiteral("titles")).toInt();
-    const int runs = std::max(1, options.value(QStringLiteral("runs")).toInt());
-    const QString catalogue =
-        options.isSet(QStringLiteral("catalogue"))
-            ? options.value(QStringLiteral("catalogue"))
-            : QCoreApplication::applicationDirPath() + QStringLiteral("/catalogue-%1").arg(titles);
+    const kv::bench::CatalogueOptions catalogue = kv::bench::catalogueOptions(options);
     kv::setLogEcho(false);
 
     try {
-        ensureCatalogue(catalogue, titles);
-        Cloud cloud(catalogue);
-        const QUrl library(cloud.url.toString() + QStringLiteral("/file/korvane-public/library"));
+        kv::bench::Cloud cloud;
+        cloud.serve(catalogue);
+        const QUrl library(cloud.url().toString() + QStringLiteral("/file/korvane-public/library"));
         QNetworkAccessManager network;
         std::map<QString, QList<double>> figures;
         const auto add = [&figures](const QString& name, const Span& span) {
@@ -429,8 +353,8 @@ int main(int argc, char** argv) {
             figures[name + QStringLiteral(" cpu")].append(span.cpu);
         };
         Stages last;
-        for (int i = 0; i < runs; ++i) {
-            const SyncRun sync = measureSync(cloud.url);
+        for (int i = 0; i < catalogue.runs; ++i) {
+            const SyncRun sync = measureSync(cloud.url());
             if (i == 0 && options.isSet(QStringLiteral("trace")))
                 for (const QString& line : sync.trace) std::printf("%s\n", qPrintable(line));
             const Stages stages = measureStages(network, library);
@@ -463,7 +387,7 @@ int main(int argc, char** argv) {
         const double floorCpu = median(figures["floor cpu"]);
         std::printf("\n%lld titles, %.1f MB gzip, %.1f MB JSON; medians of %d runs\n",
                     qlonglong(last.items), double(last.compressedBytes) / 1e6,
-                    double(last.jsonBytes) / 1e6, runs);
+                    double(last.jsonBytes) / 1e6, catalogue.runs);
         std::printf("%-30s %9s %8s %9s %8s\n", "stage (one thread)", "wall ms", "x floor", "CPU ms",
                     "x floor");
         for (const char* stage : {"download", "gunzip", "JSON parse", "records", "box write"}) {
@@ -474,14 +398,27 @@ int main(int argc, char** argv) {
         }
         std::printf("%-30s %9.1f %8.2f %9.1f %8.2f\n", "floor: inflate + simdjson", floor, 1.0,
                     floorCpu, 1.0);
-        const double sync = median(figures["sync"]);
-        std::printf("%-30s %9.1f %8.2f %9.1f            (goal: wall <= 3.00 x floor)\n",
-                    "whole sync", sync, sync / floor, median(figures["sync cpu"]));
-        std::printf("%-30s %9.1f ms wall, UI thread busy at most %.1f ms  (goal: <= 16 ms)\n",
-                    "longest UI-thread stall", median(figures["stall"]),
-                    median(figures["busy stall"]));
-        std::printf("%-30s %9.0f MB (%.0f MB above the start of the sync)\n", "peak memory (VmHWM)",
-                    median(figures["peak"]), median(figures["peak over start"]));
+        QList<double> ratios;
+        for (qsizetype i = 0; i < figures["sync"].size(); ++i)
+            ratios.append(figures["sync"][i] / figures["floor"][i]);
+        const auto spread = [&figures](const char* name, int decimals = 1) {
+            return kv::bench::describe(kv::bench::spreadOf(figures[name]), decimals).toLocal8Bit();
+        };
+        std::printf("%-30s %9.1f %8.2f %9.1f\n", "whole sync", median(figures["sync"]),
+                    median(ratios), median(figures["sync cpu"]));
+        std::printf("\ngoals, median (min-max) of %d runs:\n", catalogue.runs);
+        std::printf(
+            "  whole sync / floor          %sx   goal <= %.1fx   [sync %s ms, floor %s ms, "
+            "CPU of all threads %s ms]\n",
+            qPrintable(kv::bench::describe(kv::bench::spreadOf(ratios), 2)), kSyncGoal,
+            spread("sync", 0).constData(), spread("floor", 0).constData(),
+            spread("sync cpu", 0).constData());
+        std::printf(
+            "  longest UI-thread stall     %s ms   goal < %.0f ms   [UI thread busy at most "
+            "%s ms of it]\n",
+            spread("stall").constData(), kStallGoalMs, spread("busy stall").constData());
+        std::printf("  peak memory (VmHWM)         %s MB   [%s MB above the start of the sync]\n",
+                    spread("peak", 0).constData(), spread("peak over start", 0).constData());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "library_sync_bench: %s\n", e.what());
         return 1;

@@ -1,7 +1,14 @@
 #include "platform/box/box_file.h"
 
+#include <QSemaphore>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <vector>
 
 #include "platform/box/box_format.h"
 #include "platform/box/box_reader.h"
@@ -24,6 +31,76 @@ public:
     qint64 bytes = 0;
     QString reason;
 };
+
+// A frame's key and, unless it is a deletion, its value.
+struct DecodedFrame {
+    BoxKey key;
+    std::optional<QVariant> value;
+};
+
+// The pool that decodes large boxes; its own, so that an open made on a pool thread never
+// waits for work queued behind it.
+QThreadPool& decodePool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        made->setExpiryTimeout(5000);
+        return made;
+    }();
+    return *pool;
+}
+
+void decodeRange(const std::vector<box::RawFrame>& frames, const AdapterTable& adapters,
+                 std::vector<DecodedFrame>& out, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+        BoxReader reader(frames[i].body, adapters);
+        out[i].key = reader.readKey();
+        if (reader.remaining() != 0) out[i].value = reader.readValue();
+    }
+}
+
+// Decoding is most of an open, and frames decode independently of each other, so a large
+// box is cut into runs decoded on several threads (this one among them). A frame that
+// does not decode throws what decoding it alone throws; of several, the first in the file.
+std::vector<DecodedFrame> decodeFrames(const std::vector<box::RawFrame>& frames,
+                                       const AdapterTable& adapters) {
+    constexpr size_t kFramesPerRun = 4096;
+    std::vector<DecodedFrame> out(frames.size());
+    const size_t runs = std::min<size_t>((frames.size() + kFramesPerRun - 1) / kFramesPerRun,
+                                         size_t(decodePool().maxThreadCount()) + 1);
+    if (runs <= 1) {
+        decodeRange(frames, adapters, out, 0, frames.size());
+        return out;
+    }
+    const size_t perRun = (frames.size() + runs - 1) / runs;
+    std::vector<std::exception_ptr> errors(runs);
+    QSemaphore finished;
+    const auto decodeRun = [&](size_t run) {
+        try {
+            decodeRange(frames, adapters, out, run * perRun,
+                        std::min(frames.size(), (run + 1) * perRun));
+        } catch (...) {
+            errors[run] = std::current_exception();
+        }
+    };
+    for (size_t run = 1; run < runs; ++run) {
+        decodePool().start([&, run] {
+            decodeRun(run);
+            finished.release();
+        });
+    }
+    decodeRun(0);
+    finished.acquire(int(runs - 1));
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
+    return out;
+}
+
+quint64 nextGeneration() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 
 void removeQuietly(BoxFileSystem& fs, const QString& path) {
     try {
@@ -89,19 +166,20 @@ void BoxFile::load() {
     const auto adapters = registry_->snapshot();
     DamageReport damage;
     box::FrameReader frames(data, &damage);
-    box::RawFrame frame;
+    std::vector<box::RawFrame> raw;
+    for (box::RawFrame frame; frames.next(frame);) raw.push_back(frame);
+    // A checksum-valid frame that does not decode is not repaired: the open fails and the
+    // file stays as it is.
+    std::vector<DecodedFrame> decoded = decodeFrames(raw, *adapters);
     auto hint = index_.end();
-    while (frames.next(frame)) {
-        // A checksum-valid frame that does not decode is not repaired: the open fails
-        // and the file stays as it is.
-        BoxReader reader(frame.body, *adapters);
-        BoxKey key = reader.readKey();
-        if (reader.remaining() == 0) {
+    for (size_t i = 0; i < raw.size(); ++i) {
+        BoxKey& key = decoded[i].key;
+        if (!decoded[i].value) {
             superseded_ += static_cast<qint64>(index_.erase(key));
             hint = index_.end();
             continue;
         }
-        Entry entry{reader.readValue(), frame.offset, frame.length};
+        Entry entry{std::move(*decoded[i].value), raw[i].offset, raw[i].length};
         // Files written in key order load with a hint in constant time per key.
         if (hint != index_.end() && hint->first < key) {
             auto next = std::next(hint);
@@ -127,6 +205,7 @@ void BoxFile::load() {
         file_->truncate(end);
     }
     writer_ = box::FrameWriter(file_.get(), end);
+    generation_ = nextGeneration();
 }
 
 void BoxFile::checkOpen() const {
@@ -143,7 +222,7 @@ std::shared_ptr<const AdapterTable> BoxFile::adapters() const {
 }
 
 BoxStats BoxFile::stats() const {
-    return BoxStats{static_cast<qint64>(index_.size()), superseded_, writer_.end()};
+    return BoxStats{static_cast<qint64>(index_.size()), superseded_, writer_.end(), generation_};
 }
 
 void BoxFile::write(box::FrameBatch& batch) {
@@ -159,6 +238,7 @@ void BoxFile::write(box::FrameBatch& batch) {
         if (!inserted) ++superseded_;
         it->second = Entry{std::move(item.value), at + item.offset, item.length};
     }
+    generation_ = nextGeneration();
     compactIfDue();
 }
 
@@ -182,6 +262,7 @@ void BoxFile::clear() {
     superseded_ = 0;
     retryCompactionAt_ = 0;
     writer_ = box::FrameWriter(file_.get(), 0);
+    generation_ = nextGeneration();
 }
 
 void BoxFile::compactIfDue() {

@@ -26,6 +26,9 @@ struct BoxStats {
     qint64 liveKeys = 0;
     qint64 superseded = 0;  // frames in the file that no live key points at any more
     qint64 fileSize = 0;    // the write position
+    // Taken anew, from one count for the whole process, by every open, write and clear: equal
+    // generations mean equal contents (sizes can match after a clear or a compaction).
+    quint64 generation = 0;
 };
 
 // One open box: its files, its lock and the full in-memory index. Untyped; Box<T> puts a
@@ -95,6 +98,7 @@ private:
     box::FrameWriter writer_;
     Index index_;
     qint64 superseded_ = 0;
+    quint64 generation_ = 0;  // see BoxStats
     qint64 retryCompactionAt_ = 0;
     bool open_ = false;
     std::function<void()> onClosed_;

@@ -16,11 +16,13 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/models/ui/upload_card_model.h"
 #include "app/providers/posters/content_provider_base.h"
 #include "app/services/box_service.h"
 #include "app/utils/filter_utils.h"
+#include "app/utils/heap_trim.h"
 #include "app/utils/string_casing.h"
 #include "platform/async/next_emission.h"
 #include "platform/log/log.h"
@@ -158,12 +160,34 @@ private:
         (void)QtConcurrent::run([list = std::move(list)]() mutable { list = QList<T>(); });
     }
 
-    static std::shared_ptr<const FilterTextIndex> indexOf(QList<T> items) {
-        return buildFilterTextIndex(items);
+    // The same for a whole box's records read before; what they held goes back to the
+    // system.
+    static void releaseSnapshotOffThread(QList<T> list) {
+        if (list.isEmpty() || !list.isDetached()) return;
+        (void)QtConcurrent::run([list = std::move(list)]() mutable {
+            list = QList<T>();
+            trimFreedHeap();
+        });
+    }
+
+    // The records as a pass reads them: in the default order, so that the pass a grid runs
+    // when it opens (no search, no filter) hands this very list on, and with their index.
+    struct Snapshot {
+        QList<T> items;
+        std::shared_ptr<const std::vector<qsizetype>> origin;
+        std::shared_ptr<const FilterTextIndex> index;
+    };
+
+    static Snapshot prepare(QList<T> all) {
+        DefaultOrdered<T> ordered = defaultOrdered(all);
+        all = QList<T>();  // its records live on in the ordered list
+        std::shared_ptr<const FilterTextIndex> index = buildFilterTextIndex(ordered.items);
+        return Snapshot{std::move(ordered.items), std::move(ordered.origin), std::move(index)};
     }
 
     static bool sameStats(const kv::BoxStats& a, const kv::BoxStats& b) {
-        return a.liveKeys == b.liveKeys && a.superseded == b.superseded && a.fileSize == b.fileSize;
+        return a.generation == b.generation && a.liveKeys == b.liveKeys &&
+               a.superseded == b.superseded && a.fileSize == b.fileSize;
     }
 
     // One read-filter-sort; false when the holder went away meanwhile.
@@ -171,8 +195,8 @@ private:
         QPointer<ContentProviderBase> self(this);
         const QString box = boxName_;
         try {
-            // Every write moves the box's write position, so unchanged statistics mean the
-            // records read last are still current.
+            // Every open, write and clear of a box takes a new generation, so unchanged
+            // statistics mean the records read last are still current.
             const kv::Box<T> opened = co_await boxes_.openTypedBox<T>(box);
             if (!self) co_return false;
             const kv::BoxStats stats = opened.stats();
@@ -180,12 +204,14 @@ private:
                 QList<T> all = co_await boxes_.getAll<T>(box);
                 if (!self) co_return false;
                 boxChanged_ = false;  // a change announced from here on is read next pass
-                QFuture<std::shared_ptr<const FilterTextIndex>> indexing =
-                    QtConcurrent::run(&BaseContentProvider::indexOf, all);
-                std::shared_ptr<const FilterTextIndex> index = co_await indexing;
+                QFuture<Snapshot> preparing =
+                    QtConcurrent::run(&BaseContentProvider::prepare, std::move(all));
+                Snapshot prepared = co_await preparing;
+                preparing = QFuture<Snapshot>();  // its result shares the records
                 if (!self) co_return false;
-                releaseOffThread(std::exchange(snapshot_, std::move(all)));
-                snapshotIndex_ = std::move(index);
+                releaseSnapshotOffThread(std::exchange(snapshot_, std::move(prepared.items)));
+                snapshotOrigin_ = std::move(prepared.origin);
+                snapshotIndex_ = std::move(prepared.index);
                 snapshotStats_ = stats;
             }
             kv::log(QString::fromUtf8("🔍 [%1] Read %2 records").arg(box).arg(snapshot_.size()));
@@ -200,6 +226,7 @@ private:
             params.sortType = sortType_.value_or(CatalogueSortType::latest);
             params.sortOrder = sortOrder_;
             params.index = snapshotIndex_;
+            params.origin = snapshotOrigin_;
             QList<T> result = co_await runner_(std::move(params));
             if (!self) co_return false;
             releaseOffThread(std::exchange(items_, std::move(result)));
@@ -212,7 +239,8 @@ private:
         co_return true;
     }
 
-    QList<T> snapshot_;  // the box's records as the last read gave them
+    QList<T> snapshot_;  // the box's records as the last read gave them, in the default order
+    std::shared_ptr<const std::vector<qsizetype>> snapshotOrigin_;  // their places in that read
     std::shared_ptr<const FilterTextIndex> snapshotIndex_;
     kv::BoxStats snapshotStats_;
     WorkerRunner runner_ = [](FilterParams<T> params) {

@@ -55,10 +55,18 @@ void ContentProviderBase::removeFilter(CatalogueFilterType key, const QVariant& 
 }
 
 QCoro::Task<> ContentProviderBase::loadFromCache() {
+    return load(true);
+}
+
+QCoro::Task<> ContentProviderBase::load(bool reread) {
     kv::log(QString::fromUtf8("📦 Loading %1 from cache...").arg(boxName_));
     const QString box = boxName_;
     try {
-        co_await applyFiltersAndSort();
+        if (reread) {
+            co_await applyFiltersAndSort();
+        } else {
+            co_await runPasses();
+        }
     } catch (const std::exception& error) {
         kv::log(QString::fromUtf8("❌ Error loading %1 from cache: %2")
                     .arg(box, QString::fromUtf8(error.what())));
@@ -85,7 +93,9 @@ void ContentProviderBase::onSyncComplete(const QString& section) {
         section == QLatin1StringView("all") || (!section.isEmpty() && boxName_.startsWith(section));
     if (!concernsBox) return;
     kv::log(QStringLiteral("🔔 %1: Sync complete for [%2], refreshing...").arg(boxName_, section));
-    kv::detach(QStringLiteral("%1 reload").arg(boxName_), loadFromCache());
+    // A sync announces a section, then "all": the box is read again only when it changed
+    // since the last read, so one sync costs one read of it.
+    kv::detach(QStringLiteral("%1 reload").arg(boxName_), load(false));
 }
 
 void ContentProviderBase::notify() {

@@ -90,6 +90,9 @@ protected:
     void startPass();
     // Runs passes until no rerun is pending.
     virtual QCoro::Task<> runPasses() = 0;
+    // loadFromCache; without `reread` the box is read again only if it changed since the
+    // last read.
+    QCoro::Task<> load(bool reread);
 
     QString boxName_;
     bool loading_ = false;

@@ -72,6 +72,30 @@ TEST_F(CatalogueProviders, PassesNotifyAtBothEdgesAndFilterTheBox) {
     EXPECT_EQ(movies.sortOrder(), SortOrder::desc);
 }
 
+// After a sync's section event the box is read again when its contents changed, even when
+// a clear and a rewrite left every size as it was; the "all" that follows reads nothing
+// new: the list the pass a grid opens with hands on stays the one read.
+TEST_F(CatalogueProviders, ASyncRereadsAChangedBoxOnceWhateverItsSizes) {
+    seedMovies();
+    MoviesProvider movies(store());
+    runTask(movies.loadFromCache());
+    BoxService boxes(store());
+    runTask(boxes.clearBox<Movie>(BoxService::kMoviesBox));
+    putMovies({movieAt("m1", "Night Ride", 1, {"Action"}, 50),
+               movieAt("m2", "Morning", 3, {"Drama"}, 0),
+               movieAt("m3", "nightfall", 2, {"Action", "Drama"}, 0)});
+    movies.onSyncComplete(QStringLiteral("movies"));
+    ASSERT_TRUE(spinUntil([&] { return !movies.isLoading(); }));
+    ASSERT_EQ(idsOf(movies.items()), (QStringList{"m2", "m3", "m1"}));
+    EXPECT_EQ(movies.items().last().title, "Night Ride");
+
+    const Movie* read = movies.items().constData();
+    movies.onSyncComplete(QStringLiteral("all"));
+    ASSERT_TRUE(spinUntil([&] { return !movies.isLoading(); }));
+    EXPECT_EQ(movies.items().constData(), read);
+    EXPECT_EQ(movies.items().last().title, "Night Ride");
+}
+
 TEST_F(CatalogueProviders, RemoveFilterAndClearAllFilters) {
     seedMovies();
     MoviesProvider movies(store());

@@ -176,6 +176,47 @@ TEST(CatalogueFilterWorker, AlphabeticalComparesCodeUnits) {
     EXPECT_EQ(idsOf(performUniversalFilter(params)), (QStringList{"d", "u", "z", "e"}));
 }
 
+// A holder keeps its records in the default order with their read positions: every pass
+// over them gives what the same pass over the records in read order gives, ties included,
+// and the pass a grid opens with hands the list itself on.
+TEST(CatalogueFilterWorker, ThePassOverTheDefaultOrderMatchesThePassOverTheReadOrder) {
+    using S = CatalogueSortType;
+    QList<Movie> read;
+    for (int i = 0; i < 12; ++i) {
+        // Few distinct values, so that every key has ties.
+        Movie m = movie(QStringLiteral("m%1").arg(i), i % 2 ? "night" : "Day", {"action"}, {},
+                        50 * (i % 3));
+        m.rating = double(i % 4);
+        m.views = i % 2;
+        m.createdAt = QDateTime(QDate(2024, 1, 1 + i % 3), QTime(0, 0), Qt::UTC);
+        if (i == 5) m.createdAt = QDateTime();  // an invalid time comes first
+        read.append(m);
+    }
+    const DefaultOrdered<Movie> ordered = defaultOrdered(read);
+    ASSERT_EQ(ordered.origin->size(), size_t(read.size()));
+    for (qsizetype i = 0; i < read.size(); ++i)
+        EXPECT_EQ(ordered.items[i].id, read[qsizetype((*ordered.origin)[size_t(i)])].id);
+
+    const QList<std::pair<FilterMap, QString>> queries{
+        {{}, {}}, {{}, "nig"}, {{{F::price, QStringList{"free"}}}, {}}};
+    for (const auto& [filters, search] : queries) {
+        for (int key = 0; key <= int(S::alphabetical); ++key) {
+            for (const SortOrder order : {SortOrder::asc, SortOrder::desc}) {
+                FilterParams<Movie> inRead{read, search, filters, S(key), order};
+                FilterParams<Movie> inDefault{ordered.items, search,  filters,       S(key),
+                                              order,         nullptr, ordered.origin};
+                EXPECT_EQ(idsOf(performUniversalFilter(inDefault)),
+                          idsOf(performUniversalFilter(inRead)))
+                    << sortKeyName(S(key)).toStdString() << " " << int(order) << " "
+                    << search.toStdString();
+            }
+        }
+    }
+    FilterParams<Movie> opening{ordered.items, {}, {}, S::latest, SortOrder::desc, nullptr,
+                                ordered.origin};
+    EXPECT_EQ(performUniversalFilter(opening).constData(), ordered.items.constData());
+}
+
 TEST(CatalogueFilterWorker, FilterMapKeepsInsertionOrder) {
     FilterMap map;
     map.insert(F::quality, QStringList{"hd"});

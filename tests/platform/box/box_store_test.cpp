@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <map>
 
 #include "platform/box/compaction.h"
 #include "tests/platform/box/box_test_support.h"
@@ -169,6 +170,43 @@ TEST_F(BoxStoreTest, ADecodingErrorInASoundFrameFailsTheOpenAndTouchesNothing) {
         EXPECT_FALSE(store.isBoxOpen("damaged"));
         EXPECT_FALSE(QFileInfo::exists(path("damaged.lock")));
     }
+}
+
+// A large box decodes on several threads: what it holds, its superseded count and, when
+// frames do not decode, the error of the first of them are those of reading it in order.
+TEST_F(BoxStoreTest, ALargeBoxOpensAsItsFramesReadInOrder) {
+    QList<QByteArray> frames;
+    std::map<QByteArray, QString> expected;
+    qint64 superseded = 0;
+    for (int i = 0; i < 30000; ++i) {
+        const QByteArray key = "k" + QByteArray::number(i % 12000);
+        if (i % 7 == 3) {
+            frames.append(frame(textKey(key)));
+            superseded += qint64(expected.erase(key));
+            continue;
+        }
+        frames.append(textFrame(key, QByteArray::number(i)));
+        if (!expected.insert_or_assign(key, QString::number(i)).second) ++superseded;
+    }
+    writeBox(frames.join(), "big.box");
+    {
+        auto box = store.openUntypedBox("big");
+        EXPECT_EQ(box.size(), qsizetype(expected.size()));
+        EXPECT_EQ(box.stats().superseded, superseded);
+        for (const auto& [key, value] : expected)
+            ASSERT_EQ(box.get(QString::fromLatin1(key)), std::optional<QVariant>(value))
+                << key.data();
+        box.close();
+    }
+
+    frames[15000] = frame(textKey("b") + QByteArray(1, '\x0d'));
+    frames[25000] = frame(textKey("b") + QByteArray::fromHex("04 01000000 ff"));
+    const QByteArray broken = frames.join();
+    writeBox(broken, "big.box");
+    EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("big"); }),
+              "Cannot read, unknown typeId: 13. Did you forget to register an adapter?");
+    EXPECT_EQ(readFile(path("big.box")), broken);
+    EXPECT_FALSE(store.isBoxOpen("big"));
 }
 
 // One sound frame holding 50,000 nested lists used to exhaust the stack at every open. It

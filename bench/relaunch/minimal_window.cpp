@@ -1,0 +1,39 @@
+// The floor of the relaunch benchmark: the least a Qt Widgets program does to show a
+// window of the app's size. It writes "first frame" to stderr after its first paint, then
+// quits.
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+class Window : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Qt::white);
+        if (painted_) return;
+        painted_ = true;
+        // After the paint has reached the screen: the next turn of the event loop.
+        QTimer::singleShot(0, this, [] {
+            std::fprintf(stderr, "first frame\n");
+            std::fflush(stderr);
+            QCoreApplication::quit();
+        });
+    }
+
+private:
+    bool painted_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Window window;
+    window.setWindowTitle(QStringLiteral("Korvane"));
+    window.resize(1280, 720);
+    window.show();
+    return app.exec();
+}
