@@ -1,9 +1,12 @@
 #include "app/screens/admin/collection_upload/collection_upload_screen.h"
 
 #include <QFileInfo>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -20,6 +23,8 @@
 #include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/media_picker.h"
 #include "app/widgets/uploads/upload_dialogs.h"
+#include "app/widgets/uploads/upload_form_parts.h"
+#include "app/widgets/uploads/upload_screen_parts.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/page_view.h"
@@ -40,23 +45,40 @@ namespace {
 constexpr int kPosterPickQuality = 70;
 constexpr std::chrono::seconds kNoDurationLimit{0};
 
-QString errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
+// A step's 24-pixel circle: a white check on green when the step is complete, else its
+// number on the primary colour once reached, or faded on a faint outline colour ahead.
+QIcon stepCircle(int number, bool done, bool reached) {
+    const kv::Theme& theme = kv::currentTheme();
+    constexpr int kSize = 24;
+    constexpr qreal kRatio = 2.0;
+    QPixmap pixmap(QSize(kSize, kSize) * kRatio);
+    pixmap.setDevicePixelRatio(kRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = theme.color(kv::ColorRole::outline);
+    fill.setAlphaF(0.25f);
+    if (done)
+        fill = upload_parts::kGreen;
+    else if (reached)
+        fill = theme.color(kv::ColorRole::primary);
+    painter.setBrush(fill);
+    const QRectF box(0, 0, kSize, kSize);
+    painter.drawEllipse(box);
+    if (done) {
+        kv::paintIcon(painter, box.adjusted(4, 4, -4, -4), QStringLiteral("check"), Qt::white);
+    } else {
+        QFont font = upload_parts::font(kv::TextRole::labelMedium);
+        font.setBold(true);
+        painter.setFont(font);
+        QColor faded = theme.color(kv::ColorRole::onSurfaceVariant);
+        faded.setAlphaF(0.7f);
+        painter.setPen(reached ? theme.color(kv::ColorRole::onPrimary) : faded);
+        painter.drawText(box, Qt::AlignCenter, QString::number(number));
     }
-}
-
-QWidget* scrolled(QWidget* page) {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(page);
-    return area;
+    painter.end();
+    return QIcon(pixmap);
 }
 
 }  // namespace
@@ -122,18 +144,31 @@ CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
     column->setSpacing(0);
     column->addWidget(buildAppBar());
 
+    // Under the title, 100 pixels: the step tabs and how far along the steps the user is.
+    auto* steps = new QWidget;
+    steps->setFixedHeight(kStepsHeight);
+    auto* stepsColumn = new QVBoxLayout(steps);
+    stepsColumn->setContentsMargins(0, 0, 0, 0);
+    stepsColumn->setSpacing(0);
     tabs_ = new QTabBar;
     tabs_->setObjectName(QStringLiteral("stepTabs"));
-    tabs_->setUsesScrollButtons(true);
-    tabs_->setExpanding(false);
-    tabs_->setDrawBase(false);
-    for (int i = 0; i < kStepCount; ++i) tabs_->addTab(QString());
-    column->addWidget(tabs_);
+    for (int i = 0; i < kStepCount; ++i) {
+        // A tab's text marks its shortcut with "&": "DJ & Genre" must show its ampersand.
+        QString title = stepTitles()[i];
+        tabs_->addTab(title.replace(u'&', QStringLiteral("&&")));
+    }
+    styleStepTabs(tabs_);
+    tabs_->setIconSize(QSize(24, 24));
+    stepsColumn->addStretch();
+    stepsColumn->addWidget(tabs_);
+    stepsColumn->addStretch();
     stepBar_ = new QProgressBar;
+    stepBar_->setObjectName(QStringLiteral("stepProgress"));
     stepBar_->setRange(0, kStepCount);
     stepBar_->setTextVisible(false);
     stepBar_->setFixedHeight(4);
-    column->addWidget(stepBar_);
+    stepsColumn->addWidget(stepBar_);
+    column->addWidget(steps);
 
     details_ = new CollectionDetailsForm(callbacks_);
     dj_ = new DjManagementForm(callbacks_);
@@ -141,28 +176,41 @@ CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
     pricing_ = new PricingStrategyForm(callbacks_);
     publish_ = new AdvancedSettingsForm(callbacks_);
 
+    // Mobile: the progress card above the pages; tablet: pages in three fifths, the card in
+    // the two fifths beside them; desktop: the card in the progress sidebar.
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     body->addWidget(buildSidebar());
     auto* main = new QVBoxLayout;
     main->setContentsMargins(0, 0, 0, 0);
-    progressCard_ = new QWidget;
-    progressCard_->setObjectName(QStringLiteral("uploadProgressCard"));
-    auto* cardColumn = new QVBoxLayout(progressCard_);
-    progressLabel_ = new QLabel;
-    progressLabel_->setTextFormat(Qt::PlainText);
-    progressLabel_->setWordWrap(true);
-    kv::applyTextStyle(progressLabel_, kv::TextRole::bodyMedium);
-    cardColumn->addWidget(progressLabel_);
-    progressCard_->hide();
-    main->addWidget(progressCard_);
+    main->setSpacing(0);
+    topCard_ = new CollectionProgressCard;
+    topCard_->setObjectName(QStringLiteral("topProgressCard"));
+    topCard_->hide();
+    auto* topSlot = new QHBoxLayout;
+    topSlot->setContentsMargins(12, 8, 12, 0);
+    topSlot->addWidget(topCard_);
+    main->addLayout(topSlot);
+    auto* pagesRow = new QHBoxLayout;
+    pagesRow->setContentsMargins(0, 0, 0, 0);
+    pagesRow->setSpacing(0);
     pages_ = new kv::PageView;
     pages_->setObjectName(QStringLiteral("collectionPages"));
     for (QWidget* page :
          std::initializer_list<QWidget*>{details_, dj_, movies_, pricing_, publish_})
-        pages_->addPage(scrolled(page));
-    main->addWidget(pages_, 1);
+        pages_->addPage(scrolledPage(page));
+    pagesRow->addWidget(pages_, 3);
+    sidePanel_ = new QWidget;
+    sidePanel_->setObjectName(QStringLiteral("sideProgressPanel"));
+    auto* sideColumn = new QVBoxLayout(sidePanel_);
+    sideColumn->setContentsMargins(8, 16, 16, 16);
+    sideCard_ = new CollectionProgressCard;
+    sideColumn->addWidget(sideCard_);
+    sideColumn->addStretch();
+    sidePanel_->hide();
+    pagesRow->addWidget(sidePanel_, 2);
+    main->addLayout(pagesRow, 1);
     body->addLayout(main, 1);
     column->addLayout(body, 1);
     column->addWidget(buildBottomBar());
@@ -181,32 +229,12 @@ CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
 CollectionUploadScreen::~CollectionUploadScreen() = default;
 
 QWidget* CollectionUploadScreen::buildAppBar() {
-    const kv::Theme& theme = kv::currentTheme();
-    auto* bar = new QWidget;
-    bar->setFixedHeight(56);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    back_ = new QToolButton;
-    back_->setObjectName(QStringLiteral("backButton"));
-    back_->setIcon(
-        kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::onSurface), 24));
-    back_->setIconSize(QSize(24, 24));
-    back_->setAutoRaise(true);
+    const UploadAppBar bar = makeUploadAppBar(QStringLiteral("Create Collection"));
+    back_ = bar.back;
+    unsavedBadge_ = bar.unsavedBadge;
     connect(back_, &QToolButton::clicked, this,
             [this] { kv::detach(QStringLiteral("leave collection upload"), leave()); });
-    auto* title = new QLabel(QStringLiteral("Create Collection"));
-    kv::applyTextStyle(title, kv::TextRole::titleLarge);
-    unsavedBadge_ = new QLabel(QStringLiteral("⚠ Unsaved"));
-    unsavedBadge_->setObjectName(QStringLiteral("unsavedBadge"));
-    unsavedBadge_->setFixedHeight(26);
-    unsavedBadge_->setStyleSheet(
-        QStringLiteral("background: rgba(255,152,0,0.18); color: #FF9800;"
-                       " border-radius: 12px; padding: 2px 10px; font-weight: 600;"));
-    row->addWidget(back_);
-    row->addSpacing(8);
-    row->addWidget(title, 1);
-    row->addWidget(unsavedBadge_, 0, Qt::AlignVCenter);
-    return bar;
+    return bar.bar;
 }
 
 QWidget* CollectionUploadScreen::buildSidebar() {
@@ -215,16 +243,36 @@ QWidget* CollectionUploadScreen::buildSidebar() {
     sidebar_->setFixedWidth(kSidebarWidth);
     auto* column = new QVBoxLayout(sidebar_);
     column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
+    column->setSpacing(14);
     auto* title = new QLabel(QStringLiteral("Upload Progress"));
     kv::applyTextStyle(title, kv::TextRole::titleMedium);
     column->addWidget(title);
     for (int i = 0; i < kStepCount; ++i) {
-        auto* line = new QLabel;
-        kv::applyTextStyle(line, kv::TextRole::bodyLarge);
-        column->addWidget(line);
-        sidebarSteps_.append(line);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* sign = new QLabel;
+        sign->setFixedSize(24, 24);
+        auto* name = new QLabel(stepTitles()[i]);
+        name->setTextFormat(Qt::PlainText);
+        kv::applyTextStyle(name, kv::TextRole::bodyLarge);
+        row->addWidget(sign);
+        row->addWidget(name, 1);
+        column->addLayout(row);
+        sidebarSteps_.append(std::pair<QLabel*, QLabel*>(sign, name));
     }
+    sidebarProgress_ = new QWidget;
+    auto* part = new QVBoxLayout(sidebarProgress_);
+    part->setContentsMargins(0, 8, 0, 0);
+    part->setSpacing(12);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;")
+                            .arg(kv::cssColor(kv::currentTheme().color(kv::ColorRole::divider))));
+    part->addWidget(line);
+    sidebarCard_ = new CollectionProgressCard;
+    part->addWidget(sidebarCard_);
+    sidebarProgress_->hide();
+    column->addWidget(sidebarProgress_);
     column->addStretch();
     return sidebar_;
 }
@@ -330,8 +378,9 @@ QCoro::Task<> CollectionUploadScreen::pickPoster(int index) {
         failure = std::current_exception();
     }
     if (self)
-        showUploadMessage(this, QStringLiteral("Failed to pick poster: ") + errorText(failure),
-                          false);
+        showUploadMessage(
+            this, QStringLiteral("Failed to pick poster: ") + kv::describeException(failure),
+            false);
 }
 
 QCoro::Task<> CollectionUploadScreen::pickVideo(int index) {
@@ -354,8 +403,8 @@ QCoro::Task<> CollectionUploadScreen::pickVideo(int index) {
         failure = std::current_exception();
     }
     if (self)
-        showUploadMessage(this, QStringLiteral("Failed to pick video: ") + errorText(failure),
-                          false);
+        showUploadMessage(
+            this, QStringLiteral("Failed to pick video: ") + kv::describeException(failure), false);
 }
 
 void CollectionUploadScreen::refresh() {
@@ -374,18 +423,14 @@ void CollectionUploadScreen::refreshChrome() {
     if (tabs_->currentIndex() != step_) tabs_->setCurrentIndex(step_);
     for (int i = 0; i < kStepCount; ++i) {
         const bool done = isStepComplete(i);
-        const QString sign = done ? QStringLiteral("✔") : QString::number(i + 1);
-        // A tab's text marks its shortcut with "&": "DJ & Genre" must show its ampersand.
-        QString title = stepTitles()[i];
-        tabs_->setTabText(i,
-                          sign + QStringLiteral("  ") + title.replace(u'&', QStringLiteral("&&")));
-        tabs_->setTabTextColor(i, done ? QColor(0xFF4CAF50)
-                                       : theme.color(i <= step_ ? kv::ColorRole::primary
-                                                                : kv::ColorRole::onSurfaceVariant));
-        sidebarSteps_[i]->setText((done ? QStringLiteral("✔  ") : QStringLiteral("○  ")) +
-                                  stepTitles()[i]);
-        sidebarSteps_[i]->setStyleSheet(done ? QStringLiteral("color: #4CAF50; font-weight: 700;")
-                                             : QString());
+        tabs_->setTabIcon(i, stepCircle(i + 1, done, i <= step_));
+        auto [sign, name] = sidebarSteps_[i];
+        sign->setPixmap(
+            done ? kv::iconPixmap(QStringLiteral("check_circle"), upload_parts::kGreen, 24)
+                 : kv::iconPixmap(QStringLiteral("radio_button_checked"), QColor(0xFFBDBDBD), 24));
+        name->setStyleSheet(
+            done ? QStringLiteral("color: %1; font-weight: 700;").arg(upload_parts::kGreen.name())
+                 : QString());
     }
     stepBar_->setValue(step_ + 1);
     previous_->setVisible(step_ > 0);
@@ -405,27 +450,17 @@ void CollectionUploadScreen::refreshChrome() {
 }
 
 void CollectionUploadScreen::refreshProgress() {
-    const bool desktop = ResponsiveLayout::choose(width(), window() ? window()->size() : size(),
-                                                  false, false, true, false)
-                             .kind == ResponsiveLayout::Kind::desktop;
-    sidebar_->setVisible(desktop);
-    progressCard_->setVisible(uploading_);
-    progressLabel_->setText(progressText());
+    const ResponsiveLayout::Kind kind = uploadLayoutKind(this);
+    sidebar_->setVisible(kind == ResponsiveLayout::Kind::desktop);
+    topCard_->setVisible(uploading_ && kind == ResponsiveLayout::Kind::mobile);
+    sidePanel_->setVisible(uploading_ && kind == ResponsiveLayout::Kind::tablet);
+    sidebarProgress_->setVisible(uploading_ && kind == ResponsiveLayout::Kind::desktop);
+    for (CollectionProgressCard* card : {topCard_, sideCard_, sidebarCard_})
+        card->setState(status_, progress_);
 }
 
 QString CollectionUploadScreen::progressText() const {
-    QStringList lines{QStringLiteral("⟳ ") + status_};
-    const auto percent = [](const UploadProgress& p) {
-        return QString::number(int(std::trunc(p.progress * 100))) + u'%';
-    };
-    for (const auto& [id, entry] : progress_) {
-        if (!entry.poster && !entry.video) continue;
-        lines.append(entry.title);
-        if (entry.poster && entry.poster->progress < 1)
-            lines.append(QStringLiteral("  Poster ") + percent(*entry.poster));
-        if (entry.video) lines.append(QStringLiteral("  Video ") + percent(*entry.video));
-    }
-    return lines.join(u'\n');
+    return progressCard()->text();
 }
 
 void CollectionUploadScreen::setStatus(const QString& text) {
@@ -442,26 +477,14 @@ void CollectionUploadScreen::resizeEvent(QResizeEvent* event) {
 void CollectionUploadScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshProgress();
-    if (kv::Route* route = kv::Route::of(this)) {
-        // The system's back action: held while something is unsaved, until "Discard".
-        route->setWillPop([this] { return confirmLeaving(); });
-    }
-}
-
-QCoro::Task<bool> CollectionUploadScreen::confirmLeaving() {
-    if (!unsaved_) co_return true;
-    co_return co_await confirmDiscard(this);
+    // The system's back action: held while something is unsaved, until "Discard".
+    guardSystemBack(this, [this] { return unsaved_; });
 }
 
 QCoro::Task<> CollectionUploadScreen::leave() {
     if (uploading_) co_return;
-    QPointer<CollectionUploadScreen> self(this);
-    if (unsaved_) {
-        auto asking = confirmDiscard(this);
-        const bool discard = co_await std::move(asking);
-        if (!self || !discard) co_return;
-    }
-    returnToUploadDashboard(this);
+    auto leaving = leaveForDashboard(this, unsaved_);
+    co_await std::move(leaving);
 }
 
 void CollectionUploadScreen::resetForm() {
@@ -496,7 +519,7 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
     uploading_ = true;
     progress_.clear();
     for (const MovieUploadData& entry : snapshot.entries)
-        progress_.append({entry.id, EntryProgress{entry.title, {}, {}}});
+        progress_.append(EntryProgress{entry.title, {}, {}});
     refreshChrome();
     setStatus(QStringLiteral("Initializing upload..."));
 
@@ -520,7 +543,7 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
                 poster,
                 [self, i](const UploadProgress& p) {
                     if (!self) return;
-                    self->progress_[i].second.poster = p;
+                    self->progress_[i].poster = p;
                     self->refreshProgress();
                 },
                 posterObjectKey(collectionId, entry.id));
@@ -533,7 +556,7 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
                 entry.videoPath,
                 [self, i](const UploadProgress& p) {
                     if (!self) return;
-                    self->progress_[i].second.video = p;
+                    self->progress_[i].video = p;
                     self->refreshProgress();
                 },
                 videoObjectKey(collectionId, entry.id));
@@ -564,7 +587,8 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
     if (failure) {
         refreshChrome();
         if (mounted)
-            showUploadMessage(this, QStringLiteral("Upload failed: ") + errorText(failure), false);
+            showUploadMessage(
+                this, QStringLiteral("Upload failed: ") + kv::describeException(failure), false);
         co_return;
     }
     unsaved_ = false;
@@ -598,4 +622,15 @@ QCoro::Task<> CollectionUploadScreen::showSuccessDialog(int count) {
         resetForm();
     else if (answer.toString() == QStringLiteral("close"))
         returnToUploadDashboard(this);
+}
+
+CollectionProgressCard* CollectionUploadScreen::progressCard() const {
+    switch (uploadLayoutKind(this)) {
+        case ResponsiveLayout::Kind::desktop:
+            return sidebarCard_;
+        case ResponsiveLayout::Kind::tablet:
+            return sideCard_;
+        default:
+            return topCard_;
+    }
 }

@@ -16,6 +16,7 @@
 #include "app/core/screen_context.h"
 #include "app/models/ui/upload_progress.h"
 #include "app/screens/admin/collection_upload/collection_forms.h"
+#include "app/screens/admin/collection_upload/collection_progress_card.h"
 #include "app/screens/admin/collection_upload/collection_upload_rules.h"
 #include "app/services/direct_upload_service.h"
 
@@ -34,6 +35,7 @@ class CollectionUploadScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSidebarWidth = 300;
+    static constexpr int kStepsHeight = 100;
 
     explicit CollectionUploadScreen(QWidget* parent = nullptr);
     ~CollectionUploadScreen() override;
@@ -75,7 +77,10 @@ public:
     [[nodiscard]] kv::Button* mainButton() const { return main_; }
     [[nodiscard]] QToolButton* backButton() const { return back_; }
     [[nodiscard]] QLabel* unsavedBadge() const { return unsavedBadge_; }
-    [[nodiscard]] QWidget* progressCard() const { return progressCard_; }
+    // The progress card the current layout shows: above the pages, beside them, or in the
+    // sidebar.
+    [[nodiscard]] collection_upload::CollectionProgressCard* progressCard() const;
+    [[nodiscard]] QWidget* sidebar() const { return sidebar_; }
     [[nodiscard]] QString progressText() const;
 
 signals:
@@ -97,7 +102,6 @@ private:
     void refreshProgress();
     void setStatus(const QString& text);
     QCoro::Task<> showSuccessDialog(int count);
-    QCoro::Task<bool> confirmLeaving();
 
     ScreenContext& app_;
     collection_upload::CollectionFormValues values_;
@@ -106,13 +110,8 @@ private:
     bool unsaved_ = false;
     bool uploading_ = false;
     QString status_;
-    // Progress of the entries being uploaded, by entry id, with their titles as published.
-    struct EntryProgress {
-        QString title;
-        std::optional<UploadProgress> poster;
-        std::optional<UploadProgress> video;
-    };
-    QList<std::pair<QString, EntryProgress>> progress_;
+    // Progress of the entries being published, in their order.
+    QList<collection_upload::EntryProgress> progress_;
 
     std::unique_ptr<DirectUploadService> upload_;
     std::unique_ptr<MediaPicker> picker_;
@@ -128,9 +127,12 @@ private:
     collection_upload::PricingStrategyForm* pricing_ = nullptr;
     collection_upload::AdvancedSettingsForm* publish_ = nullptr;
     QWidget* sidebar_ = nullptr;
-    QList<QLabel*> sidebarSteps_;
-    QWidget* progressCard_ = nullptr;
-    QLabel* progressLabel_ = nullptr;
+    QList<std::pair<QLabel*, QLabel*>> sidebarSteps_;  // circle, title
+    QWidget* sidebarProgress_ = nullptr;
+    collection_upload::CollectionProgressCard* sidebarCard_ = nullptr;
+    collection_upload::CollectionProgressCard* topCard_ = nullptr;
+    QWidget* sidePanel_ = nullptr;
+    collection_upload::CollectionProgressCard* sideCard_ = nullptr;
     kv::Button* previous_ = nullptr;
     kv::Button* main_ = nullptr;
 };

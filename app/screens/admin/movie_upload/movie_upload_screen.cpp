@@ -22,11 +22,12 @@
 #include "app/screens/admin/movie_upload/media_upload_form.h"
 #include "app/screens/admin/movie_upload/movie_details_form.h"
 #include "app/screens/admin/movie_upload/pricing_and_visibility_form.h"
-#include "app/screens/admin/movie_upload/upload_form_parts.h"
 #include "app/screens/admin/movie_upload/upload_progress_card.h"
 #include "app/services/direct_upload_service.h"
 #include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/media_picker.h"
+#include "app/widgets/uploads/upload_dialogs.h"
+#include "app/widgets/uploads/upload_form_parts.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/controls/app_bar.h"
@@ -609,25 +610,9 @@ QCoro::Task<> MovieUploadScreen::_goBack() {
 }
 
 void MovieUploadScreen::_showErrorSnackBar(const QString& message) {
-    kv::Messenger* messenger = kv::Messenger::of(this);
-    if (!messenger) return;
-    kv::SnackBar bar;
-    bar.message = message;
-    bar.icon = QStringLiteral("error_outline");
-    bar.behavior = kv::SnackBarBehavior::floating;
-    bar.backgroundColor = kv::ThemeManager::instance().current().color(kv::ColorRole::error);
-    bar.foregroundColor = Qt::white;
-    messenger->showSnackBar(bar);
+    showUploadMessage(this, message, false);
 }
 
 void MovieUploadScreen::showConfirmation(const QString& message) {
-    kv::Messenger* messenger = kv::Messenger::of(this);
-    if (!messenger) return;
-    kv::SnackBar bar;
-    bar.message = message;
-    bar.icon = QStringLiteral("check_circle");
-    bar.behavior = kv::SnackBarBehavior::floating;
-    bar.backgroundColor = upload_parts::kGreen;
-    bar.foregroundColor = Qt::white;
-    messenger->showSnackBar(bar);
+    showUploadMessage(this, message, true);
 }

@@ -22,6 +22,7 @@
 #include "app/screens/admin/series_upload/upload_progress_box.h"
 #include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/media_picker.h"
+#include "app/widgets/uploads/upload_screen_parts.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/form.h"
@@ -43,16 +44,6 @@ const QStringList kTabNames{"Details", "Seasons", "Pricing", "Publish"};
 // without a length limit.
 constexpr int kDefaultQuality = -1;
 constexpr std::chrono::seconds kNoDurationLimit{0};
-
-QString errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 }  // namespace
 
@@ -80,20 +71,8 @@ SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
 
     tabs_ = new QTabBar;
     tabs_->setObjectName(QStringLiteral("seriesTabs"));
-    tabs_->setUsesScrollButtons(true);
-    tabs_->setExpanding(false);
-    tabs_->setDrawBase(false);
     for (const QString& name : kTabNames) tabs_->addTab(name);
-    {
-        const kv::Theme& theme = kv::currentTheme();
-        tabs_->setStyleSheet(
-            QStringLiteral("QTabBar::tab { background: transparent; border: none; padding: 10px "
-                           "18px; color: %1; border-bottom: 2px solid transparent; }"
-                           "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; "
-                           "font-weight: 600; }")
-                .arg(kv::cssColor(theme.color(kv::ColorRole::onSurfaceVariant)),
-                     kv::cssColor(theme.color(kv::ColorRole::primary))));
-    }
+    styleStepTabs(tabs_);
     column->addWidget(tabs_);
 
     form_ = new kv::Form(this);
@@ -156,10 +135,10 @@ SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
     main->addWidget(topProgress_);
     pages_ = new kv::PageView;
     pages_->setObjectName(QStringLiteral("seriesPages"));
-    pages_->addPage(scrolled(details_));
+    pages_->addPage(scrolledPage(details_));
     pages_->addPage(seasons_);  // scrolls by itself
-    pages_->addPage(scrolled(pricing_));
-    pages_->addPage(scrolled(publishing_));
+    pages_->addPage(scrolledPage(pricing_));
+    pages_->addPage(scrolledPage(publishing_));
     main->addWidget(pages_, 1);
     body->addLayout(main, 1);
     column->addLayout(body, 1);
@@ -189,29 +168,12 @@ SeriesUploadScreen::~SeriesUploadScreen() = default;
 
 QWidget* SeriesUploadScreen::buildAppBar() {
     const kv::Theme& theme = kv::currentTheme();
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("seriesAppBar"));
-    bar->setFixedHeight(56);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    back_ = new QToolButton;
-    back_->setObjectName(QStringLiteral("backButton"));
-    back_->setIcon(
-        kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::onSurface), 24));
-    back_->setIconSize(QSize(24, 24));
-    back_->setAutoRaise(true);
+    const UploadAppBar bar = makeUploadAppBar(QStringLiteral("Upload Series"));
+    bar.bar->setObjectName(QStringLiteral("seriesAppBar"));
+    back_ = bar.back;
+    unsavedBadge_ = bar.unsavedBadge;
     connect(back_, &QToolButton::clicked, this,
             [this] { kv::detach(QStringLiteral("leave series upload"), leave()); });
-    auto* title = new QLabel(QStringLiteral("Upload Series"));
-    kv::applyTextStyle(title, kv::TextRole::titleLarge);
-    unsavedBadge_ = new QLabel;
-    unsavedBadge_->setObjectName(QStringLiteral("unsavedBadge"));
-    unsavedBadge_->setTextFormat(Qt::RichText);
-    unsavedBadge_->setText(QStringLiteral("⚠ Unsaved"));
-    unsavedBadge_->setStyleSheet(
-        QStringLiteral("background: rgba(255,152,0,0.18); color: #FF9800;"
-                       " border: 1px solid #FF9800; border-radius: 12px;"
-                       " padding: 2px 10px; font-weight: 600;"));
     save_ = new QToolButton;
     save_->setObjectName(QStringLiteral("saveDraftButton"));
     save_->setIcon(kv::makeIcon(QStringLiteral("save"), theme.color(kv::ColorRole::onSurface), 24));
@@ -220,13 +182,8 @@ QWidget* SeriesUploadScreen::buildAppBar() {
     save_->setAutoRaise(true);
     connect(save_, &QToolButton::clicked, this,
             [this] { kv::detach(QStringLiteral("save series draft"), saveDraft()); });
-    row->addWidget(back_);
-    row->addSpacing(8);
-    row->addWidget(title, 1);
-    unsavedBadge_->setFixedHeight(26);
-    row->addWidget(unsavedBadge_, 0, Qt::AlignVCenter);
-    row->addWidget(save_, 0, Qt::AlignVCenter);
-    return bar;
+    bar.row->addWidget(save_, 0, Qt::AlignVCenter);
+    return bar.bar;
 }
 
 QWidget* SeriesUploadScreen::buildSidebar() {
@@ -299,15 +256,6 @@ QWidget* SeriesUploadScreen::buildBottomBar() {
     return bar;
 }
 
-QWidget* SeriesUploadScreen::scrolled(QWidget* page) {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(page);
-    return area;
-}
-
 Completion SeriesUploadScreen::completion() const {
     return completionOf(values_);
 }
@@ -372,9 +320,7 @@ void SeriesUploadScreen::refreshChrome() {
 }
 
 void SeriesUploadScreen::refreshProgress() {
-    const bool desktop = ResponsiveLayout::choose(width(), window() ? window()->size() : size(),
-                                                  false, false, true, false)
-                             .kind == ResponsiveLayout::Kind::desktop;
+    const bool desktop = uploadLayoutKind(this) == ResponsiveLayout::Kind::desktop;
     sidebar_->setVisible(desktop);
     topProgress_->setVisible(uploading_ && !desktop);
     sideProgressPart_->setVisible(uploading_ && desktop);
@@ -397,25 +343,14 @@ void SeriesUploadScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshProgress();
     resizeEvent(nullptr);
-    if (kv::Route* route = kv::Route::of(this)) {
-        // The system's back action: held while something is unsaved, until "Discard".
-        route->setWillPop([this] { return confirmLeaving(); });
-    }
-}
-
-QCoro::Task<bool> SeriesUploadScreen::confirmLeaving() {
-    if (!unsaved_) co_return true;
-    co_return co_await confirmDiscard(this);
+    // The system's back action: held while something is unsaved, until "Discard".
+    guardSystemBack(this, [this] { return unsaved_; });
 }
 
 QCoro::Task<> SeriesUploadScreen::leave() {
     if (uploading_) co_return;
-    QPointer<SeriesUploadScreen> self(this);
-    if (unsaved_) {
-        const bool discard = co_await confirmDiscard(this);
-        if (!self || !discard) co_return;
-    }
-    returnToUploadDashboard(this);
+    auto leaving = leaveForDashboard(this, unsaved_);
+    co_await std::move(leaving);
 }
 
 QCoro::Task<> SeriesUploadScreen::pickPoster() {
@@ -432,7 +367,9 @@ QCoro::Task<> SeriesUploadScreen::pickPoster() {
         failure = std::current_exception();
     }
     if (self)
-        showMessage(this, QStringLiteral("Failed to pick poster: ") + errorText(failure), false);
+        showMessage(this,
+                    QStringLiteral("Failed to pick poster: ") + kv::describeException(failure),
+                    false);
 }
 
 QCoro::Task<> SeriesUploadScreen::pickClip() {
@@ -448,7 +385,8 @@ QCoro::Task<> SeriesUploadScreen::pickClip() {
         failure = std::current_exception();
     }
     if (self)
-        showMessage(this, QStringLiteral("Failed to pick clip: ") + errorText(failure), false);
+        showMessage(this, QStringLiteral("Failed to pick clip: ") + kv::describeException(failure),
+                    false);
 }
 
 void SeriesUploadScreen::addSeason() {
@@ -629,7 +567,8 @@ QCoro::Task<> SeriesUploadScreen::publishSeries() {
     if (failure) {
         refreshChrome();
         if (mounted)
-            showMessage(this, QStringLiteral("Upload failed: ") + errorText(failure), false);
+            showMessage(this, QStringLiteral("Upload failed: ") + kv::describeException(failure),
+                        false);
         co_return;
     }
     unsaved_ = false;
@@ -655,7 +594,8 @@ QCoro::Task<> SeriesUploadScreen::saveDraft() {
     if (!self) co_return;
     if (failure) {
         // The flag stays: nothing was kept, so leaving must still ask.
-        showMessage(this, QStringLiteral("Failed to save draft: ") + errorText(failure), false);
+        showMessage(this, QStringLiteral("Failed to save draft: ") + kv::describeException(failure),
+                    false);
         co_return;
     }
     unsaved_ = false;

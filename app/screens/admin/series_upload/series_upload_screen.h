@@ -96,7 +96,6 @@ private:
     QWidget* buildAppBar();
     QWidget* buildSidebar();
     QWidget* buildBottomBar();
-    QWidget* scrolled(QWidget* page);
     void markChanged();
     // Shows the state: the pages, the completion, the buttons, the progress.
     void refresh();
@@ -105,7 +104,6 @@ private:
     void setStatus(const QString& text);
     void setEpisodeProgress(const QString& seasonId, const QString& episodeId,
                             std::optional<UploadProgress> progress, const QString& duration = {});
-    QCoro::Task<bool> confirmLeaving();
     [[nodiscard]] MediaPicker& picker() { return *picker_; }
 
     ScreenContext& app_;
