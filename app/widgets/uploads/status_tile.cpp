@@ -20,7 +20,9 @@ QColor mix(const QColor& a, const QColor& b, qreal t) {
 StatusTile::StatusTile(StatusTileLook look, QWidget* parent)
     : QAbstractButton(parent), look_(std::move(look)) {
     setObjectName(QStringLiteral("status_") + look_.label.toLower());
-    setFixedHeight(64);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setCursor(Qt::PointingHandCursor);
     fade_.setDuration(200);
     connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -40,6 +42,23 @@ void StatusTile::setChosen(bool chosen) {
     } else {
         shown_ = chosen ? 1.0 : 0.0;
     }
+}
+
+int StatusTile::descriptionHeight(int width) const {
+    const QFontMetrics metrics(upload_parts::font(kv::TextRole::bodySmall));
+    const int room = std::max(40, width - kTextLeft - kEndRoom);
+    return metrics.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, look_.description)
+        .height();
+}
+
+int StatusTile::heightForWidth(int width) const {
+    // A description too long for one line wraps and the tile grows with it.
+    return std::max(kMinHeight, kDescriptionTop + descriptionHeight(width) + 10);
+}
+
+QSize StatusTile::sizeHint() const {
+    const int width = std::max(320, this->width());
+    return {width, heightForWidth(width)};
 }
 
 void StatusTile::paintEvent(QPaintEvent*) {
@@ -66,9 +85,8 @@ void StatusTile::paintEvent(QPaintEvent*) {
     painter.drawEllipse(circle);
     kv::paintIcon(painter, circle.adjusted(8, 8, -8, -8), look_.icon, look_.accent);
 
-    const bool endMark = chosen_ || look_.radio;
-    const qreal left = 60;
-    const qreal right = width() - (endMark ? 44 : 12);
+    const qreal left = kTextLeft;
+    const qreal right = width() - kEndRoom;
     QFont labelFont = upload_parts::font(kv::TextRole::titleSmall);
     if (chosen_) labelFont.setBold(true);
     painter.setFont(labelFont);
@@ -77,9 +95,8 @@ void StatusTile::paintEvent(QPaintEvent*) {
                      look_.label);
     painter.setFont(upload_parts::font(kv::TextRole::bodySmall));
     painter.setPen(theme.color(kv::ColorRole::onSurfaceVariant));
-    const QFontMetrics metrics(painter.font());
-    painter.drawText(QRectF(left, 32, right - left, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(look_.description, Qt::ElideRight, int(right - left)));
+    painter.drawText(QRectF(left, kDescriptionTop, right - left, height() - kDescriptionTop),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, look_.description);
     const QRectF mark(width() - 34, height() / 2.0 - 10, 20, 20);
     if (look_.radio) {
         const QColor ring = chosen_ ? look_.accent : theme.color(kv::ColorRole::onSurfaceVariant);

@@ -24,11 +24,20 @@ public:
     void setChosen(bool chosen);
     [[nodiscard]] bool isChosen() const { return chosen_; }
     [[nodiscard]] const StatusTileLook& look() const { return look_; }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr int kMinHeight = 64;
+    static constexpr int kTextLeft = 60;
+    static constexpr int kEndRoom = 44;  // the end mark
+    static constexpr int kDescriptionTop = 33;
+    [[nodiscard]] int descriptionHeight(int width) const;
+
     StatusTileLook look_;
     bool chosen_ = false;
     qreal shown_ = 0;

@@ -455,9 +455,7 @@ PricingStrategyForm::PricingStrategyForm(const FormCallbacks& callbacks, QWidget
         summaryColumn->addLayout(row);
     };
     figureRow(QStringLiteral("Individual Total:"), total_, kv::TextRole::bodyLarge);
-    QFont struck = total_->font();
-    struck.setStrikeOut(true);
-    total_->setFont(struck);
+    total_->setTextFormat(Qt::RichText);
     figureRow(QStringLiteral("Bundle Price:"), bundle_, kv::TextRole::titleLarge);
     bundle_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;")
                                .arg(kv::cssColor(theme.color(kv::ColorRole::primary))));
@@ -532,12 +530,14 @@ void PricingStrategyForm::setValues(const CollectionFormValues& values) {
     const kv::Theme& theme = kv::currentTheme();
     const PricingFigures f =
         pricingFigures(values.entries, values.bundlePrice, values.useAutomaticPricing);
+    totalShown_ = f.total;
     automatic_->setChecked(values.useAutomaticPricing);
     // In automatic mode the field follows the bundle, so turning the switch off starts the
     // custom price from the last automatic one.
     if (values.useAutomaticPricing) setTextQuietly(custom_, wholeText(f.automatic));
     custom_->setVisible(!values.useAutomaticPricing);
-    total_->setText(QStringLiteral("KES ") + wholeText(f.total));
+    // Struck through: what the movies would cost one by one.
+    total_->setText(QStringLiteral("<s>KES %1</s>").arg(wholeText(f.total)));
     bundle_->setText(QStringLiteral("KES ") + wholeText(f.current));
     savings_->setText(
         QStringLiteral("Save KES %1 (%2%)").arg(wholeText(f.savings), wholeText(f.percentage)));
@@ -578,7 +578,7 @@ void PricingStrategyForm::setValues(const CollectionFormValues& values) {
 }
 
 QString PricingStrategyForm::summaryText() const {
-    QStringList lines{QStringLiteral("Individual Total: ") + total_->text(),
+    QStringList lines{QStringLiteral("Individual Total: KES ") + wholeText(totalShown_),
                       QStringLiteral("Bundle Price: ") + bundle_->text(), savings_->text(),
                       QStringLiteral("Total to Pay: ") + checkout_->text()};
     if (!includedHeader_->isHidden()) lines.append(includedHeader_->text());

@@ -137,6 +137,7 @@ private:
     QLabel* savings_;
     QLabel* checkout_;
     QLabel* includedHeader_;
+    double totalShown_ = 0;
     QVBoxLayout* included_;
     QList<IncludedRow> rows_;
 };

@@ -40,7 +40,6 @@ CollectionProgressCard::CollectionProgressCard(QWidget* parent) : QWidget(parent
     blocks_ = new QVBoxLayout;
     blocks_->setSpacing(12);
     column->addLayout(blocks_);
-    column->addStretch();
 }
 
 CollectionProgressCard::Row CollectionProgressCard::makeRow(const QString& label,
