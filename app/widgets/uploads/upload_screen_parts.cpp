@@ -7,14 +7,72 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/upload_dialogs.h"
+#include "platform/async/async.h"
+#include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/navigation/mounted.h"
 #include "toolkit/ui/navigation/route.h"
 #include "toolkit/ui/theme/icons.h"
 #include "toolkit/ui/theme/style_sheet.h"
 #include "toolkit/ui/theme/theme_manager.h"
+
+std::unique_ptr<DirectUploadService> makeUploadService(ScreenContext& app) {
+    DirectUploadService::Options options;
+    options.auth = app.services().authentication;
+    options.tokenUrl = app.services().uploadTokenUrl;
+    return std::make_unique<DirectUploadService>(options);
+}
+
+std::unique_ptr<MediaPicker> makeMediaPicker(ScreenContext& app) {
+    return app.services().mediaPicker ? app.services().mediaPicker()
+                                      : std::make_unique<DesktopMediaPicker>();
+}
+
+QWidget* makeProgressSidebar(int width, QVBoxLayout*& column) {
+    auto* sidebar = new QWidget;
+    sidebar->setObjectName(QStringLiteral("progressSidebar"));
+    sidebar->setFixedWidth(width);
+    column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("Upload Progress"));
+    kv::applyTextStyle(title, kv::TextRole::titleMedium);
+    column->addWidget(title);
+    return sidebar;
+}
+
+StepButtons makeStepButtons(const QString& mainObjectName, int mainStretch) {
+    StepButtons out;
+    out.bar = new QWidget;
+    auto* row = new QHBoxLayout(out.bar);
+    row->setContentsMargins(16, 10, 16, 12);
+    row->setSpacing(12);
+    out.previous = new kv::Button(QStringLiteral("Previous"), kv::ButtonVariant::outlined);
+    out.previous->setObjectName(QStringLiteral("previousButton"));
+    out.main = new kv::Button(QStringLiteral("Next"));
+    out.main->setObjectName(mainObjectName);
+    row->addWidget(out.previous, 1);
+    row->addWidget(out.main, mainStretch);
+    return out;
+}
+
+QCoro::Task<> pickInto(QWidget* screen, QCoro::Task<std::optional<QString>> picking,
+                       QString failurePrefix, std::function<void(const QString&)> apply) {
+    QPointer<QWidget> self(screen);
+    std::exception_ptr failure;
+    try {
+        const std::optional<QString> path = co_await std::move(picking);
+        if (!self || !path) co_return;
+        apply(*path);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) showUploadMessage(self, failurePrefix + kv::describeException(failure), false);
+}
 
 UploadAppBar makeUploadAppBar(const QString& title) {
     const kv::Theme& theme = kv::currentTheme();

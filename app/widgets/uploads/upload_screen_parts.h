@@ -7,10 +7,19 @@
 #include <QCoroTask>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "app/core/layout/responsive_layout.h"
+#include "app/core/screen_context.h"
+#include "app/services/direct_upload_service.h"
+#include "app/widgets/uploads/media_picker.h"
 
 class QHBoxLayout;
+class QVBoxLayout;
+namespace kv {
+class Button;
+}
 class QLabel;
 class QTabBar;
 class QToolButton;
@@ -24,6 +33,28 @@ struct UploadAppBar {
 };
 // A 56-pixel bar: back arrow, `title`, and the badge (hidden until the screen shows it).
 [[nodiscard]] UploadAppBar makeUploadAppBar(const QString& title);
+
+// A screen's own upload service, with the context's sign-in and token address.
+[[nodiscard]] std::unique_ptr<DirectUploadService> makeUploadService(ScreenContext& app);
+// The context's picker (a test's), else the desktop's file dialogs.
+[[nodiscard]] std::unique_ptr<MediaPicker> makeMediaPicker(ScreenContext& app);
+
+// The desktop layout's progress sidebar, `width` wide, opened by "Upload Progress"; the
+// screen adds its rows to `column`.
+[[nodiscard]] QWidget* makeProgressSidebar(int width, QVBoxLayout*& column);
+
+// The bottom bar of "Previous" (outlined) and the main button, `mainStretch` times as wide.
+struct StepButtons {
+    QWidget* bar = nullptr;
+    kv::Button* previous = nullptr;
+    kv::Button* main = nullptr;
+};
+[[nodiscard]] StepButtons makeStepButtons(const QString& mainObjectName, int mainStretch);
+
+// Awaits `picking`: a chosen path goes to `apply`, a failure shows `failurePrefix` and its
+// text; a cancel, or a screen gone meanwhile, does nothing.
+QCoro::Task<> pickInto(QWidget* screen, QCoro::Task<std::optional<QString>> picking,
+                       QString failurePrefix, std::function<void(const QString&)> apply);
 
 // Tabs without the stock frame: the chosen one in the primary colour over a 2-pixel line.
 void styleStepTabs(QTabBar* tabs);

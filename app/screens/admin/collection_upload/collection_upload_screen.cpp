@@ -86,13 +86,8 @@ QIcon stepCircle(int number, bool done, bool reached) {
 CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
     : QWidget(parent),
       app_(ScreenContext::current()),
-      picker_(app_.services().mediaPicker ? app_.services().mediaPicker()
-                                          : std::make_unique<DesktopMediaPicker>()) {
-    DirectUploadService::Options options;
-    options.auth = app_.services().authentication;
-    options.tokenUrl = app_.services().uploadTokenUrl;
-    upload_ = std::make_unique<DirectUploadService>(options);
-
+      upload_(makeUploadService(app_)),
+      picker_(makeMediaPicker(app_)) {
     callbacks_.titleChanged = [this](const QString& t) {
         if (values_.title == t) return;
         values_.title = t;
@@ -238,15 +233,8 @@ QWidget* CollectionUploadScreen::buildAppBar() {
 }
 
 QWidget* CollectionUploadScreen::buildSidebar() {
-    sidebar_ = new QWidget;
-    sidebar_->setObjectName(QStringLiteral("progressSidebar"));
-    sidebar_->setFixedWidth(kSidebarWidth);
-    auto* column = new QVBoxLayout(sidebar_);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
-    auto* title = new QLabel(QStringLiteral("Upload Progress"));
-    kv::applyTextStyle(title, kv::TextRole::titleMedium);
-    column->addWidget(title);
+    QVBoxLayout* column = nullptr;
+    sidebar_ = makeProgressSidebar(kSidebarWidth, column);
     for (int i = 0; i < kStepCount; ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
@@ -278,16 +266,10 @@ QWidget* CollectionUploadScreen::buildSidebar() {
 }
 
 QWidget* CollectionUploadScreen::buildBottomBar() {
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 10, 16, 12);
-    row->setSpacing(12);
-    previous_ = new kv::Button(QStringLiteral("Previous"), kv::ButtonVariant::outlined);
-    previous_->setObjectName(QStringLiteral("previousButton"));
-    main_ = new kv::Button(QStringLiteral("Next"));
-    main_->setObjectName(QStringLiteral("mainButton"));
-    row->addWidget(previous_, 1);
-    row->addWidget(main_, 2);
+    // The main button is twice as wide as "Previous", and the whole bar while it is hidden.
+    const StepButtons buttons = makeStepButtons(QStringLiteral("mainButton"), 2);
+    previous_ = buttons.previous;
+    main_ = buttons.main;
     connect(previous_, &QPushButton::clicked, this, [this] { previousStep(); });
     connect(main_, &QPushButton::clicked, this, [this] {
         if (step_ < int(Step::publish))
@@ -295,7 +277,7 @@ QWidget* CollectionUploadScreen::buildBottomBar() {
         else
             kv::detach(QStringLiteral("publish collection"), publishCollection());
     });
-    return bar;
+    return buttons.bar;
 }
 
 bool CollectionUploadScreen::isStepComplete(int step) const {
@@ -357,54 +339,33 @@ void CollectionUploadScreen::setBundlePrice(double price) {
     markChanged();
 }
 
-QCoro::Task<> CollectionUploadScreen::pickPoster(int index) {
-    QPointer<CollectionUploadScreen> self(this);
-    if (index < 0 || index >= int(values_.entries.size())) co_return;
-    // The entry is found again by id: the list may change while the picker is open.
-    const QString id = values_.entries[index].id;
-    std::exception_ptr failure;
-    try {
-        auto picking = picker_->pickImage(this, QSize(), kPosterPickQuality);
-        const std::optional<QString> path = co_await std::move(picking);
-        if (!self || !path) co_return;
-        for (int i = 0; i < int(values_.entries.size()); ++i) {
-            if (values_.entries[i].id != id) continue;
-            MovieUploadData entry = values_.entries[i];
-            entry.posterPath = *path;
-            updateMovieEntry(i, entry);
-        }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
+void CollectionUploadScreen::setEntryFile(const QString& entryId, bool poster,
+                                          const QString& path) {
+    // Found again by id: the list may have changed while the picker was open.
+    for (int i = 0; i < int(values_.entries.size()); ++i) {
+        if (values_.entries[i].id != entryId) continue;
+        MovieUploadData entry = values_.entries[i];
+        (poster ? entry.posterPath : entry.videoPath) = path;
+        updateMovieEntry(i, entry);
     }
-    if (self)
-        showUploadMessage(
-            this, QStringLiteral("Failed to pick poster: ") + kv::describeException(failure),
-            false);
+}
+
+QCoro::Task<> CollectionUploadScreen::pickPoster(int index) {
+    if (index < 0 || index >= int(values_.entries.size()))
+        return []() -> QCoro::Task<> { co_return; }();
+    const QString id = values_.entries[index].id;
+    return pickInto(this, picker_->pickImage(this, QSize(), kPosterPickQuality),
+                    QStringLiteral("Failed to pick poster: "),
+                    [this, id](const QString& path) { setEntryFile(id, true, path); });
 }
 
 QCoro::Task<> CollectionUploadScreen::pickVideo(int index) {
-    QPointer<CollectionUploadScreen> self(this);
-    if (index < 0 || index >= int(values_.entries.size())) co_return;
+    if (index < 0 || index >= int(values_.entries.size()))
+        return []() -> QCoro::Task<> { co_return; }();
     const QString id = values_.entries[index].id;
-    std::exception_ptr failure;
-    try {
-        auto picking = picker_->pickVideo(this, kNoDurationLimit);
-        const std::optional<QString> path = co_await std::move(picking);
-        if (!self || !path) co_return;
-        for (int i = 0; i < int(values_.entries.size()); ++i) {
-            if (values_.entries[i].id != id) continue;
-            MovieUploadData entry = values_.entries[i];
-            entry.videoPath = *path;
-            updateMovieEntry(i, entry);
-        }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        showUploadMessage(
-            this, QStringLiteral("Failed to pick video: ") + kv::describeException(failure), false);
+    return pickInto(this, picker_->pickVideo(this, kNoDurationLimit),
+                    QStringLiteral("Failed to pick video: "),
+                    [this, id](const QString& path) { setEntryFile(id, false, path); });
 }
 
 void CollectionUploadScreen::refresh() {

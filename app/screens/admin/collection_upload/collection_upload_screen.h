@@ -101,6 +101,7 @@ private:
     void refreshChrome();
     void refreshProgress();
     void setStatus(const QString& text);
+    void setEntryFile(const QString& entryId, bool poster, const QString& path);
     QCoro::Task<> showSuccessDialog(int count);
 
     ScreenContext& app_;

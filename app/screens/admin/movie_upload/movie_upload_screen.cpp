@@ -28,6 +28,7 @@
 #include "app/widgets/uploads/media_picker.h"
 #include "app/widgets/uploads/upload_dialogs.h"
 #include "app/widgets/uploads/upload_form_parts.h"
+#include "app/widgets/uploads/upload_screen_parts.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/controls/app_bar.h"
@@ -57,9 +58,9 @@ QString newUuid() {
 }
 
 // The top bar: back arrow, title, and the "Unsaved" badge at its end.
-class UploadAppBar : public QWidget {
+class AppBarSurface : public QWidget {
 public:
-    explicit UploadAppBar(QWidget* parent) : QWidget(parent) {
+    explicit AppBarSurface(QWidget* parent) : QWidget(parent) {
         setFixedHeight(kv::AppBar::kHeight);
     }
 
@@ -85,17 +86,12 @@ QFrame* line(QFrame::Shape shape, QWidget* parent) {
 }  // namespace
 
 MovieUploadScreen::MovieUploadScreen(QWidget* parent)
-    : QWidget(parent), app_(ScreenContext::current()) {
-    DirectUploadService::Options options;
-    options.auth = app_.services().authentication;
-    options.tokenUrl = app_.services().uploadTokenUrl;
-    uploads_ = std::make_unique<DirectUploadService>(options);
-
+    : QWidget(parent), app_(ScreenContext::current()), uploads_(makeUploadService(app_)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* bar = new UploadAppBar(this);
+    auto* bar = new AppBarSurface(this);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 16, 0);
     back_ = new QToolButton(bar);
@@ -178,11 +174,8 @@ MovieUploadScreen::MovieUploadScreen(QWidget* parent)
     auto* sections = new QVBoxLayout(form);
     sections->setContentsMargins(16, 16, 16, 16);
     sections->setSpacing(16);
-    std::unique_ptr<MediaPicker> picker = app_.services().mediaPicker
-                                              ? app_.services().mediaPicker()
-                                              : std::make_unique<DesktopMediaPicker>();
     media_ = new MediaUploadForm(
-        std::move(picker),
+        makeMediaPicker(app_),
         [this](std::optional<QString> path) {
             posterPath_ = path.value_or(QString());
             setUnsaved();

@@ -51,12 +51,8 @@ SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
     : QWidget(parent),
       app_(ScreenContext::current()),
       draftKey_(newId()),
-      picker_(app_.services().mediaPicker ? app_.services().mediaPicker()
-                                          : std::make_unique<DesktopMediaPicker>()) {
-    DirectUploadService::Options options;
-    options.auth = app_.services().authentication;
-    options.tokenUrl = app_.services().uploadTokenUrl;
-    upload_ = std::make_unique<DirectUploadService>(options);
+      upload_(makeUploadService(app_)),
+      picker_(makeMediaPicker(app_)) {
     // A kept draft comes back under its own key, so saving again replaces it.
     if (auto draft =
             app_.holder<UploadDraftProvider>().latestDraft(QString::fromUtf8(kDraftKind))) {
@@ -187,15 +183,8 @@ QWidget* SeriesUploadScreen::buildAppBar() {
 }
 
 QWidget* SeriesUploadScreen::buildSidebar() {
-    sidebar_ = new QWidget;
-    sidebar_->setObjectName(QStringLiteral("progressSidebar"));
-    sidebar_->setFixedWidth(kSidebarWidth);
-    auto* column = new QVBoxLayout(sidebar_);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Upload Progress"));
-    kv::applyTextStyle(title, kv::TextRole::titleMedium);
-    column->addWidget(title);
+    QVBoxLayout* column = nullptr;
+    sidebar_ = makeProgressSidebar(kSidebarWidth, column);
     completionBar_ = new QProgressBar;
     completionBar_->setRange(0, 100);
     completionBar_->setTextVisible(false);
@@ -233,17 +222,10 @@ QWidget* SeriesUploadScreen::buildSidebar() {
 }
 
 QWidget* SeriesUploadScreen::buildBottomBar() {
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("seriesBottomBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 10, 16, 12);
-    row->setSpacing(12);
-    previous_ = new kv::Button(QStringLiteral("Previous"), kv::ButtonVariant::outlined);
-    previous_->setObjectName(QStringLiteral("previousButton"));
-    next_ = new kv::Button(QStringLiteral("Next"));
-    next_->setObjectName(QStringLiteral("nextButton"));
-    row->addWidget(previous_, 1);
-    row->addWidget(next_, 1);
+    const StepButtons buttons = makeStepButtons(QStringLiteral("nextButton"), 1);
+    buttons.bar->setObjectName(QStringLiteral("seriesBottomBar"));
+    previous_ = buttons.previous;
+    next_ = buttons.main;
     connect(previous_, &QPushButton::clicked, this, [this] {
         if (currentTab() > detailsTab) goToTab(currentTab() - 1, true);
     });
@@ -253,7 +235,7 @@ QWidget* SeriesUploadScreen::buildBottomBar() {
         else
             kv::detach(QStringLiteral("publish series"), publishSeries());
     });
-    return bar;
+    return buttons.bar;
 }
 
 Completion SeriesUploadScreen::completion() const {
@@ -354,39 +336,19 @@ QCoro::Task<> SeriesUploadScreen::leave() {
 }
 
 QCoro::Task<> SeriesUploadScreen::pickPoster() {
-    QPointer<SeriesUploadScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        const std::optional<QString> path =
-            co_await picker().pickImage(this, kPosterMaxSize, kDefaultQuality);
-        if (!self || !path) co_return;
-        values_.posterPath = *path;
-        markChanged();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        showMessage(this,
-                    QStringLiteral("Failed to pick poster: ") + kv::describeException(failure),
-                    false);
+    return pickInto(this, picker().pickImage(this, kPosterMaxSize, kDefaultQuality),
+                    QStringLiteral("Failed to pick poster: "), [this](const QString& path) {
+                        values_.posterPath = path;
+                        markChanged();
+                    });
 }
 
 QCoro::Task<> SeriesUploadScreen::pickClip() {
-    QPointer<SeriesUploadScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        const std::optional<QString> path = co_await picker().pickVideo(this, kNoDurationLimit);
-        if (!self || !path) co_return;
-        values_.clipPath = *path;
-        markChanged();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        showMessage(this, QStringLiteral("Failed to pick clip: ") + kv::describeException(failure),
-                    false);
+    return pickInto(this, picker().pickVideo(this, kNoDurationLimit),
+                    QStringLiteral("Failed to pick clip: "), [this](const QString& path) {
+                        values_.clipPath = path;
+                        markChanged();
+                    });
 }
 
 void SeriesUploadScreen::addSeason() {
