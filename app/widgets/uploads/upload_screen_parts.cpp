@@ -44,6 +44,21 @@ QWidget* makeProgressSidebar(int width, QVBoxLayout*& column) {
     return sidebar;
 }
 
+QWidget* makeSidebarProgressPart(QWidget* card) {
+    auto* part = new QWidget;
+    auto* column = new QVBoxLayout(part);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(12);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;")
+                            .arg(kv::cssColor(kv::currentTheme().color(kv::ColorRole::divider))));
+    column->addWidget(line);
+    column->addWidget(card);
+    part->hide();
+    return part;
+}
+
 StepButtons makeStepButtons(const QString& mainObjectName, int mainStretch) {
     StepButtons out;
     out.bar = new QWidget;

@@ -43,6 +43,9 @@ struct UploadAppBar {
 // screen adds its rows to `column`.
 [[nodiscard]] QWidget* makeProgressSidebar(int width, QVBoxLayout*& column);
 
+// The sidebar's part shown while a publish runs: a divider over `card`; hidden at first.
+[[nodiscard]] QWidget* makeSidebarProgressPart(QWidget* card);
+
 // The bottom bar of "Previous" (outlined) and the main button, `mainStretch` times as wide.
 struct StepButtons {
     QWidget* bar = nullptr;

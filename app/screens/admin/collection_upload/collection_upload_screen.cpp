@@ -225,9 +225,8 @@ CollectionUploadScreen::~CollectionUploadScreen() = default;
 
 QWidget* CollectionUploadScreen::buildAppBar() {
     const UploadAppBar bar = makeUploadAppBar(QStringLiteral("Create Collection"));
-    back_ = bar.back;
-    unsavedBadge_ = bar.unsavedBadge;
-    connect(back_, &QToolButton::clicked, this,
+    bar_ = bar;
+    connect(bar_.back, &QToolButton::clicked, this,
             [this] { kv::detach(QStringLiteral("leave collection upload"), leave()); });
     return bar.bar;
 }
@@ -248,18 +247,8 @@ QWidget* CollectionUploadScreen::buildSidebar() {
         column->addLayout(row);
         sidebarSteps_.append(std::pair<QLabel*, QLabel*>(sign, name));
     }
-    sidebarProgress_ = new QWidget;
-    auto* part = new QVBoxLayout(sidebarProgress_);
-    part->setContentsMargins(0, 8, 0, 0);
-    part->setSpacing(12);
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;")
-                            .arg(kv::cssColor(kv::currentTheme().color(kv::ColorRole::divider))));
-    part->addWidget(line);
     sidebarCard_ = new CollectionProgressCard;
-    part->addWidget(sidebarCard_);
-    sidebarProgress_->hide();
+    sidebarProgress_ = makeSidebarProgressPart(sidebarCard_);
     column->addWidget(sidebarProgress_);
     column->addStretch();
     return sidebar_;
@@ -268,10 +257,9 @@ QWidget* CollectionUploadScreen::buildSidebar() {
 QWidget* CollectionUploadScreen::buildBottomBar() {
     // The main button is twice as wide as "Previous", and the whole bar while it is hidden.
     const StepButtons buttons = makeStepButtons(QStringLiteral("mainButton"), 2);
-    previous_ = buttons.previous;
-    main_ = buttons.main;
-    connect(previous_, &QPushButton::clicked, this, [this] { previousStep(); });
-    connect(main_, &QPushButton::clicked, this, [this] {
+    buttons_ = buttons;
+    connect(buttons_.previous, &QPushButton::clicked, this, [this] { previousStep(); });
+    connect(buttons_.main, &QPushButton::clicked, this, [this] {
         if (step_ < int(Step::publish))
             nextStep();
         else
@@ -379,8 +367,8 @@ void CollectionUploadScreen::refresh() {
 
 void CollectionUploadScreen::refreshChrome() {
     const kv::Theme& theme = kv::currentTheme();
-    unsavedBadge_->setVisible(unsaved_);
-    back_->setEnabled(!uploading_);
+    bar_.unsavedBadge->setVisible(unsaved_);
+    bar_.back->setEnabled(!uploading_);
     if (tabs_->currentIndex() != step_) tabs_->setCurrentIndex(step_);
     for (int i = 0; i < kStepCount; ++i) {
         const bool done = isStepComplete(i);
@@ -394,19 +382,19 @@ void CollectionUploadScreen::refreshChrome() {
                  : QString());
     }
     stepBar_->setValue(step_ + 1);
-    previous_->setVisible(step_ > 0);
-    previous_->setIcon(
+    buttons_.previous->setVisible(step_ > 0);
+    buttons_.previous->setIcon(
         kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::primary), 18));
     const bool last = step_ == int(Step::publish);
-    main_->setLabel(!last        ? QStringLiteral("Next")
-                    : uploading_ ? QStringLiteral("Publishing...")
-                                 : QStringLiteral("Publish Collection"));
-    main_->setIcon(kv::makeIcon(!last        ? QStringLiteral("arrow_forward")
-                                : uploading_ ? QStringLiteral("hourglass_empty")
-                                             : QStringLiteral("publish"),
-                                theme.color(kv::ColorRole::onPrimary), 18));
+    buttons_.main->setLabel(!last        ? QStringLiteral("Next")
+                            : uploading_ ? QStringLiteral("Publishing...")
+                                         : QStringLiteral("Publish Collection"));
+    buttons_.main->setIcon(kv::makeIcon(!last        ? QStringLiteral("arrow_forward")
+                                        : uploading_ ? QStringLiteral("hourglass_empty")
+                                                     : QStringLiteral("publish"),
+                                        theme.color(kv::ColorRole::onPrimary), 18));
     // "Next" stays usable during a publish: only publishing twice is refused.
-    main_->setEnabled(!(last && uploading_));
+    buttons_.main->setEnabled(!(last && uploading_));
     refreshProgress();
 }
 

@@ -19,6 +19,7 @@
 #include "app/screens/admin/collection_upload/collection_progress_card.h"
 #include "app/screens/admin/collection_upload/collection_upload_rules.h"
 #include "app/services/direct_upload_service.h"
+#include "app/widgets/uploads/upload_screen_parts.h"
 
 class MediaPicker;
 class QLabel;
@@ -73,10 +74,10 @@ public:
     [[nodiscard]] collection_upload::PricingStrategyForm* pricingForm() const { return pricing_; }
     [[nodiscard]] collection_upload::AdvancedSettingsForm* publishForm() const { return publish_; }
     [[nodiscard]] QTabBar* stepTabs() const { return tabs_; }
-    [[nodiscard]] kv::Button* previousButton() const { return previous_; }
-    [[nodiscard]] kv::Button* mainButton() const { return main_; }
-    [[nodiscard]] QToolButton* backButton() const { return back_; }
-    [[nodiscard]] QLabel* unsavedBadge() const { return unsavedBadge_; }
+    [[nodiscard]] kv::Button* previousButton() const { return buttons_.previous; }
+    [[nodiscard]] kv::Button* mainButton() const { return buttons_.main; }
+    [[nodiscard]] QToolButton* backButton() const { return bar_.back; }
+    [[nodiscard]] QLabel* unsavedBadge() const { return bar_.unsavedBadge; }
     // The progress card the current layout shows: above the pages, beside them, or in the
     // sidebar.
     [[nodiscard]] collection_upload::CollectionProgressCard* progressCard() const;
@@ -117,8 +118,8 @@ private:
     std::unique_ptr<DirectUploadService> upload_;
     std::unique_ptr<MediaPicker> picker_;
 
-    QToolButton* back_ = nullptr;
-    QLabel* unsavedBadge_ = nullptr;
+    UploadAppBar bar_;
+    StepButtons buttons_;
     QTabBar* tabs_ = nullptr;
     QProgressBar* stepBar_ = nullptr;
     kv::PageView* pages_ = nullptr;
@@ -134,6 +135,4 @@ private:
     collection_upload::CollectionProgressCard* topCard_ = nullptr;
     QWidget* sidePanel_ = nullptr;
     collection_upload::CollectionProgressCard* sideCard_ = nullptr;
-    kv::Button* previous_ = nullptr;
-    kv::Button* main_ = nullptr;
 };

@@ -166,9 +166,8 @@ QWidget* SeriesUploadScreen::buildAppBar() {
     const kv::Theme& theme = kv::currentTheme();
     const UploadAppBar bar = makeUploadAppBar(QStringLiteral("Upload Series"));
     bar.bar->setObjectName(QStringLiteral("seriesAppBar"));
-    back_ = bar.back;
-    unsavedBadge_ = bar.unsavedBadge;
-    connect(back_, &QToolButton::clicked, this,
+    bar_ = bar;
+    connect(bar_.back, &QToolButton::clicked, this,
             [this] { kv::detach(QStringLiteral("leave series upload"), leave()); });
     save_ = new QToolButton;
     save_->setObjectName(QStringLiteral("saveDraftButton"));
@@ -207,15 +206,8 @@ QWidget* SeriesUploadScreen::buildSidebar() {
         column->addLayout(row);
         steps_.append(std::pair<QLabel*, QLabel*>(sign, label));
     }
-    sideProgressPart_ = new QWidget;
-    auto* part = new QVBoxLayout(sideProgressPart_);
-    part->setContentsMargins(0, 8, 0, 0);
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    part->addWidget(line);
     sideProgress_ = new UploadProgressBox;
-    part->addWidget(sideProgress_);
-    sideProgressPart_->hide();
+    sideProgressPart_ = makeSidebarProgressPart(sideProgress_);
     column->addWidget(sideProgressPart_);
     column->addStretch();
     return sidebar_;
@@ -224,12 +216,11 @@ QWidget* SeriesUploadScreen::buildSidebar() {
 QWidget* SeriesUploadScreen::buildBottomBar() {
     const StepButtons buttons = makeStepButtons(QStringLiteral("nextButton"), 1);
     buttons.bar->setObjectName(QStringLiteral("seriesBottomBar"));
-    previous_ = buttons.previous;
-    next_ = buttons.main;
-    connect(previous_, &QPushButton::clicked, this, [this] {
+    buttons_ = buttons;
+    connect(buttons_.previous, &QPushButton::clicked, this, [this] {
         if (currentTab() > detailsTab) goToTab(currentTab() - 1, true);
     });
-    connect(next_, &QPushButton::clicked, this, [this] {
+    connect(buttons_.main, &QPushButton::clicked, this, [this] {
         if (currentTab() < publishTab)
             goToTab(currentTab() + 1, true);
         else
@@ -269,9 +260,9 @@ void SeriesUploadScreen::refresh() {
 void SeriesUploadScreen::refreshChrome() {
     const kv::Theme& theme = kv::currentTheme();
     const int tab = currentTab();
-    unsavedBadge_->setVisible(unsaved_);
+    bar_.unsavedBadge->setVisible(unsaved_);
     save_->setVisible(unsaved_);
-    back_->setEnabled(!uploading_);
+    bar_.back->setEnabled(!uploading_);
 
     const Completion done = completionOf(values_);
     completionBar_->setValue(int(done.percentage));
@@ -288,13 +279,14 @@ void SeriesUploadScreen::refreshChrome() {
     }
 
     fab_->setVisible(tab == seasonsTab);
-    previous_->setVisible(tab > detailsTab);
+    buttons_.previous->setVisible(tab > detailsTab);
     const bool last = tab == publishTab;
-    next_->setLabel(last ? QStringLiteral("Publish") : QStringLiteral("Next"));
-    next_->setIcon(kv::makeIcon(last ? QStringLiteral("publish") : QStringLiteral("arrow_forward"),
-                                theme.color(kv::ColorRole::onPrimary), 18));
-    next_->setEnabled(!(last && uploading_));
-    previous_->setIcon(
+    buttons_.main->setLabel(last ? QStringLiteral("Publish") : QStringLiteral("Next"));
+    buttons_.main->setIcon(
+        kv::makeIcon(last ? QStringLiteral("publish") : QStringLiteral("arrow_forward"),
+                     theme.color(kv::ColorRole::onPrimary), 18));
+    buttons_.main->setEnabled(!(last && uploading_));
+    buttons_.previous->setIcon(
         kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::primary), 18));
     refreshProgress();
     if (fab_->isVisible()) fab_->raise();
@@ -315,7 +307,7 @@ void SeriesUploadScreen::resizeEvent(QResizeEvent* event) {
     if (!fab_) return;
     // Floats over the page's lower right corner, above the bottom bar.
     fab_->adjustSize();
-    const QWidget* bottom = next_ ? next_->parentWidget() : nullptr;
+    const QWidget* bottom = buttons_.main ? buttons_.main->parentWidget() : nullptr;
     const int bottomTop = bottom ? bottom->geometry().top() : height();
     fab_->move(width() - fab_->width() - 16, bottomTop - fab_->height() - 16);
     if (event) refreshProgress();
