@@ -44,6 +44,26 @@ QWidget* makeProgressSidebar(int width, QVBoxLayout*& column) {
     return sidebar;
 }
 
+QList<std::pair<QLabel*, QLabel*>> addSidebarSteps(QVBoxLayout* column, const QStringList& titles,
+                                                   int signSize) {
+    QList<std::pair<QLabel*, QLabel*>> steps;
+    for (const QString& title : titles) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* sign = new QLabel;
+        sign->setFixedSize(signSize, signSize);
+        sign->setAlignment(Qt::AlignCenter);
+        auto* name = new QLabel(title);
+        name->setTextFormat(Qt::PlainText);
+        kv::applyTextStyle(name, kv::TextRole::bodyLarge);
+        row->addWidget(sign);
+        row->addWidget(name, 1);
+        column->addLayout(row);
+        steps.append(std::pair<QLabel*, QLabel*>(sign, name));
+    }
+    return steps;
+}
+
 QWidget* makeSidebarProgressPart(QWidget* card) {
     auto* part = new QWidget;
     auto* column = new QVBoxLayout(part);

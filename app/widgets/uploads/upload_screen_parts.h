@@ -5,7 +5,9 @@
 // and leaving with the unsaved-changes question.
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +44,11 @@ struct UploadAppBar {
 // The desktop layout's progress sidebar, `width` wide, opened by "Upload Progress"; the
 // screen adds its rows to `column`.
 [[nodiscard]] QWidget* makeProgressSidebar(int width, QVBoxLayout*& column);
+
+// One sidebar row per title: a `signSize` square for the step's mark and the title; returns
+// the marks and the titles, in order.
+QList<std::pair<QLabel*, QLabel*>> addSidebarSteps(QVBoxLayout* column, const QStringList& titles,
+                                                   int signSize);
 
 // The sidebar's part shown while a publish runs: a divider over `card`; hidden at first.
 [[nodiscard]] QWidget* makeSidebarProgressPart(QWidget* card);

@@ -234,19 +234,7 @@ QWidget* CollectionUploadScreen::buildAppBar() {
 QWidget* CollectionUploadScreen::buildSidebar() {
     QVBoxLayout* column = nullptr;
     sidebar_ = makeProgressSidebar(kSidebarWidth, column);
-    for (int i = 0; i < kStepCount; ++i) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        auto* sign = new QLabel;
-        sign->setFixedSize(24, 24);
-        auto* name = new QLabel(stepTitles()[i]);
-        name->setTextFormat(Qt::PlainText);
-        kv::applyTextStyle(name, kv::TextRole::bodyLarge);
-        row->addWidget(sign);
-        row->addWidget(name, 1);
-        column->addLayout(row);
-        sidebarSteps_.append(std::pair<QLabel*, QLabel*>(sign, name));
-    }
+    sidebarSteps_ = addSidebarSteps(column, stepTitles(), 24);
     sidebarCard_ = new CollectionProgressCard;
     sidebarProgress_ = makeSidebarProgressPart(sidebarCard_);
     column->addWidget(sidebarProgress_);

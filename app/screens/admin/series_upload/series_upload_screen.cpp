@@ -194,18 +194,7 @@ QWidget* SeriesUploadScreen::buildSidebar() {
     kv::applyTextStyle(completionLabel_, kv::TextRole::bodyMedium);
     column->addWidget(completionLabel_);
     column->addSpacing(8);
-    for (const QString& name : kTabNames) {
-        auto* row = new QHBoxLayout;
-        auto* sign = new QLabel;
-        sign->setFixedSize(28, 28);
-        sign->setAlignment(Qt::AlignCenter);
-        auto* label = new QLabel(name);
-        kv::applyTextStyle(label, kv::TextRole::bodyLarge);
-        row->addWidget(sign);
-        row->addWidget(label, 1);
-        column->addLayout(row);
-        steps_.append(std::pair<QLabel*, QLabel*>(sign, label));
-    }
+    steps_ = addSidebarSteps(column, kTabNames, 28);
     sideProgress_ = new UploadProgressBox;
     sideProgressPart_ = makeSidebarProgressPart(sideProgress_);
     column->addWidget(sideProgressPart_);
