@@ -23,3 +23,27 @@ QStringList toggledGenres(QStringList genres, const QString& genre, bool selecte
     if (selected) genres.append(genre);
     return genres;
 }
+
+void fillPublishedPoster(BasePosterModel& record, const QString& id, PosterCategory category,
+                         const QString& title, const QString& uploaderId, qint64 price,
+                         const UploadChoices& choices, const QDateTime& now) {
+    record.id = id;
+    record.category = category;
+    record.title = title;
+    record.status = choices.status;
+    record.clipUrl = QString();
+    record.contentRating = choices.contentRating;
+    record.quality = choices.quality;
+    record.uploaderId = uploaderId;
+    record.genres = choices.genres;
+    record.price = price;
+    record.likes = 0;
+    record.views = 0;
+    record.purchases = 0;
+    record.rating = 0.0;
+    record.isPopular = choices.isPopular;
+    record.isTrending = choices.isTrending;
+    record.createdAt = now;
+    record.updatedAt = now;
+    record.isDirty = false;
+}

@@ -16,6 +16,8 @@ void showUploadMessage(QWidget* context, const QString& text, bool success) {
     if (!messenger) return;
     kv::SnackBar bar;
     bar.message = text;
+    bar.icon = success ? QStringLiteral("check_circle") : QStringLiteral("error_outline");
+    bar.behavior = kv::SnackBarBehavior::floating;
     bar.backgroundColor = success ? QColor(0xFF4CAF50) : QColor(0xFFF44336);
     bar.foregroundColor = QColor(Qt::white);
     messenger->showSnackBar(bar);

@@ -11,7 +11,7 @@
 class QPushButton;
 class QWidget;
 
-// A floating snack bar with `text` on green (success) or red.
+// A floating snack bar with `text` and a white icon, on green (success) or red.
 void showUploadMessage(QWidget* context, const QString& text, bool success);
 
 // Closes the dialog route holding `dialog` with `value` as its answer.

@@ -13,10 +13,9 @@
 #include "app/services/library_metadata_receiver.h"
 #include "app/services/sync_manager.h"
 #include "tests/app/support/box_fixture.h"
+#include "tests/support/gzip.h"
 
 namespace kv::test {
-
-QByteArray gzip(const QByteArray& bytes);
 
 // Remembers every metadata hand-over.
 struct RecordingReceiver : LibraryMetadataReceiver {

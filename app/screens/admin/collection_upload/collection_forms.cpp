@@ -2,14 +2,19 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/models/enum_parser.h"
+#include "app/widgets/uploads/status_tile.h"
+#include "app/widgets/uploads/upload_form_parts.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/chips.h"
 #include "toolkit/ui/controls/flow_layout.h"
+#include "toolkit/ui/controls/icon_view.h"
 #include "toolkit/ui/controls/text_field.h"
 #include "toolkit/ui/controls/toggle_switch.h"
 #include "toolkit/ui/theme/icons.h"
@@ -20,10 +25,7 @@ namespace collection_upload {
 
 namespace {
 
-const QColor kGreen(0xFF4CAF50);
-const QColor kOrange(0xFFFF9800);
-const QColor kIndigo(0xFF3F51B5);
-const QColor kGrey(0xFF9E9E9E);
+using upload_parts::kGreen;
 const QColor kMpesaGreen(0xFF00A651);
 const QSize kThumbSize(100, 140);
 
@@ -69,17 +71,18 @@ QStringList upperNames() {
     return names;
 }
 
-QColor statusColor(PosterStatus status) {
-    switch (status) {
-        case PosterStatus::Public:
-            return kGreen;
-        case PosterStatus::premium:
-            return kOrange;
-        case PosterStatus::Private:
-            return kIndigo;
-        default:
-            return kGrey;
-    }
+QColor tinted(QColor color, float alpha) {
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// An icon before a text, in one row.
+QHBoxLayout* iconRow(const QString& icon, const QColor& color, QLabel* text, int size = 20) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new kv::IconView(icon, kv::ColorRef::fixed(color), size), 0, Qt::AlignVCenter);
+    row->addWidget(text, 1);
+    return row;
 }
 
 }  // namespace
@@ -90,55 +93,121 @@ const QList<PosterStatus>& selectableStatuses() {
     return statuses;
 }
 
-QString statusLabel(PosterStatus status) {
+StatusTileLook statusLook(PosterStatus status) {
+    StatusTileLook look;
     switch (status) {
         case PosterStatus::Public:
-            return QStringLiteral("Publish Publicly");
+            look = {QStringLiteral("Publish Publicly"),
+                    QStringLiteral("Everyone can see and watch this collection."),
+                    QStringLiteral("public"), upload_parts::kGreen, true};
+            break;
         case PosterStatus::premium:
-            return QStringLiteral("Make Premium");
+            look = {QStringLiteral("Make Premium"),
+                    QStringLiteral("Requires a subscription or VIP pass to access."),
+                    QStringLiteral("stars"), upload_parts::kOrange, true};
+            break;
         case PosterStatus::Private:
-            return QStringLiteral("Set to Private");
+            look = {QStringLiteral("Set to Private"),
+                    QStringLiteral("Hidden from the store; only accessible via direct link."),
+                    QStringLiteral("lock"), upload_parts::kIndigo, true};
+            break;
         default:
-            return QStringLiteral("Save as Draft");
+            look = {QStringLiteral("Save as Draft"),
+                    QStringLiteral("Only visible to you in the admin panel."),
+                    QStringLiteral("edit"), upload_parts::kGrey, true};
+            break;
     }
+    return look;
 }
 
 // ---- Details
 
 CollectionDetailsForm::CollectionDetailsForm(const FormCallbacks& callbacks, QWidget* parent)
     : QWidget(parent) {
-    QVBoxLayout* column = pageColumn(this);
-    column->addWidget(text(QStringLiteral("Collection Information"), kv::TextRole::titleLarge));
-    column->addWidget(text(QStringLiteral("Enter basic details about your collection"),
-                           kv::TextRole::bodyMedium));
-    column->addWidget(text(QStringLiteral("Give your collection a clear, descriptive title that "
-                                          "users will recognize"),
-                           kv::TextRole::bodySmall));
+    const kv::Theme& theme = kv::currentTheme();
+    column_ = pageColumn(this);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(12);
+    auto* badge =
+        new upload_parts::TintBox(tinted(theme.color(kv::ColorRole::primary), 0.12f), QColor());
+    badge->setFixedSize(48, 48);
+    auto* badgeRow = new QHBoxLayout(badge);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
+    badgeRow->addWidget(new kv::IconView(QStringLiteral("collections"), kv::ColorRole::primary, 26),
+                        0, Qt::AlignCenter);
+    head->addWidget(badge, 0, Qt::AlignTop);
+    auto* headText = new QVBoxLayout;
+    headText->setSpacing(2);
+    heading_ = text(QStringLiteral("Collection Information"), kv::TextRole::titleLarge);
+    headText->addWidget(heading_);
+    auto* lead =
+        text(QStringLiteral("Enter basic details about your collection"), kv::TextRole::bodyMedium);
+    kv::setTextColorRole(lead, kv::ColorRole::onSurfaceVariant);
+    headText->addWidget(lead);
+    head->addLayout(headText, 1);
+    column_->addLayout(head);
+
+    auto* info = new upload_parts::TintBox(tinted(theme.color(kv::ColorRole::primary), 0.08f),
+                                           tinted(theme.color(kv::ColorRole::primary), 0.35f));
+    auto* infoRow = new QHBoxLayout(info);
+    infoRow->setContentsMargins(12, 10, 12, 10);
+    auto* infoText = text(QStringLiteral("Give your collection a clear, descriptive title that "
+                                         "users will recognize"),
+                          kv::TextRole::bodySmall);
+    infoRow->addLayout(
+        iconRow(QStringLiteral("info_outline"), theme.color(kv::ColorRole::primary), infoText));
+    column_->addWidget(info);
+
     title_ = new kv::TextField;
     title_->setObjectName(QStringLiteral("collectionTitleField"));
     title_->setLabel(QStringLiteral("Collection Title *"));
     title_->setHint(QStringLiteral("e.g., Action Movies 2024"));
     title_->setLeadingIcon(QStringLiteral("title"));
-    column->addWidget(title_);
-    column->addWidget(
-        text(QStringLiteral("Minimum 3 characters required"), kv::TextRole::bodySmall));
+    clear_ = new QToolButton;
+    clear_->setObjectName(QStringLiteral("clearTitleButton"));
+    clear_->setAutoRaise(true);
+    clear_->setCursor(Qt::PointingHandCursor);
+    clear_->setIcon(
+        kv::makeIcon(QStringLiteral("clear"), theme.color(kv::ColorRole::onSurfaceVariant), 20));
+    title_->setTrailingWidget(clear_);
+    column_->addWidget(title_);
+    auto* under = new QHBoxLayout;
+    auto* minimum = text(QStringLiteral("Minimum 3 characters required"), kv::TextRole::bodySmall);
+    kv::setTextColorRole(minimum, kv::ColorRole::onSurfaceVariant);
+    under->addWidget(minimum, 1);
     count_ = text(QString(), kv::TextRole::labelSmall);
-    count_->setAlignment(Qt::AlignRight);
-    column->addWidget(count_);
-    column->addStretch();
+    count_->setObjectName(QStringLiteral("titleCountChip"));
+    count_->setWordWrap(false);
+    under->addWidget(count_, 0, Qt::AlignRight | Qt::AlignTop);
+    column_->addLayout(under);
+    column_->addStretch();
     const auto onTitle = callbacks.titleChanged;
     connect(title_, &kv::TextField::textChanged, this, [onTitle](const QString& t) { onTitle(t); });
+    connect(clear_, &QToolButton::clicked, this, [this] { title_->setText(QString()); });
 }
 
 void CollectionDetailsForm::setValues(const CollectionFormValues& values) {
     setTextQuietly(title_, values.title);
+    clear_->setVisible(!values.title.isEmpty());
     count_->setVisible(!values.title.isEmpty());
     count_->setText(QStringLiteral("%1 characters").arg(values.title.size()));
     const kv::Theme& theme = kv::currentTheme();
+    const bool tooShort = values.title.size() < 3;
     count_->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(kv::cssColor(theme.color(values.title.size() < 3 ? kv::ColorRole::error
-                                                                  : kv::ColorRole::primary))));
+        QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px;")
+            .arg(kv::cssColor(tooShort ? tinted(theme.color(kv::ColorRole::error), 0.15f)
+                                       : theme.color(kv::ColorRole::primaryContainer)),
+                 kv::cssColor(tooShort ? theme.color(kv::ColorRole::error)
+                                       : theme.color(kv::ColorRole::onPrimaryContainer))));
+}
+
+void CollectionDetailsForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A wide page gets wider margins and a larger heading.
+    const bool wide = width() > 600;
+    const int margin = wide ? 24 : 16;
+    column_->setContentsMargins(margin, margin, margin, margin);
+    kv::applyTextStyle(heading_, wide ? kv::TextRole::headlineSmall : kv::TextRole::titleLarge);
 }
 
 // ---- DJ & Genre
@@ -364,25 +433,56 @@ void MovieSelectionForm::showCard(Card& c, const MovieUploadData& entry) {
 
 PricingStrategyForm::PricingStrategyForm(const FormCallbacks& callbacks, QWidget* parent)
     : QWidget(parent) {
+    const kv::Theme& theme = kv::currentTheme();
     QVBoxLayout* column = pageColumn(this);
     column->addWidget(text(QStringLiteral("Pricing Strategy"), kv::TextRole::titleLarge));
-    total_ = text(QString(), kv::TextRole::bodyLarge);
-    bundle_ = text(QString(), kv::TextRole::titleMedium);
+
+    auto* summary = new upload_parts::TintBox(tinted(theme.color(kv::ColorRole::primary), 0.08f),
+                                              tinted(theme.color(kv::ColorRole::primary), 0.30f));
+    summary->setObjectName(QStringLiteral("pricingSummary"));
+    auto* summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(16, 14, 16, 14);
+    summaryColumn->setSpacing(8);
+    const auto figureRow = [&](const QString& caption, QLabel*& value, kv::TextRole role) {
+        auto* row = new QHBoxLayout;
+        auto* name = text(caption, kv::TextRole::bodyMedium);
+        kv::setTextColorRole(name, kv::ColorRole::onSurfaceVariant);
+        row->addWidget(name, 1);
+        value = text(QString(), role);
+        value->setWordWrap(false);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(value);
+        summaryColumn->addLayout(row);
+    };
+    figureRow(QStringLiteral("Individual Total:"), total_, kv::TextRole::bodyLarge);
+    total_->setTextFormat(Qt::RichText);
+    figureRow(QStringLiteral("Bundle Price:"), bundle_, kv::TextRole::titleLarge);
+    bundle_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;")
+                               .arg(kv::cssColor(theme.color(kv::ColorRole::primary))));
+    auto* chip = new upload_parts::TintBox(tinted(kGreen, 0.15f), tinted(kGreen, 0.5f), 1, 14);
+    chip->setObjectName(QStringLiteral("savingsChip"));
+    auto* chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(10, 4, 12, 4);
     savings_ = text(QString(), kv::TextRole::labelLarge);
-    savings_->setObjectName(QStringLiteral("savingsChip"));
-    column->addWidget(total_);
-    column->addWidget(bundle_);
-    column->addWidget(savings_);
+    savings_->setWordWrap(false);
+    upload_parts::tint(savings_, QColor(0xFF2E7D32), true);
+    chipRow->addLayout(iconRow(QStringLiteral("savings"), QColor(0xFF2E7D32), savings_, 18));
+    summaryColumn->addWidget(chip, 0, Qt::AlignLeft);
+    column->addWidget(summary);
+
     auto* switchRow = new QHBoxLayout;
     auto* switchText = new QVBoxLayout;
+    switchText->setSpacing(2);
     switchText->addWidget(
         text(QStringLiteral("Automatic Bundle Pricing"), kv::TextRole::titleSmall));
-    switchText->addWidget(
-        text(QStringLiteral("Apply 20% discount automatically"), kv::TextRole::bodySmall));
+    auto* switchLine =
+        text(QStringLiteral("Apply 20% discount automatically"), kv::TextRole::bodySmall);
+    kv::setTextColorRole(switchLine, kv::ColorRole::onSurfaceVariant);
+    switchText->addWidget(switchLine);
     switchRow->addLayout(switchText, 1);
     automatic_ = new kv::ToggleSwitch;
     automatic_->setObjectName(QStringLiteral("automaticPricingSwitch"));
-    switchRow->addWidget(automatic_);
+    switchRow->addWidget(automatic_, 0, Qt::AlignVCenter);
     column->addLayout(switchRow);
     custom_ = new kv::TextField;
     custom_->setObjectName(QStringLiteral("customPriceField"));
@@ -391,12 +491,32 @@ PricingStrategyForm::PricingStrategyForm(const FormCallbacks& callbacks, QWidget
     custom_->setLeadingIcon(QStringLiteral("edit"));
     custom_->setInputHints(Qt::ImhFormattedNumbersOnly);
     column->addWidget(custom_);
-    checkout_ = text(QString(), kv::TextRole::titleMedium);
-    checkout_->setStyleSheet(QStringLiteral("color: %1;").arg(kv::cssColor(kMpesaGreen)));
-    column->addWidget(checkout_);
-    included_ = text(QString(), kv::TextRole::bodyMedium);
-    included_->setTextFormat(Qt::PlainText);
-    column->addWidget(included_);
+
+    auto* checkout = new upload_parts::TintBox(tinted(kMpesaGreen, 0.08f), kMpesaGreen, 1.5);
+    checkout->setObjectName(QStringLiteral("checkoutPreview"));
+    auto* checkoutColumn = new QVBoxLayout(checkout);
+    checkoutColumn->setContentsMargins(16, 14, 16, 14);
+    checkoutColumn->setSpacing(8);
+    auto* checkoutTitle = text(QStringLiteral("M-Pesa Checkout Preview"), kv::TextRole::titleSmall);
+    upload_parts::tint(checkoutTitle, kMpesaGreen, true);
+    checkoutColumn->addLayout(
+        iconRow(QStringLiteral("account_balance_wallet"), kMpesaGreen, checkoutTitle));
+    auto* payRow = new QHBoxLayout;
+    auto* payCaption = text(QStringLiteral("Total to Pay:"), kv::TextRole::bodyLarge);
+    upload_parts::tint(payCaption, kMpesaGreen);
+    payRow->addWidget(payCaption, 1);
+    checkout_ = text(QString(), kv::TextRole::titleLarge);
+    checkout_->setWordWrap(false);
+    upload_parts::tint(checkout_, kMpesaGreen, true);
+    payRow->addWidget(checkout_);
+    checkoutColumn->addLayout(payRow);
+    column->addWidget(checkout);
+
+    includedHeader_ = text(QString(), kv::TextRole::titleSmall);
+    column->addWidget(includedHeader_);
+    included_ = new QVBoxLayout;
+    included_->setSpacing(6);
+    column->addLayout(included_);
     column->addStretch();
     const auto onAutomatic = callbacks.automaticPricingChanged;
     const auto onBundle = callbacks.bundlePriceChanged;
@@ -407,86 +527,172 @@ PricingStrategyForm::PricingStrategyForm(const FormCallbacks& callbacks, QWidget
 }
 
 void PricingStrategyForm::setValues(const CollectionFormValues& values) {
+    const kv::Theme& theme = kv::currentTheme();
     const PricingFigures f =
         pricingFigures(values.entries, values.bundlePrice, values.useAutomaticPricing);
+    totalShown_ = f.total;
     automatic_->setChecked(values.useAutomaticPricing);
     // In automatic mode the field follows the bundle, so turning the switch off starts the
     // custom price from the last automatic one.
     if (values.useAutomaticPricing) setTextQuietly(custom_, wholeText(f.automatic));
     custom_->setVisible(!values.useAutomaticPricing);
-    total_->setText(QStringLiteral("Individual Total: <s>KES %1</s>").arg(wholeText(f.total)));
-    bundle_->setText(QStringLiteral("Bundle Price: KES %1").arg(wholeText(f.current)));
+    // Struck through: what the movies would cost one by one.
+    total_->setText(QStringLiteral("<s>KES %1</s>").arg(wholeText(f.total)));
+    bundle_->setText(QStringLiteral("KES ") + wholeText(f.current));
     savings_->setText(
         QStringLiteral("Save KES %1 (%2%)").arg(wholeText(f.savings), wholeText(f.percentage)));
-    checkout_->setText(
-        QStringLiteral("M-Pesa Checkout Preview — Total to Pay: KES %1").arg(wholeText(f.current)));
-    QStringList rows;
-    for (const MovieUploadData& entry : values.entries) {
-        rows.append(
-            QStringLiteral("%1%2 — KES %3")
-                .arg(displayTitle(entry),
-                     entry.videoPath.isEmpty() ? QString() : QStringLiteral(" (Video attached)"),
-                     wholeText(entry.price)));
+    checkout_->setText(QStringLiteral("KES ") + wholeText(f.current));
+
+    includedHeader_->setVisible(!values.entries.isEmpty());
+    includedHeader_->setText(QStringLiteral("Included Movies (%1)").arg(values.entries.size()));
+    while (rows_.size() > values.entries.size()) rows_.takeLast().widget->deleteLater();
+    while (rows_.size() < values.entries.size()) {
+        IncludedRow row{};
+        row.widget = new upload_parts::TintBox(theme.color(kv::ColorRole::card),
+                                               theme.color(kv::ColorRole::divider), 1, 10);
+        auto* line = new QHBoxLayout(row.widget);
+        line->setContentsMargins(12, 8, 12, 8);
+        line->setSpacing(10);
+        line->addWidget(new kv::IconView(QStringLiteral("movie"), kv::ColorRole::primary, 20));
+        auto* names = new QVBoxLayout;
+        names->setSpacing(0);
+        row.title = text(QString(), kv::TextRole::bodyMedium);
+        row.title->setTextFormat(Qt::PlainText);
+        names->addWidget(row.title);
+        row.video = text(QStringLiteral("Video attached"), kv::TextRole::labelSmall);
+        upload_parts::tint(row.video, kGreen);
+        names->addWidget(row.video);
+        line->addLayout(names, 1);
+        row.price = text(QString(), kv::TextRole::labelLarge);
+        row.price->setWordWrap(false);
+        line->addWidget(row.price);
+        included_->addWidget(row.widget);
+        rows_.append(row);
     }
-    included_->setVisible(!rows.isEmpty());
-    included_->setText(QStringLiteral("Included Movies (%1)\n").arg(rows.size()) +
-                       rows.join(u'\n'));
+    for (qsizetype i = 0; i < values.entries.size(); ++i) {
+        const MovieUploadData& entry = values.entries[i];
+        rows_[i].title->setText(displayTitle(entry));
+        rows_[i].video->setVisible(!entry.videoPath.isEmpty());
+        rows_[i].price->setText(QStringLiteral("KES ") + wholeText(entry.price));
+    }
 }
 
 QString PricingStrategyForm::summaryText() const {
-    return QStringList{total_->text(), bundle_->text(), savings_->text(), checkout_->text(),
-                       included_->isVisible() ? included_->text() : QString()}
-        .join(u'\n');
+    QStringList lines{QStringLiteral("Individual Total: KES ") + wholeText(totalShown_),
+                      QStringLiteral("Bundle Price: ") + bundle_->text(), savings_->text(),
+                      QStringLiteral("Total to Pay: ") + checkout_->text()};
+    if (!includedHeader_->isHidden()) lines.append(includedHeader_->text());
+    for (const IncludedRow& row : rows_) {
+        lines.append(row.title->text() +
+                     (row.video->isHidden() ? QString() : QStringLiteral(" (Video attached)")) +
+                     QStringLiteral(" ") + row.price->text());
+    }
+    return lines.join(u'\n');
 }
 
 // ---- Publish
 
 AdvancedSettingsForm::AdvancedSettingsForm(const FormCallbacks& callbacks, QWidget* parent)
     : QWidget(parent) {
+    const kv::Theme& theme = kv::currentTheme();
     QVBoxLayout* column = pageColumn(this);
-    column->addWidget(text(QStringLiteral("Final Review & Publish"), kv::TextRole::titleLarge));
-    statusBadge_ = text(QString(), kv::TextRole::labelLarge);
-    column->addWidget(statusBadge_);
-    auto* review = new QWidget;
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setSpacing(10);
+    auto* accent = new upload_parts::TintBox(theme.color(kv::ColorRole::primary), QColor(), 1, 2);
+    accent->setFixedSize(4, 24);
+    headingRow->addWidget(accent, 0, Qt::AlignVCenter);
+    headingRow->addWidget(text(QStringLiteral("Final Review & Publish"), kv::TextRole::titleLarge),
+                          1);
+    column->addLayout(headingRow);
+
+    auto* review = new upload_parts::TintBox(theme.color(kv::ColorRole::card),
+                                             theme.color(kv::ColorRole::divider));
     review->setObjectName(QStringLiteral("reviewCard"));
-    auto* grid = new QVBoxLayout(review);
-    for (const QString& caption :
-         {QStringLiteral("Title"), QStringLiteral("DJ Artists"), QStringLiteral("CollectionMovie"),
-          QStringLiteral("Price"), QStringLiteral("Genres")}) {
+    auto* reviewColumn = new QVBoxLayout(review);
+    reviewColumn->setContentsMargins(16, 14, 16, 14);
+    reviewColumn->setSpacing(10);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(text(QStringLiteral("Current Status:"), kv::TextRole::titleSmall), 1);
+    statusBadge_ = new upload_parts::TintBox(QColor(), QColor(), 1, 12);
+    auto* badgeRow = new QHBoxLayout(statusBadge_);
+    badgeRow->setContentsMargins(8, 3, 10, 3);
+    badgeRow->setSpacing(4);
+    statusIcon_ =
+        new kv::IconView(QStringLiteral("edit"), kv::ColorRef::fixed(upload_parts::kGrey), 16);
+    badgeRow->addWidget(statusIcon_);
+    statusText_ = text(QString(), kv::TextRole::labelLarge);
+    statusText_->setWordWrap(false);
+    badgeRow->addWidget(statusText_);
+    statusRow->addWidget(statusBadge_, 0, Qt::AlignRight);
+    reviewColumn->addLayout(statusRow);
+    const std::pair<const char*, const char*> captions[] = {
+        {"Title", "title"},    {"DJ Artists", "person"}, {"CollectionMovie", "movie"},
+        {"Price", "payments"}, {"Genres", "category"},
+    };
+    for (const auto& [caption, icon] : captions) {
         auto* row = new QHBoxLayout;
-        row->addWidget(text(caption, kv::TextRole::labelLarge));
+        row->setSpacing(10);
+        row->addWidget(new kv::IconView(QString::fromUtf8(icon), kv::ColorRole::primary, 18));
+        auto* name = text(QString::fromUtf8(caption), kv::TextRole::bodyMedium);
+        kv::setTextColorRole(name, kv::ColorRole::onSurfaceVariant);
+        name->setWordWrap(false);
+        row->addWidget(name);
         auto* value = text(QString(), kv::TextRole::bodyMedium);
+        value->setTextFormat(Qt::PlainText);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(value, 1);
-        grid->addLayout(row);
+        reviewColumn->addLayout(row);
         reviewValues_.append(value);
     }
     column->addWidget(review);
+
     column->addWidget(text(QStringLiteral("Publication Status"), kv::TextRole::titleSmall));
-    QStringList labels;
-    for (PosterStatus s : selectableStatuses()) labels.append(statusLabel(s));
     const auto onStatus = callbacks.statusChanged;
-    statusTiles_ =
-        chipRow(column, labels, [onStatus](int i) { onStatus(selectableStatuses()[i]); });
+    for (PosterStatus status : selectableStatuses()) {
+        auto* tile = new StatusTile(statusLook(status));
+        tile->setObjectName(QStringLiteral("status_") + QString(enumName(status)));
+        column->addWidget(tile);
+        statusTiles_.append(tile);
+        connect(tile, &QAbstractButton::clicked, this, [onStatus, status] { onStatus(status); });
+    }
+
     column->addWidget(text(QStringLiteral("Featured Placement"), kv::TextRole::titleSmall));
-    const auto switchRow = [&](const QString& caption, const QString& name) {
-        auto* row = new QHBoxLayout;
+    const auto switchTile = [&](const QString& caption, const QString& icon, const QString& name,
+                                QColor on) {
+        auto* tile = new upload_parts::TintBox(theme.color(kv::ColorRole::card),
+                                               theme.color(kv::ColorRole::divider), 1, 10);
+        auto* row = new QHBoxLayout(tile);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(10);
+        auto* sign = new kv::IconView(icon, kv::ColorRef::fixed(upload_parts::kGrey), 22);
+        row->addWidget(sign);
         row->addWidget(text(caption, kv::TextRole::bodyLarge), 1);
         auto* toggle = new kv::ToggleSwitch;
         toggle->setObjectName(name);
         row->addWidget(toggle);
-        column->addLayout(row);
+        column->addWidget(tile);
+        marks_.append({sign, on});
         return toggle;
     };
-    trending_ = switchRow(QStringLiteral("Mark as Trending"), QStringLiteral("trendingSwitch"));
-    popular_ = switchRow(QStringLiteral("Mark as Popular"), QStringLiteral("popularSwitch"));
+    trending_ = switchTile(QStringLiteral("Mark as Trending"), QStringLiteral("trending_up"),
+                           QStringLiteral("trendingSwitch"), upload_parts::kOrange);
+    popular_ = switchTile(QStringLiteral("Mark as Popular"), QStringLiteral("star"),
+                          QStringLiteral("popularSwitch"), QColor(0xFFFFC107));
     const auto onTrending = callbacks.trendingChanged;
     const auto onPopular = callbacks.popularChanged;
     connect(trending_, &QAbstractButton::clicked, this, [onTrending](bool on) { onTrending(on); });
     connect(popular_, &QAbstractButton::clicked, this, [onPopular](bool on) { onPopular(on); });
+
+    readyBox_ = new upload_parts::TintBox(QColor(), QColor(), 1, 10);
+    auto* readyRow = new QHBoxLayout(readyBox_);
+    readyRow->setContentsMargins(12, 10, 12, 10);
+    readyRow->setSpacing(8);
+    readyIcon_ = new kv::IconView(QStringLiteral("check_circle"), kv::ColorRef::fixed(kGreen), 20);
+    readyRow->addWidget(readyIcon_, 0, Qt::AlignVCenter);
     ready_ = text(QString(), kv::TextRole::bodyMedium);
     ready_->setObjectName(QStringLiteral("readyLine"));
-    column->addWidget(ready_);
+    readyRow->addWidget(ready_, 1);
+    column->addWidget(readyBox_);
     column->addStretch();
 }
 
@@ -498,22 +704,35 @@ void AdvancedSettingsForm::setValues(const CollectionFormValues& values) {
         reviewValues_[i]->setStyleSheet(
             rows[i].missing
                 ? QStringLiteral("color: %1;").arg(kv::cssColor(theme.color(kv::ColorRole::error)))
-                : QString());
+                : QStringLiteral("font-weight: 600;"));
     }
-    const QColor color = statusColor(values.status);
-    statusBadge_->setText(QStringLiteral("Current Status: ") + statusLabel(values.status));
-    statusBadge_->setStyleSheet(QStringLiteral("color: %1;").arg(kv::cssColor(color)));
+    const StatusTileLook look = statusLook(values.status);
+    statusBadge_->setColors(tinted(look.accent, 0.15f), QColor());
+    statusIcon_->setIcon(look.icon);
+    statusIcon_->setColor(kv::ColorRef::fixed(look.accent));
+    statusText_->setText(look.label);
+    upload_parts::tint(statusText_, look.accent, true);
     for (int i = 0; i < int(statusTiles_.size()); ++i)
-        statusTiles_[i]->setChecked(selectableStatuses()[i] == values.status);
+        statusTiles_[i]->setChosen(selectableStatuses()[i] == values.status);
     trending_->setChecked(values.isTrending);
     popular_->setChecked(values.isPopular);
+    const bool marked[] = {values.isTrending, values.isPopular};
+    for (int i = 0; i < int(marks_.size()); ++i)
+        marks_[i].first->setColor(
+            kv::ColorRef::fixed(marked[i] ? marks_[i].second : upload_parts::kGrey));
     const bool ready = looksReadyToPublish(values);
-    ready_->setText(
-        ready ? QStringLiteral("✔ Ready to publish. Please ensure video files are correct.")
-              : QStringLiteral("Some required fields are missing."));
-    ready_->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(kv::cssColor(ready ? kGreen : theme.color(kv::ColorRole::error))));
+    const QColor tone = ready ? kGreen : theme.color(kv::ColorRole::error);
+    ready_->setText(ready
+                        ? QStringLiteral("Ready to publish. Please ensure video files are correct.")
+                        : QStringLiteral("Some required fields are missing."));
+    upload_parts::tint(ready_, tone);
+    readyIcon_->setIcon(ready ? QStringLiteral("check_circle") : QStringLiteral("error_outline"));
+    readyIcon_->setColor(kv::ColorRef::fixed(tone));
+    readyBox_->setColors(tinted(tone, 0.10f), tinted(tone, 0.4f));
+}
+
+QString AdvancedSettingsForm::statusBadgeText() const {
+    return statusText_->text();
 }
 
 QString AdvancedSettingsForm::reviewText() const {

@@ -9,13 +9,17 @@
 #include <functional>
 
 #include "app/screens/admin/collection_upload/collection_upload_rules.h"
+#include "app/widgets/uploads/status_tile.h"
+#include "app/widgets/uploads/upload_form_parts.h"
 
 class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 namespace kv {
 class Button;
 class FilterChip;
+class IconView;
 class TextField;
 class ToggleSwitch;
 }  // namespace kv
@@ -46,9 +50,17 @@ public:
     explicit CollectionDetailsForm(const FormCallbacks& callbacks, QWidget* parent = nullptr);
     void setValues(const CollectionFormValues& values);
     [[nodiscard]] kv::TextField* titleField() const { return title_; }
+    [[nodiscard]] QToolButton* clearButton() const { return clear_; }
+    [[nodiscard]] QLabel* countChip() const { return count_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QVBoxLayout* column_;
+    QLabel* heading_;
     kv::TextField* title_;
+    QToolButton* clear_;
     QLabel* count_;
 };
 
@@ -112,13 +124,22 @@ public:
     [[nodiscard]] QString summaryText() const;
 
 private:
+    struct IncludedRow {
+        QWidget* widget;
+        QLabel* title;
+        QLabel* video;
+        QLabel* price;
+    };
     kv::ToggleSwitch* automatic_;
     kv::TextField* custom_;
     QLabel* total_;
     QLabel* bundle_;
     QLabel* savings_;
     QLabel* checkout_;
-    QLabel* included_;
+    QLabel* includedHeader_;
+    double totalShown_ = 0;
+    QVBoxLayout* included_;
+    QList<IncludedRow> rows_;
 };
 
 // Publish: the review card, the status tiles and the featured marks.
@@ -128,21 +149,27 @@ public:
     void setValues(const CollectionFormValues& values);
     [[nodiscard]] QString reviewText() const;
     [[nodiscard]] QString readyText() const;
-    [[nodiscard]] const QList<kv::FilterChip*>& statusTiles() const { return statusTiles_; }
+    [[nodiscard]] QString statusBadgeText() const;
+    [[nodiscard]] const QList<StatusTile*>& statusTiles() const { return statusTiles_; }
     [[nodiscard]] kv::ToggleSwitch* trendingSwitch() const { return trending_; }
     [[nodiscard]] kv::ToggleSwitch* popularSwitch() const { return popular_; }
 
 private:
     QList<QLabel*> reviewValues_;
-    QLabel* statusBadge_;
-    QList<kv::FilterChip*> statusTiles_;
+    upload_parts::TintBox* statusBadge_;
+    kv::IconView* statusIcon_;
+    QLabel* statusText_;
+    QList<StatusTile*> statusTiles_;
     kv::ToggleSwitch* trending_;
     kv::ToggleSwitch* popular_;
+    QList<std::pair<kv::IconView*, QColor>> marks_;  // each mark's icon and its colour when on
+    upload_parts::TintBox* readyBox_;
+    kv::IconView* readyIcon_;
     QLabel* ready_;
 };
 
-// The statuses the Publish page offers, in its order, and their labels.
+// The statuses the Publish page offers, in its order, and how each reads.
 [[nodiscard]] const QList<PosterStatus>& selectableStatuses();
-[[nodiscard]] QString statusLabel(PosterStatus status);
+[[nodiscard]] StatusTileLook statusLook(PosterStatus status);
 
 }  // namespace collection_upload

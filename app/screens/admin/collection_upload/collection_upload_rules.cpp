@@ -175,14 +175,9 @@ QString videoObjectKey(const QString& collectionId, const QString& entryId) {
 
 PublishSnapshot snapshotOf(const CollectionFormValues& values) {
     PublishSnapshot out;
+    static_cast<UploadChoices&>(out) = values;
     out.title = values.title.trimmed();
     out.djName = values.djName.trimmed();
-    out.genres = values.genres;
-    out.contentRating = values.contentRating;
-    out.quality = values.quality;
-    out.status = values.status;
-    out.isTrending = values.isTrending;
-    out.isPopular = values.isPopular;
     out.bundlePrice = wholeShillings(values.bundlePrice).value_or(0);
     out.entries = values.entries;
     return out;
@@ -207,25 +202,8 @@ Collection buildCollection(const PublishSnapshot& values, const QString& id,
                            const QString& uploaderId, QList<CollectionMovie> movies,
                            QStringList posterUrls, const QDateTime& now) {
     Collection c;
-    c.id = id;
-    c.category = PosterCategory::collections;
-    c.title = values.title;
-    c.status = values.status;
-    c.clipUrl = QString();
-    c.contentRating = values.contentRating;
-    c.quality = values.quality;
-    c.uploaderId = uploaderId;
-    c.genres = values.genres;
-    c.price = values.bundlePrice;
-    c.likes = 0;
-    c.views = 0;
-    c.purchases = 0;
-    c.rating = 0.0;
-    c.isPopular = values.isPopular;
-    c.isTrending = values.isTrending;
-    c.createdAt = now;
-    c.updatedAt = now;
-    c.isDirty = false;
+    fillPublishedPoster(c, id, PosterCategory::collections, values.title, uploaderId,
+                        values.bundlePrice, values, now);
     c.collectionCount = movies.size();
     c.djNames = {values.djName};
     c.movies = std::move(movies);

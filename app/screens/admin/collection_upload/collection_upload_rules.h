@@ -24,15 +24,9 @@ enum class Step { details = 0, djAndGenre = 1, movies = 2, pricing = 3, publish 
 [[nodiscard]] const QStringList& stepTitles();
 
 // Everything the screen holds, as the user left it (texts untrimmed).
-struct CollectionFormValues {
+struct CollectionFormValues : UploadChoices {
     QString title;
     QString djName;
-    QStringList genres;  // in the order they were picked
-    ContentRating contentRating = ContentRating::ge;
-    VideoQuality quality = VideoQuality::hd_720p;
-    PosterStatus status = PosterStatus::draft;
-    bool isTrending = false;
-    bool isPopular = false;
     QList<MovieUploadData> entries;  // display and upload order
     double bundlePrice = 0.0;
     bool useAutomaticPricing = true;
@@ -100,15 +94,9 @@ struct ReviewRow {
 
 // The values a publish writes, taken when the checks pass: edits made while the files
 // upload reach neither the loop nor the record.
-struct PublishSnapshot {
+struct PublishSnapshot : UploadChoices {
     QString title;   // trimmed
     QString djName;  // trimmed
-    QStringList genres;
-    ContentRating contentRating = ContentRating::ge;
-    VideoQuality quality = VideoQuality::hd_720p;
-    PosterStatus status = PosterStatus::draft;
-    bool isTrending = false;
-    bool isPopular = false;
     qint64 bundlePrice = 0;
     QList<MovieUploadData> entries;
 };

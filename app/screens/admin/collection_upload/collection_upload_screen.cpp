@@ -1,9 +1,12 @@
 #include "app/screens/admin/collection_upload/collection_upload_screen.h"
 
 #include <QFileInfo>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -20,6 +23,8 @@
 #include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/media_picker.h"
 #include "app/widgets/uploads/upload_dialogs.h"
+#include "app/widgets/uploads/upload_form_parts.h"
+#include "app/widgets/uploads/upload_screen_parts.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/page_view.h"
@@ -40,23 +45,40 @@ namespace {
 constexpr int kPosterPickQuality = 70;
 constexpr std::chrono::seconds kNoDurationLimit{0};
 
-QString errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
+// A step's 24-pixel circle: a white check on green when the step is complete, else its
+// number on the primary colour once reached, or faded on a faint outline colour ahead.
+QIcon stepCircle(int number, bool done, bool reached) {
+    const kv::Theme& theme = kv::currentTheme();
+    constexpr int kSize = 24;
+    constexpr qreal kRatio = 2.0;
+    QPixmap pixmap(QSize(kSize, kSize) * kRatio);
+    pixmap.setDevicePixelRatio(kRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = theme.color(kv::ColorRole::outline);
+    fill.setAlphaF(0.25f);
+    if (done)
+        fill = upload_parts::kGreen;
+    else if (reached)
+        fill = theme.color(kv::ColorRole::primary);
+    painter.setBrush(fill);
+    const QRectF box(0, 0, kSize, kSize);
+    painter.drawEllipse(box);
+    if (done) {
+        kv::paintIcon(painter, box.adjusted(4, 4, -4, -4), QStringLiteral("check"), Qt::white);
+    } else {
+        QFont font = upload_parts::font(kv::TextRole::labelMedium);
+        font.setBold(true);
+        painter.setFont(font);
+        QColor faded = theme.color(kv::ColorRole::onSurfaceVariant);
+        faded.setAlphaF(0.7f);
+        painter.setPen(reached ? theme.color(kv::ColorRole::onPrimary) : faded);
+        painter.drawText(box, Qt::AlignCenter, QString::number(number));
     }
-}
-
-QWidget* scrolled(QWidget* page) {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(page);
-    return area;
+    painter.end();
+    return QIcon(pixmap);
 }
 
 }  // namespace
@@ -64,13 +86,8 @@ QWidget* scrolled(QWidget* page) {
 CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
     : QWidget(parent),
       app_(ScreenContext::current()),
-      picker_(app_.services().mediaPicker ? app_.services().mediaPicker()
-                                          : std::make_unique<DesktopMediaPicker>()) {
-    DirectUploadService::Options options;
-    options.auth = app_.services().authentication;
-    options.tokenUrl = app_.services().uploadTokenUrl;
-    upload_ = std::make_unique<DirectUploadService>(options);
-
+      upload_(makeUploadService(app_)),
+      picker_(makeMediaPicker(app_)) {
     callbacks_.titleChanged = [this](const QString& t) {
         if (values_.title == t) return;
         values_.title = t;
@@ -122,18 +139,31 @@ CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
     column->setSpacing(0);
     column->addWidget(buildAppBar());
 
+    // Under the title, 100 pixels: the step tabs and how far along the steps the user is.
+    auto* steps = new QWidget;
+    steps->setFixedHeight(kStepsHeight);
+    auto* stepsColumn = new QVBoxLayout(steps);
+    stepsColumn->setContentsMargins(0, 0, 0, 0);
+    stepsColumn->setSpacing(0);
     tabs_ = new QTabBar;
     tabs_->setObjectName(QStringLiteral("stepTabs"));
-    tabs_->setUsesScrollButtons(true);
-    tabs_->setExpanding(false);
-    tabs_->setDrawBase(false);
-    for (int i = 0; i < kStepCount; ++i) tabs_->addTab(QString());
-    column->addWidget(tabs_);
+    for (int i = 0; i < kStepCount; ++i) {
+        // A tab's text marks its shortcut with "&": "DJ & Genre" must show its ampersand.
+        QString title = stepTitles()[i];
+        tabs_->addTab(title.replace(u'&', QStringLiteral("&&")));
+    }
+    styleStepTabs(tabs_);
+    tabs_->setIconSize(QSize(24, 24));
+    stepsColumn->addStretch();
+    stepsColumn->addWidget(tabs_);
+    stepsColumn->addStretch();
     stepBar_ = new QProgressBar;
+    stepBar_->setObjectName(QStringLiteral("stepProgress"));
     stepBar_->setRange(0, kStepCount);
     stepBar_->setTextVisible(false);
     stepBar_->setFixedHeight(4);
-    column->addWidget(stepBar_);
+    stepsColumn->addWidget(stepBar_);
+    column->addWidget(steps);
 
     details_ = new CollectionDetailsForm(callbacks_);
     dj_ = new DjManagementForm(callbacks_);
@@ -141,28 +171,41 @@ CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
     pricing_ = new PricingStrategyForm(callbacks_);
     publish_ = new AdvancedSettingsForm(callbacks_);
 
+    // Mobile: the progress card above the pages; tablet: pages in three fifths, the card in
+    // the two fifths beside them; desktop: the card in the progress sidebar.
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     body->addWidget(buildSidebar());
     auto* main = new QVBoxLayout;
     main->setContentsMargins(0, 0, 0, 0);
-    progressCard_ = new QWidget;
-    progressCard_->setObjectName(QStringLiteral("uploadProgressCard"));
-    auto* cardColumn = new QVBoxLayout(progressCard_);
-    progressLabel_ = new QLabel;
-    progressLabel_->setTextFormat(Qt::PlainText);
-    progressLabel_->setWordWrap(true);
-    kv::applyTextStyle(progressLabel_, kv::TextRole::bodyMedium);
-    cardColumn->addWidget(progressLabel_);
-    progressCard_->hide();
-    main->addWidget(progressCard_);
+    main->setSpacing(0);
+    topCard_ = new CollectionProgressCard;
+    topCard_->setObjectName(QStringLiteral("topProgressCard"));
+    topCard_->hide();
+    auto* topSlot = new QHBoxLayout;
+    topSlot->setContentsMargins(12, 8, 12, 0);
+    topSlot->addWidget(topCard_);
+    main->addLayout(topSlot);
+    auto* pagesRow = new QHBoxLayout;
+    pagesRow->setContentsMargins(0, 0, 0, 0);
+    pagesRow->setSpacing(0);
     pages_ = new kv::PageView;
     pages_->setObjectName(QStringLiteral("collectionPages"));
     for (QWidget* page :
          std::initializer_list<QWidget*>{details_, dj_, movies_, pricing_, publish_})
-        pages_->addPage(scrolled(page));
-    main->addWidget(pages_, 1);
+        pages_->addPage(scrolledPage(page));
+    pagesRow->addWidget(pages_, 3);
+    sidePanel_ = new QWidget;
+    sidePanel_->setObjectName(QStringLiteral("sideProgressPanel"));
+    auto* sideColumn = new QVBoxLayout(sidePanel_);
+    sideColumn->setContentsMargins(8, 16, 16, 16);
+    sideCard_ = new CollectionProgressCard;
+    sideColumn->addWidget(sideCard_);
+    sideColumn->addStretch();
+    sidePanel_->hide();
+    pagesRow->addWidget(sidePanel_, 2);
+    main->addLayout(pagesRow, 1);
     body->addLayout(main, 1);
     column->addLayout(body, 1);
     column->addWidget(buildBottomBar());
@@ -181,73 +224,36 @@ CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
 CollectionUploadScreen::~CollectionUploadScreen() = default;
 
 QWidget* CollectionUploadScreen::buildAppBar() {
-    const kv::Theme& theme = kv::currentTheme();
-    auto* bar = new QWidget;
-    bar->setFixedHeight(56);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    back_ = new QToolButton;
-    back_->setObjectName(QStringLiteral("backButton"));
-    back_->setIcon(
-        kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::onSurface), 24));
-    back_->setIconSize(QSize(24, 24));
-    back_->setAutoRaise(true);
-    connect(back_, &QToolButton::clicked, this,
+    const UploadAppBar bar = makeUploadAppBar(QStringLiteral("Create Collection"));
+    bar_ = bar;
+    connect(bar_.back, &QToolButton::clicked, this,
             [this] { kv::detach(QStringLiteral("leave collection upload"), leave()); });
-    auto* title = new QLabel(QStringLiteral("Create Collection"));
-    kv::applyTextStyle(title, kv::TextRole::titleLarge);
-    unsavedBadge_ = new QLabel(QStringLiteral("⚠ Unsaved"));
-    unsavedBadge_->setObjectName(QStringLiteral("unsavedBadge"));
-    unsavedBadge_->setFixedHeight(26);
-    unsavedBadge_->setStyleSheet(
-        QStringLiteral("background: rgba(255,152,0,0.18); color: #FF9800;"
-                       " border-radius: 12px; padding: 2px 10px; font-weight: 600;"));
-    row->addWidget(back_);
-    row->addSpacing(8);
-    row->addWidget(title, 1);
-    row->addWidget(unsavedBadge_, 0, Qt::AlignVCenter);
-    return bar;
+    return bar.bar;
 }
 
 QWidget* CollectionUploadScreen::buildSidebar() {
-    sidebar_ = new QWidget;
-    sidebar_->setObjectName(QStringLiteral("progressSidebar"));
-    sidebar_->setFixedWidth(kSidebarWidth);
-    auto* column = new QVBoxLayout(sidebar_);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Upload Progress"));
-    kv::applyTextStyle(title, kv::TextRole::titleMedium);
-    column->addWidget(title);
-    for (int i = 0; i < kStepCount; ++i) {
-        auto* line = new QLabel;
-        kv::applyTextStyle(line, kv::TextRole::bodyLarge);
-        column->addWidget(line);
-        sidebarSteps_.append(line);
-    }
+    QVBoxLayout* column = nullptr;
+    sidebar_ = makeProgressSidebar(kSidebarWidth, column);
+    sidebarSteps_ = addSidebarSteps(column, stepTitles(), 24);
+    sidebarCard_ = new CollectionProgressCard;
+    sidebarProgress_ = makeSidebarProgressPart(sidebarCard_);
+    column->addWidget(sidebarProgress_);
     column->addStretch();
     return sidebar_;
 }
 
 QWidget* CollectionUploadScreen::buildBottomBar() {
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 10, 16, 12);
-    row->setSpacing(12);
-    previous_ = new kv::Button(QStringLiteral("Previous"), kv::ButtonVariant::outlined);
-    previous_->setObjectName(QStringLiteral("previousButton"));
-    main_ = new kv::Button(QStringLiteral("Next"));
-    main_->setObjectName(QStringLiteral("mainButton"));
-    row->addWidget(previous_, 1);
-    row->addWidget(main_, 2);
-    connect(previous_, &QPushButton::clicked, this, [this] { previousStep(); });
-    connect(main_, &QPushButton::clicked, this, [this] {
+    // The main button is twice as wide as "Previous", and the whole bar while it is hidden.
+    const StepButtons buttons = makeStepButtons(QStringLiteral("mainButton"), 2);
+    buttons_ = buttons;
+    connect(buttons_.previous, &QPushButton::clicked, this, [this] { previousStep(); });
+    connect(buttons_.main, &QPushButton::clicked, this, [this] {
         if (step_ < int(Step::publish))
             nextStep();
         else
             kv::detach(QStringLiteral("publish collection"), publishCollection());
     });
-    return bar;
+    return buttons.bar;
 }
 
 bool CollectionUploadScreen::isStepComplete(int step) const {
@@ -309,53 +315,33 @@ void CollectionUploadScreen::setBundlePrice(double price) {
     markChanged();
 }
 
-QCoro::Task<> CollectionUploadScreen::pickPoster(int index) {
-    QPointer<CollectionUploadScreen> self(this);
-    if (index < 0 || index >= int(values_.entries.size())) co_return;
-    // The entry is found again by id: the list may change while the picker is open.
-    const QString id = values_.entries[index].id;
-    std::exception_ptr failure;
-    try {
-        auto picking = picker_->pickImage(this, QSize(), kPosterPickQuality);
-        const std::optional<QString> path = co_await std::move(picking);
-        if (!self || !path) co_return;
-        for (int i = 0; i < int(values_.entries.size()); ++i) {
-            if (values_.entries[i].id != id) continue;
-            MovieUploadData entry = values_.entries[i];
-            entry.posterPath = *path;
-            updateMovieEntry(i, entry);
-        }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
+void CollectionUploadScreen::setEntryFile(const QString& entryId, bool poster,
+                                          const QString& path) {
+    // Found again by id: the list may have changed while the picker was open.
+    for (int i = 0; i < int(values_.entries.size()); ++i) {
+        if (values_.entries[i].id != entryId) continue;
+        MovieUploadData entry = values_.entries[i];
+        (poster ? entry.posterPath : entry.videoPath) = path;
+        updateMovieEntry(i, entry);
     }
-    if (self)
-        showUploadMessage(this, QStringLiteral("Failed to pick poster: ") + errorText(failure),
-                          false);
+}
+
+QCoro::Task<> CollectionUploadScreen::pickPoster(int index) {
+    if (index < 0 || index >= int(values_.entries.size()))
+        return []() -> QCoro::Task<> { co_return; }();
+    const QString id = values_.entries[index].id;
+    return pickInto(this, picker_->pickImage(this, QSize(), kPosterPickQuality),
+                    QStringLiteral("Failed to pick poster: "),
+                    [this, id](const QString& path) { setEntryFile(id, true, path); });
 }
 
 QCoro::Task<> CollectionUploadScreen::pickVideo(int index) {
-    QPointer<CollectionUploadScreen> self(this);
-    if (index < 0 || index >= int(values_.entries.size())) co_return;
+    if (index < 0 || index >= int(values_.entries.size()))
+        return []() -> QCoro::Task<> { co_return; }();
     const QString id = values_.entries[index].id;
-    std::exception_ptr failure;
-    try {
-        auto picking = picker_->pickVideo(this, kNoDurationLimit);
-        const std::optional<QString> path = co_await std::move(picking);
-        if (!self || !path) co_return;
-        for (int i = 0; i < int(values_.entries.size()); ++i) {
-            if (values_.entries[i].id != id) continue;
-            MovieUploadData entry = values_.entries[i];
-            entry.videoPath = *path;
-            updateMovieEntry(i, entry);
-        }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        showUploadMessage(this, QStringLiteral("Failed to pick video: ") + errorText(failure),
-                          false);
+    return pickInto(this, picker_->pickVideo(this, kNoDurationLimit),
+                    QStringLiteral("Failed to pick video: "),
+                    [this, id](const QString& path) { setEntryFile(id, false, path); });
 }
 
 void CollectionUploadScreen::refresh() {
@@ -369,63 +355,49 @@ void CollectionUploadScreen::refresh() {
 
 void CollectionUploadScreen::refreshChrome() {
     const kv::Theme& theme = kv::currentTheme();
-    unsavedBadge_->setVisible(unsaved_);
-    back_->setEnabled(!uploading_);
+    bar_.unsavedBadge->setVisible(unsaved_);
+    bar_.back->setEnabled(!uploading_);
     if (tabs_->currentIndex() != step_) tabs_->setCurrentIndex(step_);
     for (int i = 0; i < kStepCount; ++i) {
         const bool done = isStepComplete(i);
-        const QString sign = done ? QStringLiteral("✔") : QString::number(i + 1);
-        // A tab's text marks its shortcut with "&": "DJ & Genre" must show its ampersand.
-        QString title = stepTitles()[i];
-        tabs_->setTabText(i,
-                          sign + QStringLiteral("  ") + title.replace(u'&', QStringLiteral("&&")));
-        tabs_->setTabTextColor(i, done ? QColor(0xFF4CAF50)
-                                       : theme.color(i <= step_ ? kv::ColorRole::primary
-                                                                : kv::ColorRole::onSurfaceVariant));
-        sidebarSteps_[i]->setText((done ? QStringLiteral("✔  ") : QStringLiteral("○  ")) +
-                                  stepTitles()[i]);
-        sidebarSteps_[i]->setStyleSheet(done ? QStringLiteral("color: #4CAF50; font-weight: 700;")
-                                             : QString());
+        tabs_->setTabIcon(i, stepCircle(i + 1, done, i <= step_));
+        auto [sign, name] = sidebarSteps_[i];
+        sign->setPixmap(
+            done ? kv::iconPixmap(QStringLiteral("check_circle"), upload_parts::kGreen, 24)
+                 : kv::iconPixmap(QStringLiteral("radio_button_checked"), QColor(0xFFBDBDBD), 24));
+        name->setStyleSheet(
+            done ? QStringLiteral("color: %1; font-weight: 700;").arg(upload_parts::kGreen.name())
+                 : QString());
     }
     stepBar_->setValue(step_ + 1);
-    previous_->setVisible(step_ > 0);
-    previous_->setIcon(
+    buttons_.previous->setVisible(step_ > 0);
+    buttons_.previous->setIcon(
         kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::primary), 18));
     const bool last = step_ == int(Step::publish);
-    main_->setLabel(!last        ? QStringLiteral("Next")
-                    : uploading_ ? QStringLiteral("Publishing...")
-                                 : QStringLiteral("Publish Collection"));
-    main_->setIcon(kv::makeIcon(!last        ? QStringLiteral("arrow_forward")
-                                : uploading_ ? QStringLiteral("hourglass_empty")
-                                             : QStringLiteral("publish"),
-                                theme.color(kv::ColorRole::onPrimary), 18));
+    buttons_.main->setLabel(!last        ? QStringLiteral("Next")
+                            : uploading_ ? QStringLiteral("Publishing...")
+                                         : QStringLiteral("Publish Collection"));
+    buttons_.main->setIcon(kv::makeIcon(!last        ? QStringLiteral("arrow_forward")
+                                        : uploading_ ? QStringLiteral("hourglass_empty")
+                                                     : QStringLiteral("publish"),
+                                        theme.color(kv::ColorRole::onPrimary), 18));
     // "Next" stays usable during a publish: only publishing twice is refused.
-    main_->setEnabled(!(last && uploading_));
+    buttons_.main->setEnabled(!(last && uploading_));
     refreshProgress();
 }
 
 void CollectionUploadScreen::refreshProgress() {
-    const bool desktop = ResponsiveLayout::choose(width(), window() ? window()->size() : size(),
-                                                  false, false, true, false)
-                             .kind == ResponsiveLayout::Kind::desktop;
-    sidebar_->setVisible(desktop);
-    progressCard_->setVisible(uploading_);
-    progressLabel_->setText(progressText());
+    const ResponsiveLayout::Kind kind = uploadLayoutKind(this);
+    sidebar_->setVisible(kind == ResponsiveLayout::Kind::desktop);
+    topCard_->setVisible(uploading_ && kind == ResponsiveLayout::Kind::mobile);
+    sidePanel_->setVisible(uploading_ && kind == ResponsiveLayout::Kind::tablet);
+    sidebarProgress_->setVisible(uploading_ && kind == ResponsiveLayout::Kind::desktop);
+    for (CollectionProgressCard* card : {topCard_, sideCard_, sidebarCard_})
+        card->setState(status_, progress_);
 }
 
 QString CollectionUploadScreen::progressText() const {
-    QStringList lines{QStringLiteral("⟳ ") + status_};
-    const auto percent = [](const UploadProgress& p) {
-        return QString::number(int(std::trunc(p.progress * 100))) + u'%';
-    };
-    for (const auto& [id, entry] : progress_) {
-        if (!entry.poster && !entry.video) continue;
-        lines.append(entry.title);
-        if (entry.poster && entry.poster->progress < 1)
-            lines.append(QStringLiteral("  Poster ") + percent(*entry.poster));
-        if (entry.video) lines.append(QStringLiteral("  Video ") + percent(*entry.video));
-    }
-    return lines.join(u'\n');
+    return progressCard()->text();
 }
 
 void CollectionUploadScreen::setStatus(const QString& text) {
@@ -442,26 +414,14 @@ void CollectionUploadScreen::resizeEvent(QResizeEvent* event) {
 void CollectionUploadScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshProgress();
-    if (kv::Route* route = kv::Route::of(this)) {
-        // The system's back action: held while something is unsaved, until "Discard".
-        route->setWillPop([this] { return confirmLeaving(); });
-    }
-}
-
-QCoro::Task<bool> CollectionUploadScreen::confirmLeaving() {
-    if (!unsaved_) co_return true;
-    co_return co_await confirmDiscard(this);
+    // The system's back action: held while something is unsaved, until "Discard".
+    guardSystemBack(this, [this] { return unsaved_; });
 }
 
 QCoro::Task<> CollectionUploadScreen::leave() {
     if (uploading_) co_return;
-    QPointer<CollectionUploadScreen> self(this);
-    if (unsaved_) {
-        auto asking = confirmDiscard(this);
-        const bool discard = co_await std::move(asking);
-        if (!self || !discard) co_return;
-    }
-    returnToUploadDashboard(this);
+    auto leaving = leaveForDashboard(this, unsaved_);
+    co_await std::move(leaving);
 }
 
 void CollectionUploadScreen::resetForm() {
@@ -496,7 +456,7 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
     uploading_ = true;
     progress_.clear();
     for (const MovieUploadData& entry : snapshot.entries)
-        progress_.append({entry.id, EntryProgress{entry.title, {}, {}}});
+        progress_.append(EntryProgress{entry.title, {}, {}});
     refreshChrome();
     setStatus(QStringLiteral("Initializing upload..."));
 
@@ -520,7 +480,7 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
                 poster,
                 [self, i](const UploadProgress& p) {
                     if (!self) return;
-                    self->progress_[i].second.poster = p;
+                    self->progress_[i].poster = p;
                     self->refreshProgress();
                 },
                 posterObjectKey(collectionId, entry.id));
@@ -533,7 +493,7 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
                 entry.videoPath,
                 [self, i](const UploadProgress& p) {
                     if (!self) return;
-                    self->progress_[i].second.video = p;
+                    self->progress_[i].video = p;
                     self->refreshProgress();
                 },
                 videoObjectKey(collectionId, entry.id));
@@ -564,7 +524,8 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
     if (failure) {
         refreshChrome();
         if (mounted)
-            showUploadMessage(this, QStringLiteral("Upload failed: ") + errorText(failure), false);
+            showUploadMessage(
+                this, QStringLiteral("Upload failed: ") + kv::describeException(failure), false);
         co_return;
     }
     unsaved_ = false;
@@ -598,4 +559,15 @@ QCoro::Task<> CollectionUploadScreen::showSuccessDialog(int count) {
         resetForm();
     else if (answer.toString() == QStringLiteral("close"))
         returnToUploadDashboard(this);
+}
+
+CollectionProgressCard* CollectionUploadScreen::progressCard() const {
+    switch (uploadLayoutKind(this)) {
+        case ResponsiveLayout::Kind::desktop:
+            return sidebarCard_;
+        case ResponsiveLayout::Kind::tablet:
+            return sideCard_;
+        default:
+            return topCard_;
+    }
 }

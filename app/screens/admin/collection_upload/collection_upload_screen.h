@@ -16,8 +16,10 @@
 #include "app/core/screen_context.h"
 #include "app/models/ui/upload_progress.h"
 #include "app/screens/admin/collection_upload/collection_forms.h"
+#include "app/screens/admin/collection_upload/collection_progress_card.h"
 #include "app/screens/admin/collection_upload/collection_upload_rules.h"
 #include "app/services/direct_upload_service.h"
+#include "app/widgets/uploads/upload_screen_parts.h"
 
 class MediaPicker;
 class QLabel;
@@ -34,6 +36,7 @@ class CollectionUploadScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSidebarWidth = 300;
+    static constexpr int kStepsHeight = 100;
 
     explicit CollectionUploadScreen(QWidget* parent = nullptr);
     ~CollectionUploadScreen() override;
@@ -71,11 +74,14 @@ public:
     [[nodiscard]] collection_upload::PricingStrategyForm* pricingForm() const { return pricing_; }
     [[nodiscard]] collection_upload::AdvancedSettingsForm* publishForm() const { return publish_; }
     [[nodiscard]] QTabBar* stepTabs() const { return tabs_; }
-    [[nodiscard]] kv::Button* previousButton() const { return previous_; }
-    [[nodiscard]] kv::Button* mainButton() const { return main_; }
-    [[nodiscard]] QToolButton* backButton() const { return back_; }
-    [[nodiscard]] QLabel* unsavedBadge() const { return unsavedBadge_; }
-    [[nodiscard]] QWidget* progressCard() const { return progressCard_; }
+    [[nodiscard]] kv::Button* previousButton() const { return buttons_.previous; }
+    [[nodiscard]] kv::Button* mainButton() const { return buttons_.main; }
+    [[nodiscard]] QToolButton* backButton() const { return bar_.back; }
+    [[nodiscard]] QLabel* unsavedBadge() const { return bar_.unsavedBadge; }
+    // The progress card the current layout shows: above the pages, beside them, or in the
+    // sidebar.
+    [[nodiscard]] collection_upload::CollectionProgressCard* progressCard() const;
+    [[nodiscard]] QWidget* sidebar() const { return sidebar_; }
     [[nodiscard]] QString progressText() const;
 
 signals:
@@ -96,8 +102,8 @@ private:
     void refreshChrome();
     void refreshProgress();
     void setStatus(const QString& text);
+    void setEntryFile(const QString& entryId, bool poster, const QString& path);
     QCoro::Task<> showSuccessDialog(int count);
-    QCoro::Task<bool> confirmLeaving();
 
     ScreenContext& app_;
     collection_upload::CollectionFormValues values_;
@@ -106,19 +112,14 @@ private:
     bool unsaved_ = false;
     bool uploading_ = false;
     QString status_;
-    // Progress of the entries being uploaded, by entry id, with their titles as published.
-    struct EntryProgress {
-        QString title;
-        std::optional<UploadProgress> poster;
-        std::optional<UploadProgress> video;
-    };
-    QList<std::pair<QString, EntryProgress>> progress_;
+    // Progress of the entries being published, in their order.
+    QList<collection_upload::EntryProgress> progress_;
 
     std::unique_ptr<DirectUploadService> upload_;
     std::unique_ptr<MediaPicker> picker_;
 
-    QToolButton* back_ = nullptr;
-    QLabel* unsavedBadge_ = nullptr;
+    UploadAppBar bar_;
+    StepButtons buttons_;
     QTabBar* tabs_ = nullptr;
     QProgressBar* stepBar_ = nullptr;
     kv::PageView* pages_ = nullptr;
@@ -128,9 +129,10 @@ private:
     collection_upload::PricingStrategyForm* pricing_ = nullptr;
     collection_upload::AdvancedSettingsForm* publish_ = nullptr;
     QWidget* sidebar_ = nullptr;
-    QList<QLabel*> sidebarSteps_;
-    QWidget* progressCard_ = nullptr;
-    QLabel* progressLabel_ = nullptr;
-    kv::Button* previous_ = nullptr;
-    kv::Button* main_ = nullptr;
+    QList<std::pair<QLabel*, QLabel*>> sidebarSteps_;  // circle, title
+    QWidget* sidebarProgress_ = nullptr;
+    collection_upload::CollectionProgressCard* sidebarCard_ = nullptr;
+    collection_upload::CollectionProgressCard* topCard_ = nullptr;
+    QWidget* sidePanel_ = nullptr;
+    collection_upload::CollectionProgressCard* sideCard_ = nullptr;
 };

@@ -11,9 +11,9 @@
 #include <QResizeEvent>
 
 #include "app/screens/admin/movie_upload/movie_upload_rules.h"
-#include "app/screens/admin/movie_upload/upload_form_parts.h"
 #include "app/screens/admin/movie_upload/upload_progress_block.h"
 #include "app/widgets/uploads/media_picker.h"
+#include "app/widgets/uploads/upload_form_parts.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/messenger/messenger.h"

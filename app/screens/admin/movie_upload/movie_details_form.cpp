@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/enum_parser.h"
-#include "app/screens/admin/movie_upload/upload_form_parts.h"
+#include "app/widgets/uploads/upload_form_parts.h"
 #include "toolkit/ui/controls/chips.h"
 #include "toolkit/ui/controls/flow_layout.h"
 #include "toolkit/ui/controls/icon_view.h"

@@ -129,19 +129,8 @@ bool isDuplicateTitle(const QString& title, const QList<Movie>& movies) {
 Movie buildMovie(const PublishSnapshot& values, const PublishedFiles& files, const QString& id,
                  const QString& uploaderId) {
     Movie movie;
-    movie.id = id;
-    movie.category = PosterCategory::movies;
-    movie.title = values.title;
-    movie.status = values.status;
-    movie.clipUrl = QString();
-    movie.contentRating = values.contentRating;
-    movie.quality = values.quality;
-    movie.uploaderId = uploaderId;
-    movie.genres = values.genres;
-    movie.price = values.price;
-    movie.createdAt = QDateTime::currentDateTime();
-    movie.updatedAt = QDateTime::currentDateTime();
-    movie.isDirty = false;
+    fillPublishedPoster(movie, id, PosterCategory::movies, values.title, uploaderId, values.price,
+                        values, QDateTime::currentDateTime());
     movie.djName = values.djName;
     movie.posterUrl = files.posterName;
     movie.videoPath = files.videoName;

@@ -13,6 +13,7 @@
 
 #include "app/models/posters/movie.h"
 #include "app/models/posters/poster_enums.h"
+#include "app/utils/upload_choices.h"
 #include "app/utils/upload_file_texts.h"
 
 namespace movie_upload {
@@ -37,14 +38,10 @@ struct MovieFormValues {
 
 // The values a publish writes, taken once when the checks pass: edits made while the files
 // upload never reach the record unchecked.
-struct PublishSnapshot {
+struct PublishSnapshot : UploadChoices {
     QString title;   // trimmed
     QString djName;  // trimmed
     qint64 price = 0;
-    QStringList genres;
-    ContentRating contentRating = ContentRating::pg;
-    VideoQuality quality = VideoQuality::hd_720p;
-    PosterStatus status = PosterStatus::draft;
     QString posterPath;
     QString videoPath;
 };

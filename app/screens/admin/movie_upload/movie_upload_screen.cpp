@@ -22,11 +22,13 @@
 #include "app/screens/admin/movie_upload/media_upload_form.h"
 #include "app/screens/admin/movie_upload/movie_details_form.h"
 #include "app/screens/admin/movie_upload/pricing_and_visibility_form.h"
-#include "app/screens/admin/movie_upload/upload_form_parts.h"
 #include "app/screens/admin/movie_upload/upload_progress_card.h"
 #include "app/services/direct_upload_service.h"
 #include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/media_picker.h"
+#include "app/widgets/uploads/upload_dialogs.h"
+#include "app/widgets/uploads/upload_form_parts.h"
+#include "app/widgets/uploads/upload_screen_parts.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/controls/app_bar.h"
@@ -56,9 +58,9 @@ QString newUuid() {
 }
 
 // The top bar: back arrow, title, and the "Unsaved" badge at its end.
-class UploadAppBar : public QWidget {
+class AppBarSurface : public QWidget {
 public:
-    explicit UploadAppBar(QWidget* parent) : QWidget(parent) {
+    explicit AppBarSurface(QWidget* parent) : QWidget(parent) {
         setFixedHeight(kv::AppBar::kHeight);
     }
 
@@ -84,17 +86,12 @@ QFrame* line(QFrame::Shape shape, QWidget* parent) {
 }  // namespace
 
 MovieUploadScreen::MovieUploadScreen(QWidget* parent)
-    : QWidget(parent), app_(ScreenContext::current()) {
-    DirectUploadService::Options options;
-    options.auth = app_.services().authentication;
-    options.tokenUrl = app_.services().uploadTokenUrl;
-    uploads_ = std::make_unique<DirectUploadService>(options);
-
+    : QWidget(parent), app_(ScreenContext::current()), uploads_(makeUploadService(app_)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* bar = new UploadAppBar(this);
+    auto* bar = new AppBarSurface(this);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 16, 0);
     back_ = new QToolButton(bar);
@@ -177,11 +174,8 @@ MovieUploadScreen::MovieUploadScreen(QWidget* parent)
     auto* sections = new QVBoxLayout(form);
     sections->setContentsMargins(16, 16, 16, 16);
     sections->setSpacing(16);
-    std::unique_ptr<MediaPicker> picker = app_.services().mediaPicker
-                                              ? app_.services().mediaPicker()
-                                              : std::make_unique<DesktopMediaPicker>();
     media_ = new MediaUploadForm(
-        std::move(picker),
+        makeMediaPicker(app_),
         [this](std::optional<QString> path) {
             posterPath_ = path.value_or(QString());
             setUnsaved();
@@ -609,25 +603,9 @@ QCoro::Task<> MovieUploadScreen::_goBack() {
 }
 
 void MovieUploadScreen::_showErrorSnackBar(const QString& message) {
-    kv::Messenger* messenger = kv::Messenger::of(this);
-    if (!messenger) return;
-    kv::SnackBar bar;
-    bar.message = message;
-    bar.icon = QStringLiteral("error_outline");
-    bar.behavior = kv::SnackBarBehavior::floating;
-    bar.backgroundColor = kv::ThemeManager::instance().current().color(kv::ColorRole::error);
-    bar.foregroundColor = Qt::white;
-    messenger->showSnackBar(bar);
+    showUploadMessage(this, message, false);
 }
 
 void MovieUploadScreen::showConfirmation(const QString& message) {
-    kv::Messenger* messenger = kv::Messenger::of(this);
-    if (!messenger) return;
-    kv::SnackBar bar;
-    bar.message = message;
-    bar.icon = QStringLiteral("check_circle");
-    bar.behavior = kv::SnackBarBehavior::floating;
-    bar.backgroundColor = upload_parts::kGreen;
-    bar.foregroundColor = Qt::white;
-    messenger->showSnackBar(bar);
+    showUploadMessage(this, message, true);
 }

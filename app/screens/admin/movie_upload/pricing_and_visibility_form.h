@@ -10,7 +10,7 @@
 
 #include "app/models/posters/poster_enums.h"
 
-class StatusOption;
+class StatusTile;
 namespace kv {
 class TextField;
 }
@@ -31,5 +31,5 @@ public:
 private:
     std::function<void(PosterStatus)> onStatus_;
     kv::TextField* price_;
-    QList<StatusOption*> options_;
+    QList<StatusTile*> options_;
 };

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/screens/admin/movie_upload/upload_form_parts.h"
+#include "app/widgets/uploads/upload_form_parts.h"
 
 int wholePercent(double fraction) {
     return int(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0));

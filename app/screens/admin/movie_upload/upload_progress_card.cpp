@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/screens/admin/movie_upload/upload_form_parts.h"
 #include "app/screens/admin/movie_upload/upload_progress_block.h"
+#include "app/widgets/uploads/upload_form_parts.h"
 #include "toolkit/ui/controls/progress_ring.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
@@ -92,10 +92,5 @@ QString UploadProgressCard::videoDetailText() const {
 }
 
 void UploadProgressCard::paintEvent(QPaintEvent*) {
-    const kv::Theme& theme = kv::ThemeManager::instance().current();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(theme.color(kv::ColorRole::divider), 1));
-    painter.setBrush(theme.color(kv::ColorRole::card));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    upload_parts::paintCard(this);
 }

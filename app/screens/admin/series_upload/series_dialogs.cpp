@@ -41,6 +41,16 @@ QWidget* noticeBox(const QColor& color, const QString& icon, const QString& text
     return box;
 }
 
+// "Cancel" answers nothing; "Save" answers the field's trimmed text, and only when it has some.
+void addCancelAndSave(kv::AlertDialog* dialog, kv::TextField* field) {
+    dialog->addAction(QStringLiteral("Cancel"), kv::ButtonVariant::text,
+                      [dialog] { closeDialog(dialog, QVariant()); });
+    dialog->addAction(QStringLiteral("Save"), kv::ButtonVariant::filled, [dialog, field] {
+        const QString text = field->text().trimmed();
+        if (!text.isEmpty()) closeDialog(dialog, text);
+    });
+}
+
 }  // namespace
 
 void showMessage(QWidget* context, const QString& text, bool success) {
@@ -57,12 +67,7 @@ QCoro::Task<std::optional<QString>> editTitle(QWidget* context, QString dialogTi
         field->setLabel(fieldLabel);
         field->setText(current);
         raw->setBody(field);
-        raw->addAction(QStringLiteral("Cancel"), kv::ButtonVariant::text,
-                       [raw] { closeDialog(raw, QVariant()); });
-        raw->addAction(QStringLiteral("Save"), kv::ButtonVariant::filled, [raw, field] {
-            const QString text = field->text().trimmed();
-            if (!text.isEmpty()) closeDialog(raw, text);
-        });
+        addCancelAndSave(raw, field);
         return std::unique_ptr<QWidget>(std::move(dialog));
     };
     auto shown = kv::showDialog(context, std::move(builder));
@@ -103,12 +108,7 @@ QCoro::Task<EpisodeEdit> editEpisode(QWidget* context, QString current, bool has
         QObject::connect(video, &QPushButton::clicked, raw, [raw] { closeDialog(raw, 1); });
         column->addWidget(video);
         raw->setBody(body);
-        raw->addAction(QStringLiteral("Cancel"), kv::ButtonVariant::text,
-                       [raw] { closeDialog(raw, QVariant()); });
-        raw->addAction(QStringLiteral("Save"), kv::ButtonVariant::filled, [raw, field] {
-            const QString text = field->text().trimmed();
-            if (!text.isEmpty()) closeDialog(raw, text);
-        });
+        addCancelAndSave(raw, field);
         return std::unique_ptr<QWidget>(std::move(dialog));
     };
     auto shown = kv::showDialog(context, std::move(builder));

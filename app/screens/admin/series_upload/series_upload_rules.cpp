@@ -131,20 +131,9 @@ Series buildSeries(const SeriesFormValues& values, const QString& seriesId,
                    const QString& uploaderId, const QString& posterPath, const QString& clipPath,
                    const QDateTime& now) {
     Series s;
-    s.id = seriesId;
-    s.category = PosterCategory::series;
-    s.title = values.title.trimmed();
-    s.status = values.status;
+    fillPublishedPoster(s, seriesId, PosterCategory::series, values.title.trimmed(), uploaderId,
+                        wholePrice(values.priceText), values, now);
     s.clipUrl = clipPath;
-    s.contentRating = values.contentRating;
-    s.quality = values.quality;
-    s.uploaderId = uploaderId;
-    s.genres = values.genres;
-    s.price = wholePrice(values.priceText);
-    s.isPopular = values.isPopular;
-    s.isTrending = values.isTrending;
-    s.createdAt = now;
-    s.updatedAt = now;
     s.djName = values.djName.trimmed();
     s.posterUrl = posterPath;
     // The season writes count themselves up; writing the number here as well doubled it.

@@ -26,18 +26,12 @@ namespace series_upload {
 inline constexpr const char* kDraftKind = "series";
 
 // Everything the screen holds, as the user left it (texts untrimmed).
-struct SeriesFormValues {
+struct SeriesFormValues : UploadChoices {
     QString title;
     QString djName;
     QString priceText = QStringLiteral("0");
     QString posterPath;  // empty: none chosen
     QString clipPath;
-    QStringList genres;  // in the order they were picked
-    ContentRating contentRating = ContentRating::ge;
-    VideoQuality quality = VideoQuality::hd_720p;
-    PosterStatus status = PosterStatus::draft;
-    bool isTrending = false;
-    bool isPopular = false;
     QList<SeasonData> seasons;
     QMap<QString, QString> seasonPrices;  // season id -> price text
 };

@@ -22,6 +22,7 @@
 #include "app/screens/admin/series_upload/upload_progress_box.h"
 #include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/media_picker.h"
+#include "app/widgets/uploads/upload_screen_parts.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/form.h"
@@ -44,28 +45,14 @@ const QStringList kTabNames{"Details", "Seasons", "Pricing", "Publish"};
 constexpr int kDefaultQuality = -1;
 constexpr std::chrono::seconds kNoDurationLimit{0};
 
-QString errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 }  // namespace
 
 SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
     : QWidget(parent),
       app_(ScreenContext::current()),
       draftKey_(newId()),
-      picker_(app_.services().mediaPicker ? app_.services().mediaPicker()
-                                          : std::make_unique<DesktopMediaPicker>()) {
-    DirectUploadService::Options options;
-    options.auth = app_.services().authentication;
-    options.tokenUrl = app_.services().uploadTokenUrl;
-    upload_ = std::make_unique<DirectUploadService>(options);
+      upload_(makeUploadService(app_)),
+      picker_(makeMediaPicker(app_)) {
     // A kept draft comes back under its own key, so saving again replaces it.
     if (auto draft =
             app_.holder<UploadDraftProvider>().latestDraft(QString::fromUtf8(kDraftKind))) {
@@ -80,20 +67,8 @@ SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
 
     tabs_ = new QTabBar;
     tabs_->setObjectName(QStringLiteral("seriesTabs"));
-    tabs_->setUsesScrollButtons(true);
-    tabs_->setExpanding(false);
-    tabs_->setDrawBase(false);
     for (const QString& name : kTabNames) tabs_->addTab(name);
-    {
-        const kv::Theme& theme = kv::currentTheme();
-        tabs_->setStyleSheet(
-            QStringLiteral("QTabBar::tab { background: transparent; border: none; padding: 10px "
-                           "18px; color: %1; border-bottom: 2px solid transparent; }"
-                           "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; "
-                           "font-weight: 600; }")
-                .arg(kv::cssColor(theme.color(kv::ColorRole::onSurfaceVariant)),
-                     kv::cssColor(theme.color(kv::ColorRole::primary))));
-    }
+    styleStepTabs(tabs_);
     column->addWidget(tabs_);
 
     form_ = new kv::Form(this);
@@ -156,10 +131,10 @@ SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
     main->addWidget(topProgress_);
     pages_ = new kv::PageView;
     pages_->setObjectName(QStringLiteral("seriesPages"));
-    pages_->addPage(scrolled(details_));
+    pages_->addPage(scrolledPage(details_));
     pages_->addPage(seasons_);  // scrolls by itself
-    pages_->addPage(scrolled(pricing_));
-    pages_->addPage(scrolled(publishing_));
+    pages_->addPage(scrolledPage(pricing_));
+    pages_->addPage(scrolledPage(publishing_));
     main->addWidget(pages_, 1);
     body->addLayout(main, 1);
     column->addLayout(body, 1);
@@ -189,29 +164,11 @@ SeriesUploadScreen::~SeriesUploadScreen() = default;
 
 QWidget* SeriesUploadScreen::buildAppBar() {
     const kv::Theme& theme = kv::currentTheme();
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("seriesAppBar"));
-    bar->setFixedHeight(56);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    back_ = new QToolButton;
-    back_->setObjectName(QStringLiteral("backButton"));
-    back_->setIcon(
-        kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::onSurface), 24));
-    back_->setIconSize(QSize(24, 24));
-    back_->setAutoRaise(true);
-    connect(back_, &QToolButton::clicked, this,
+    const UploadAppBar bar = makeUploadAppBar(QStringLiteral("Upload Series"));
+    bar.bar->setObjectName(QStringLiteral("seriesAppBar"));
+    bar_ = bar;
+    connect(bar_.back, &QToolButton::clicked, this,
             [this] { kv::detach(QStringLiteral("leave series upload"), leave()); });
-    auto* title = new QLabel(QStringLiteral("Upload Series"));
-    kv::applyTextStyle(title, kv::TextRole::titleLarge);
-    unsavedBadge_ = new QLabel;
-    unsavedBadge_->setObjectName(QStringLiteral("unsavedBadge"));
-    unsavedBadge_->setTextFormat(Qt::RichText);
-    unsavedBadge_->setText(QStringLiteral("⚠ Unsaved"));
-    unsavedBadge_->setStyleSheet(
-        QStringLiteral("background: rgba(255,152,0,0.18); color: #FF9800;"
-                       " border: 1px solid #FF9800; border-radius: 12px;"
-                       " padding: 2px 10px; font-weight: 600;"));
     save_ = new QToolButton;
     save_->setObjectName(QStringLiteral("saveDraftButton"));
     save_->setIcon(kv::makeIcon(QStringLiteral("save"), theme.color(kv::ColorRole::onSurface), 24));
@@ -220,25 +177,13 @@ QWidget* SeriesUploadScreen::buildAppBar() {
     save_->setAutoRaise(true);
     connect(save_, &QToolButton::clicked, this,
             [this] { kv::detach(QStringLiteral("save series draft"), saveDraft()); });
-    row->addWidget(back_);
-    row->addSpacing(8);
-    row->addWidget(title, 1);
-    unsavedBadge_->setFixedHeight(26);
-    row->addWidget(unsavedBadge_, 0, Qt::AlignVCenter);
-    row->addWidget(save_, 0, Qt::AlignVCenter);
-    return bar;
+    bar.row->addWidget(save_, 0, Qt::AlignVCenter);
+    return bar.bar;
 }
 
 QWidget* SeriesUploadScreen::buildSidebar() {
-    sidebar_ = new QWidget;
-    sidebar_->setObjectName(QStringLiteral("progressSidebar"));
-    sidebar_->setFixedWidth(kSidebarWidth);
-    auto* column = new QVBoxLayout(sidebar_);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Upload Progress"));
-    kv::applyTextStyle(title, kv::TextRole::titleMedium);
-    column->addWidget(title);
+    QVBoxLayout* column = nullptr;
+    sidebar_ = makeProgressSidebar(kSidebarWidth, column);
     completionBar_ = new QProgressBar;
     completionBar_->setRange(0, 100);
     completionBar_->setTextVisible(false);
@@ -249,63 +194,28 @@ QWidget* SeriesUploadScreen::buildSidebar() {
     kv::applyTextStyle(completionLabel_, kv::TextRole::bodyMedium);
     column->addWidget(completionLabel_);
     column->addSpacing(8);
-    for (const QString& name : kTabNames) {
-        auto* row = new QHBoxLayout;
-        auto* sign = new QLabel;
-        sign->setFixedSize(28, 28);
-        sign->setAlignment(Qt::AlignCenter);
-        auto* label = new QLabel(name);
-        kv::applyTextStyle(label, kv::TextRole::bodyLarge);
-        row->addWidget(sign);
-        row->addWidget(label, 1);
-        column->addLayout(row);
-        steps_.append(std::pair<QLabel*, QLabel*>(sign, label));
-    }
-    sideProgressPart_ = new QWidget;
-    auto* part = new QVBoxLayout(sideProgressPart_);
-    part->setContentsMargins(0, 8, 0, 0);
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    part->addWidget(line);
+    steps_ = addSidebarSteps(column, kTabNames, 28);
     sideProgress_ = new UploadProgressBox;
-    part->addWidget(sideProgress_);
-    sideProgressPart_->hide();
+    sideProgressPart_ = makeSidebarProgressPart(sideProgress_);
     column->addWidget(sideProgressPart_);
     column->addStretch();
     return sidebar_;
 }
 
 QWidget* SeriesUploadScreen::buildBottomBar() {
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("seriesBottomBar"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 10, 16, 12);
-    row->setSpacing(12);
-    previous_ = new kv::Button(QStringLiteral("Previous"), kv::ButtonVariant::outlined);
-    previous_->setObjectName(QStringLiteral("previousButton"));
-    next_ = new kv::Button(QStringLiteral("Next"));
-    next_->setObjectName(QStringLiteral("nextButton"));
-    row->addWidget(previous_, 1);
-    row->addWidget(next_, 1);
-    connect(previous_, &QPushButton::clicked, this, [this] {
+    const StepButtons buttons = makeStepButtons(QStringLiteral("nextButton"), 1);
+    buttons.bar->setObjectName(QStringLiteral("seriesBottomBar"));
+    buttons_ = buttons;
+    connect(buttons_.previous, &QPushButton::clicked, this, [this] {
         if (currentTab() > detailsTab) goToTab(currentTab() - 1, true);
     });
-    connect(next_, &QPushButton::clicked, this, [this] {
+    connect(buttons_.main, &QPushButton::clicked, this, [this] {
         if (currentTab() < publishTab)
             goToTab(currentTab() + 1, true);
         else
             kv::detach(QStringLiteral("publish series"), publishSeries());
     });
-    return bar;
-}
-
-QWidget* SeriesUploadScreen::scrolled(QWidget* page) {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(page);
-    return area;
+    return buttons.bar;
 }
 
 Completion SeriesUploadScreen::completion() const {
@@ -339,9 +249,9 @@ void SeriesUploadScreen::refresh() {
 void SeriesUploadScreen::refreshChrome() {
     const kv::Theme& theme = kv::currentTheme();
     const int tab = currentTab();
-    unsavedBadge_->setVisible(unsaved_);
+    bar_.unsavedBadge->setVisible(unsaved_);
     save_->setVisible(unsaved_);
-    back_->setEnabled(!uploading_);
+    bar_.back->setEnabled(!uploading_);
 
     const Completion done = completionOf(values_);
     completionBar_->setValue(int(done.percentage));
@@ -358,13 +268,14 @@ void SeriesUploadScreen::refreshChrome() {
     }
 
     fab_->setVisible(tab == seasonsTab);
-    previous_->setVisible(tab > detailsTab);
+    buttons_.previous->setVisible(tab > detailsTab);
     const bool last = tab == publishTab;
-    next_->setLabel(last ? QStringLiteral("Publish") : QStringLiteral("Next"));
-    next_->setIcon(kv::makeIcon(last ? QStringLiteral("publish") : QStringLiteral("arrow_forward"),
-                                theme.color(kv::ColorRole::onPrimary), 18));
-    next_->setEnabled(!(last && uploading_));
-    previous_->setIcon(
+    buttons_.main->setLabel(last ? QStringLiteral("Publish") : QStringLiteral("Next"));
+    buttons_.main->setIcon(
+        kv::makeIcon(last ? QStringLiteral("publish") : QStringLiteral("arrow_forward"),
+                     theme.color(kv::ColorRole::onPrimary), 18));
+    buttons_.main->setEnabled(!(last && uploading_));
+    buttons_.previous->setIcon(
         kv::makeIcon(QStringLiteral("arrow_back"), theme.color(kv::ColorRole::primary), 18));
     refreshProgress();
     if (fab_->isVisible()) fab_->raise();
@@ -372,9 +283,7 @@ void SeriesUploadScreen::refreshChrome() {
 }
 
 void SeriesUploadScreen::refreshProgress() {
-    const bool desktop = ResponsiveLayout::choose(width(), window() ? window()->size() : size(),
-                                                  false, false, true, false)
-                             .kind == ResponsiveLayout::Kind::desktop;
+    const bool desktop = uploadLayoutKind(this) == ResponsiveLayout::Kind::desktop;
     sidebar_->setVisible(desktop);
     topProgress_->setVisible(uploading_ && !desktop);
     sideProgressPart_->setVisible(uploading_ && desktop);
@@ -387,7 +296,7 @@ void SeriesUploadScreen::resizeEvent(QResizeEvent* event) {
     if (!fab_) return;
     // Floats over the page's lower right corner, above the bottom bar.
     fab_->adjustSize();
-    const QWidget* bottom = next_ ? next_->parentWidget() : nullptr;
+    const QWidget* bottom = buttons_.main ? buttons_.main->parentWidget() : nullptr;
     const int bottomTop = bottom ? bottom->geometry().top() : height();
     fab_->move(width() - fab_->width() - 16, bottomTop - fab_->height() - 16);
     if (event) refreshProgress();
@@ -397,58 +306,30 @@ void SeriesUploadScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshProgress();
     resizeEvent(nullptr);
-    if (kv::Route* route = kv::Route::of(this)) {
-        // The system's back action: held while something is unsaved, until "Discard".
-        route->setWillPop([this] { return confirmLeaving(); });
-    }
-}
-
-QCoro::Task<bool> SeriesUploadScreen::confirmLeaving() {
-    if (!unsaved_) co_return true;
-    co_return co_await confirmDiscard(this);
+    // The system's back action: held while something is unsaved, until "Discard".
+    guardSystemBack(this, [this] { return unsaved_; });
 }
 
 QCoro::Task<> SeriesUploadScreen::leave() {
     if (uploading_) co_return;
-    QPointer<SeriesUploadScreen> self(this);
-    if (unsaved_) {
-        const bool discard = co_await confirmDiscard(this);
-        if (!self || !discard) co_return;
-    }
-    returnToUploadDashboard(this);
+    auto leaving = leaveForDashboard(this, unsaved_);
+    co_await std::move(leaving);
 }
 
 QCoro::Task<> SeriesUploadScreen::pickPoster() {
-    QPointer<SeriesUploadScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        const std::optional<QString> path =
-            co_await picker().pickImage(this, kPosterMaxSize, kDefaultQuality);
-        if (!self || !path) co_return;
-        values_.posterPath = *path;
-        markChanged();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        showMessage(this, QStringLiteral("Failed to pick poster: ") + errorText(failure), false);
+    return pickInto(this, picker().pickImage(this, kPosterMaxSize, kDefaultQuality),
+                    QStringLiteral("Failed to pick poster: "), [this](const QString& path) {
+                        values_.posterPath = path;
+                        markChanged();
+                    });
 }
 
 QCoro::Task<> SeriesUploadScreen::pickClip() {
-    QPointer<SeriesUploadScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        const std::optional<QString> path = co_await picker().pickVideo(this, kNoDurationLimit);
-        if (!self || !path) co_return;
-        values_.clipPath = *path;
-        markChanged();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        showMessage(this, QStringLiteral("Failed to pick clip: ") + errorText(failure), false);
+    return pickInto(this, picker().pickVideo(this, kNoDurationLimit),
+                    QStringLiteral("Failed to pick clip: "), [this](const QString& path) {
+                        values_.clipPath = path;
+                        markChanged();
+                    });
 }
 
 void SeriesUploadScreen::addSeason() {
@@ -629,7 +510,8 @@ QCoro::Task<> SeriesUploadScreen::publishSeries() {
     if (failure) {
         refreshChrome();
         if (mounted)
-            showMessage(this, QStringLiteral("Upload failed: ") + errorText(failure), false);
+            showMessage(this, QStringLiteral("Upload failed: ") + kv::describeException(failure),
+                        false);
         co_return;
     }
     unsaved_ = false;
@@ -655,7 +537,8 @@ QCoro::Task<> SeriesUploadScreen::saveDraft() {
     if (!self) co_return;
     if (failure) {
         // The flag stays: nothing was kept, so leaving must still ask.
-        showMessage(this, QStringLiteral("Failed to save draft: ") + errorText(failure), false);
+        showMessage(this, QStringLiteral("Failed to save draft: ") + kv::describeException(failure),
+                    false);
         co_return;
     }
     unsaved_ = false;

@@ -18,6 +18,7 @@
 #include "app/screens/admin/series_upload/series_upload_rules.h"
 #include "app/services/direct_upload_service.h"
 #include "app/services/firestore_service.h"
+#include "app/widgets/uploads/upload_screen_parts.h"
 
 class MediaPicker;
 class QLabel;
@@ -82,11 +83,11 @@ public:
     [[nodiscard]] QWidget* sidebar() const { return sidebar_; }
     [[nodiscard]] QLabel* completionLabel() const { return completionLabel_; }
     [[nodiscard]] kv::Button* floatingAddSeason() const { return fab_; }
-    [[nodiscard]] kv::Button* previousButton() const { return previous_; }
-    [[nodiscard]] kv::Button* nextButton() const { return next_; }
-    [[nodiscard]] QToolButton* backButton() const { return back_; }
+    [[nodiscard]] kv::Button* previousButton() const { return buttons_.previous; }
+    [[nodiscard]] kv::Button* nextButton() const { return buttons_.main; }
+    [[nodiscard]] QToolButton* backButton() const { return bar_.back; }
     [[nodiscard]] QToolButton* saveButton() const { return save_; }
-    [[nodiscard]] QLabel* unsavedBadge() const { return unsavedBadge_; }
+    [[nodiscard]] QLabel* unsavedBadge() const { return bar_.unsavedBadge; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -96,7 +97,6 @@ private:
     QWidget* buildAppBar();
     QWidget* buildSidebar();
     QWidget* buildBottomBar();
-    QWidget* scrolled(QWidget* page);
     void markChanged();
     // Shows the state: the pages, the completion, the buttons, the progress.
     void refresh();
@@ -105,7 +105,6 @@ private:
     void setStatus(const QString& text);
     void setEpisodeProgress(const QString& seasonId, const QString& episodeId,
                             std::optional<UploadProgress> progress, const QString& duration = {});
-    QCoro::Task<bool> confirmLeaving();
     [[nodiscard]] MediaPicker& picker() { return *picker_; }
 
     ScreenContext& app_;
@@ -121,8 +120,8 @@ private:
     std::unique_ptr<DirectUploadService> upload_;
     std::unique_ptr<MediaPicker> picker_;
 
-    QToolButton* back_ = nullptr;
-    QLabel* unsavedBadge_ = nullptr;
+    UploadAppBar bar_;
+    StepButtons buttons_;
     QToolButton* save_ = nullptr;
     QTabBar* tabs_ = nullptr;
     kv::PageView* pages_ = nullptr;
@@ -139,6 +138,4 @@ private:
     series_upload::UploadProgressBox* sideProgress_ = nullptr;
     QWidget* sideProgressPart_ = nullptr;
     kv::Button* fab_ = nullptr;
-    kv::Button* previous_ = nullptr;
-    kv::Button* next_ = nullptr;
 };

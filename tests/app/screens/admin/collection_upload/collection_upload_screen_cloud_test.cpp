@@ -6,30 +6,36 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <deque>
 
 #include "app/constants/app_theme.h"
 #include "app/models/map_view/map_view.h"
+#include "app/providers/catalogue/app_metadata_provider.h"
+#include "app/providers/posters/collections_provider.h"
 #include "app/providers/user/user_provider.h"
 #include "app/screens/admin/collection_upload/collection_upload_screen.h"
 #include "app/services/box_service.h"
 #include "app/services/firestore_service.h"
-#include "app/widgets/uploads/media_picker.h"
+#include "app/widgets/uploads/status_tile.h"
+#include "platform/async/async.h"
+#include "tests/app/screens/admin/support/upload_test_media.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
+#include "tests/support/gzip.h"
 #include "tests/support/run_task.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/chips.h"
 #include "toolkit/ui/controls/text_field.h"
+#include "toolkit/ui/controls/toggle_switch.h"
 #include "toolkit/ui/navigation/route.h"
 #include "toolkit/ui/overlays/alert_dialog.h"
 #include "toolkit/ui/theme/theme_manager.h"
@@ -41,55 +47,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Media {
-    QString poster;
-    QString video;  // an MP4 of two seconds
-    QString movVideo;
-};
+using kv::test::QueuedPicker;
 
-const Media& media() {
-    static QTemporaryDir folder;
-    static const Media made = [] {
-        Media m;
-        m.poster = folder.filePath(QStringLiteral("poster.png"));
-        QImage image(400, 600, QImage::Format_RGB32);
-        image.fill(QColor(0xFF3F51B5));
-        image.save(m.poster);
-        m.video = folder.filePath(QStringLiteral("movie.mp4"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                      "testsrc=duration=2:size=160x120:rate=10", "-pix_fmt", "yuv420p", m.video});
-        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-            throw std::runtime_error("ffmpeg could not make the test video");
-        m.movVideo = folder.filePath(QStringLiteral("second.mov"));
-        QFile::copy(m.video, m.movVideo);
-        return m;
-    }();
-    return made;
+const kv::test::UploadMedia& media() {
+    return kv::test::uploadMedia();
 }
 
-// Answers each pick with the next path of its queue, nothing when the queue is empty.
-class QueuedPicker : public MediaPicker {
-public:
-    std::deque<QString> images;
-    std::deque<QString> videos;
-
-    QCoro::Task<std::optional<QString>> pickImage(QWidget*, QSize, int) override {
-        co_return next(images);
-    }
-    QCoro::Task<std::optional<QString>> pickVideo(QWidget*, std::chrono::seconds) override {
-        co_return next(videos);
-    }
-
-private:
-    static std::optional<QString> next(std::deque<QString>& queue) {
-        if (queue.empty()) return std::nullopt;
-        QString path = queue.front();
-        queue.pop_front();
-        return path;
-    }
-};
+// The ".mov" grown to 1572864 bytes (1.50 MB) with zeros after the video's last box.
+const QString& paddedMov() {
+    static const QString path = [] {
+        const QString out = media().folder + QStringLiteral("/second.mov");
+        QFile::remove(out);
+        QFile::copy(media().mov, out);
+        QFile file(out);
+        if (!file.open(QIODevice::ReadWrite) || file.size() > 1'572'864 || !file.resize(1'572'864))
+            throw std::runtime_error("could not pad the test video");
+        return out;
+    }();
+    return path;
+}
 
 class CollectionUpload : public kv::test::AuthScreenFixture {
 protected:
@@ -101,13 +77,7 @@ protected:
         uid = user.uid;
     }
     void openScreen(QSize size = QSize(480, 900)) {
-        services().mediaPicker = [this] {
-            auto queued = std::make_unique<QueuedPicker>();
-            picker = queued.get();
-            return std::unique_ptr<MediaPicker>(std::move(queued));
-        };
-        services().uploadTokenUrl =
-            QUrl(cloud->base.toString() + QStringLiteral("/v1/auth/b2-token"));
+        kv::test::useQueuedPicker(services(), cloud->base, picker);
         openWithAppRoutes(QStringLiteral("/collection-upload-screen"), size);
         ASSERT_TRUE(screen());
     }
@@ -154,6 +124,36 @@ protected:
     QList<Collection> boxCollections() {
         return runTask(BoxService(store()).getAll<Collection>(
             QString::fromLatin1(BoxService::kCollectionsBox)));
+    }
+
+    // Publishes `collections` as the library's collections section under `version`, as the
+    // backend's library build does from the documents (devcloud's library comes from files).
+    void writeLibrary(const QList<QVariantMap>& collections, int version) {
+        const QString library =
+            QFileInfo(qEnvironmentVariable("KORVANE_CLOUD_ENV")).absolutePath() +
+            QStringLiteral("/data/ns/") + cloud->base.path().section('/', -1) +
+            QStringLiteral("/objects/korvane-public/library");
+        ASSERT_TRUE(QDir().mkpath(library));
+        QJsonArray items;
+        for (const QVariantMap& c : collections) items.append(QJsonObject::fromVariantMap(c));
+        const auto write = [&](const QString& name, const QByteArray& bytes) {
+            QSaveFile file(library + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            ASSERT_TRUE(file.commit());
+        };
+        write(QStringLiteral("collections.json.gz"),
+              kv::test::gzip(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+        write(QStringLiteral("version.json"),
+              QJsonDocument(QJsonObject{{"collections_version", version},
+                                        {"collections", QJsonObject{{"version", version}}}})
+                  .toJson());
+    }
+    [[nodiscard]] int shownCount(const QString& title) {
+        int count = 0;
+        for (const Collection& c : scope->get<CollectionsProvider>().items())
+            count += c.title == title ? 1 : 0;
+        return count;
     }
 
     QueuedPicker* picker = nullptr;
@@ -233,7 +233,7 @@ TEST_F(CollectionUpload, PublishesASnapshotOfTheEntriesUnderOneIdAndClosesToTheD
     kv::test::typeInto(screen()->djForm()->djField(), "Dj Vornik");
     screen()->djForm()->genreChips()[5]->click();  // Drama
     addEntry("First", "500", media().video);
-    addEntry("Second", "1e3", media().movVideo);
+    addEntry("Second", "1e3", paddedMov());
     EXPECT_DOUBLE_EQ(screen()->values().bundlePrice, 1200);
 
     QStringList statuses;
@@ -280,45 +280,152 @@ TEST_F(CollectionUpload, PublishesASnapshotOfTheEntriesUnderOneIdAndClosesToTheD
     // The ".mov" is stored as ".mp4".
     EXPECT_TRUE(second.value("videoPath").toString().endsWith(".mp4"));
     EXPECT_TRUE(second.value("videoPath").toString().startsWith("videos/collections/"));
-    EXPECT_EQ(second.value("fileSize"), fileSizeText(QFileInfo(media().movVideo).size()));
-    EXPECT_EQ(second.value("duration"), "00:02");
+    EXPECT_EQ(second.value("fileSize"), "1.50 MB");
+    EXPECT_EQ(movies[0].toMap().value("duration"), "00:02");
 
-    // The box record has the document's id, so a sync writing the document finds it.
+    // One id: the box record carries the document's, and the holder lists the collection once.
     QList<Collection> kept = boxCollections();
     ASSERT_EQ(kept.size(), 1);
     const QString documentId = doc.value("id").toString();
+    EXPECT_FALSE(documentId.isEmpty());
     EXPECT_EQ(kept.first().id, documentId);
-    const Collection synced = Collection::fromFirestore(MapView::fromVariantMap(doc), documentId);
-    runTask(BoxService(store()).saveAll<Collection>(
-        QString::fromLatin1(BoxService::kCollectionsBox), {synced},
-        [](const Collection& c) { return c.id; }));
-    EXPECT_EQ(boxCollections().size(), 1);
+    EXPECT_EQ(shownCount("Night Runs"), 1);
+    // The next library sync brings the document back through the library: still once.
+    writeLibrary({doc}, 2);
+    runTask(sync->performLibrarySync(scope->get<AppMetadataProvider>()));
+    runTask(scope->get<CollectionsProvider>().loadMovies({}));
+    kept = boxCollections();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first().id, documentId);
+    EXPECT_EQ(kept.first().movies.size(), 2);
+    EXPECT_EQ(shownCount("Night Runs"), 1);
 
     ASSERT_TRUE(pressDialogAction("Close"));
     ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));
 }
 
+// Removing the middle card moves the third up; a bundle of 801.6 shows rounded and is stored
+// cut; "Upload Another" empties the form; the back arrow and the system back leave at once
+// when nothing is unsaved and ask first when something is.
+TEST_F(CollectionUpload, UploadAnotherResetsAndLeavingAsksOnlyWhenSomethingIsUnsaved) {
+    signInDj();
+    openScreen();
+    kv::test::typeInto(screen()->detailsForm()->titleField(), "Bundle");
+    kv::test::typeInto(screen()->djForm()->djField(), "Dj Qeltra");
+    screen()->djForm()->genreChips()[0]->click();
+    addEntry("A", "501", media().video);
+    addEntry("B", "200", media().video);
+    addEntry("C", " 501 ", media().video);
+    screen()->goToStep(int(Step::movies));
+    QWidget* middle = screen()->moviesForm()->card(1);
+    ASSERT_TRUE(middle);
+    QTest::mouseClick(middle->findChild<QToolButton*>(QStringLiteral("removeMovieButton")),
+                      Qt::LeftButton);
+    ASSERT_EQ(screen()->values().entries.size(), 2);
+    EXPECT_EQ(screen()->values().entries[0].title, "A");
+    EXPECT_EQ(screen()->values().entries[1].title, "C");
+    ASSERT_TRUE(spinUntil([&] { return screen()->moviesForm()->titleField(1)->text() == "C"; }));
+    EXPECT_DOUBLE_EQ(screen()->values().bundlePrice, 801.6);
+    const QString pricing = screen()->pricingForm()->summaryText();
+    EXPECT_TRUE(pricing.contains("Bundle Price: KES 802")) << pricing.toStdString();
+    EXPECT_TRUE(pricing.contains("Total to Pay: KES 802"));
+    EXPECT_TRUE(pricing.contains("Included Movies (2)"));
+    EXPECT_FALSE(pricing.contains("B (Video attached)"));
+    EXPECT_TRUE(screen()->publishForm()->reviewText().contains("KES 801.6"));
+    screen()->publishForm()->statusTiles()[0]->click();  // public
+    screen()->publishForm()->trendingSwitch()->click();
+
+    pressPublish();
+    ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 120s));
+    const QList<QVariantMap> docs = collectionDocuments();
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs.first().value("price").toLongLong(), 801);
+    EXPECT_EQ(docs.first().value("status"), "public");
+    EXPECT_EQ(docs.first().value("isTrending"), true);
+    ASSERT_TRUE(pressDialogAction("Upload Another"));
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->values().entries.isEmpty(); }));
+    CollectionUploadScreen* s = screen();
+    EXPECT_EQ(s->currentStep(), 0);
+    EXPECT_TRUE(s->detailsForm()->titleField()->text().isEmpty());
+    EXPECT_TRUE(s->djForm()->djField()->text().isEmpty());
+    EXPECT_TRUE(s->values().genres.isEmpty());
+    EXPECT_TRUE(s->values().entries.isEmpty());
+    EXPECT_EQ(s->values().status, PosterStatus::draft);
+    EXPECT_FALSE(s->values().isTrending);
+    EXPECT_DOUBLE_EQ(s->values().bundlePrice, 0);
+    EXPECT_TRUE(s->values().useAutomaticPricing);
+    EXPECT_TRUE(s->pricingForm()->automaticSwitch()->isChecked());
+    EXPECT_FALSE(s->hasUnsavedChanges());
+    EXPECT_FALSE(s->unsavedBadge()->isVisible());
+    EXPECT_EQ(s->uploadStatus(), "Upload complete!");
+
+    // Nothing unsaved: the back arrow goes straight to the dashboard.
+    QTest::mouseClick(s->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));
+    EXPECT_FALSE(dialog());
+
+    // The system back over the dashboard: held while something is unsaved.
+    kv::detach(QStringLiteral("open"), navigator->pushNamed("/collection-upload-screen"));
+    ASSERT_TRUE(spinUntil([&] { return screen() != nullptr; }));
+    kv::test::typeInto(screen()->detailsForm()->titleField(), "Kept");
+    kv::detach(QStringLiteral("system back"), navigator->maybePop());
+    ASSERT_TRUE(pressDialogAction("Cancel"));
+    ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; }));
+    EXPECT_EQ(screens(), (QStringList{"UploadScreen", "CollectionUploadScreen"}));
+    EXPECT_EQ(screen()->values().title, "Kept");
+    kv::detach(QStringLiteral("system back"), navigator->maybePop());
+    ASSERT_TRUE(pressDialogAction("Discard"));
+    // "Discard" pops the screen and pushes nothing.
+    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));
+    kv::detach(QStringLiteral("open"), navigator->pushNamed("/collection-upload-screen"));
+    ASSERT_TRUE(spinUntil([&] { return screen() != nullptr; }));
+    kv::detach(QStringLiteral("system back"), navigator->maybePop());
+    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));
+    EXPECT_FALSE(dialog());
+}
+
+// The five steps at a phone's and a tablet's width in both themes, and a publish under way
+// at each width, its progress card above the pages or beside them.
 TEST_F(CollectionUpload, SnapshotsOfTheFiveStepsInBothThemes) {
     signInDj();
     AppTheme::install();
     kv::ThemeManager& themes = kv::ThemeManager::instance();
     const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
     ASSERT_TRUE(QDir().mkpath(dir));
+    const std::pair<const char*, QSize> widths[] = {{"phone", QSize(412, 900)},
+                                                    {"tablet", QSize(820, 1000)}};
     for (const bool dark : {false, true}) {
         themes.setMode(dark ? kv::ThemeMode::dark : kv::ThemeMode::light);
         themes.applyNow();
-        openScreen(QSize(1300, 900));
-        kv::test::typeInto(screen()->detailsForm()->titleField(), "Night Runs");
-        kv::test::typeInto(screen()->djForm()->djField(), "Dj Vornik");
-        screen()->djForm()->genreChips()[5]->click();
-        addEntry("First", "500", media().video);
-        addEntry("", "499", media().movVideo);
-        for (int step = 0; step < kStepCount; ++step) {
-            screen()->goToStep(step);
-            kv::test::spin(600ms);
-            EXPECT_TRUE(window->grab().save(
-                QStringLiteral("%1/collection-upload-%2-%3.png")
-                    .arg(dir, stepTitles()[step].split(' ').first(), dark ? "dark" : "light")));
+        for (const auto& [device, size] : widths) {
+            openScreen(size);
+            kv::test::typeInto(screen()->detailsForm()->titleField(), "Night Runs");
+            kv::test::typeInto(screen()->djForm()->djField(), "Dj Vornik");
+            screen()->djForm()->genreChips()[5]->click();
+            addEntry("First", "500", media().video);
+            addEntry("", "499", paddedMov());
+            const QString name = QStringLiteral("%1/collection-upload-%2-%3-%4.png")
+                                     .arg(dir, device, dark ? "dark" : "light");
+            for (int step = 0; step < kStepCount; ++step) {
+                screen()->goToStep(step);
+                kv::test::spin(600ms);
+                EXPECT_TRUE(window->grab().save(name.arg(stepTitles()[step].split(' ').first())));
+            }
+            // A publish stopped by its checks leaves the form as it was; one with a title runs.
+            kv::test::typeInto(screen()->moviesForm()->titleField(1), "Second");
+            bool grabbed = false;
+            QObject::connect(screen(), &CollectionUploadScreen::statusChanged, screen(),
+                             [&](const QString& status) {
+                                 if (grabbed || !status.startsWith("Uploading Second")) return;
+                                 grabbed = true;
+                                 kv::test::spin(300ms);
+                                 EXPECT_TRUE(window->grab().save(name.arg("Publishing")));
+                             });
+            pressPublish();
+            ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 120s));
+            EXPECT_TRUE(grabbed);
+            ASSERT_TRUE(pressDialogAction("Upload Another"));
+            ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr; }));
         }
     }
     themes.setMode(kv::ThemeMode::light);

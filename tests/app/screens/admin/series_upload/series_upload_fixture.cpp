@@ -1,7 +1,5 @@
 #include "tests/app/screens/admin/series_upload/series_upload_fixture.h"
 
-#include <QImage>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,29 +17,6 @@ using kv::test::spinUntil;
 
 namespace series_upload::test {
 
-const Media& media() {
-    static QTemporaryDir folder;
-    static const Media made = [] {
-        Media m;
-        m.folder = folder.path();
-        m.poster = folder.filePath(QStringLiteral("poster.png"));
-        QImage image(400, 600, QImage::Format_RGB32);
-        image.fill(QColor(0xFF3F51B5));
-        image.save(m.poster);
-        m.video = folder.filePath(QStringLiteral("episode.mp4"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                      "testsrc=duration=2:size=160x120:rate=10", "-pix_fmt", "yuv420p", m.video});
-        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-            throw std::runtime_error("ffmpeg could not make the test video");
-        m.movClip = folder.filePath(QStringLiteral("trailer.mov"));
-        QFile::copy(m.video, m.movClip);
-        return m;
-    }();
-    return made;
-}
-
 void SeriesUploadFixture::SetUp() {
     AuthScreenFixture::SetUp();
 }
@@ -54,12 +29,7 @@ QString SeriesUploadFixture::signInEditor() {
 }
 
 void SeriesUploadFixture::openScreen(QSize size) {
-    services().mediaPicker = [this] {
-        auto queued = std::make_unique<QueuedPicker>();
-        picker = queued.get();
-        return std::unique_ptr<MediaPicker>(std::move(queued));
-    };
-    services().uploadTokenUrl = QUrl(cloud->base.toString() + QStringLiteral("/v1/auth/b2-token"));
+    kv::test::useQueuedPicker(services(), cloud->base, picker);
     openWithAppRoutes(QStringLiteral("/series-upload-screen"), size);
     ASSERT_TRUE(screen());
 }

@@ -7,12 +7,9 @@
 
 #include <QJsonArray>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <deque>
-#include <stdexcept>
 
 #include "app/screens/admin/series_upload/series_upload_screen.h"
-#include "app/widgets/uploads/media_picker.h"
+#include "tests/app/screens/admin/support/upload_test_media.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
 
 class QPushButton;
@@ -23,39 +20,12 @@ class AlertDialog;
 
 namespace series_upload::test {
 
-// Real files for the picker: a poster, an MP4 of two seconds, the same as a ".mov".
-struct Media {
-    QString poster;
-    QString video;
-    QString movClip;
-    QString folder;
-};
-const Media& media();
-
-// Answers each pick with the next path of its queue, nothing when the queue is empty, or
-// throws what `failure` holds.
-class QueuedPicker : public MediaPicker {
-public:
-    std::deque<QString> images;
-    std::deque<QString> videos;
-    QString failure;
-
-    QCoro::Task<std::optional<QString>> pickImage(QWidget*, QSize, int) override {
-        co_return next(images);
-    }
-    QCoro::Task<std::optional<QString>> pickVideo(QWidget*, std::chrono::seconds) override {
-        co_return next(videos);
-    }
-
-private:
-    std::optional<QString> next(std::deque<QString>& queue) {
-        if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
-        if (queue.empty()) return std::nullopt;
-        QString path = queue.front();
-        queue.pop_front();
-        return path;
-    }
-};
+// Real files for the picker and the queued picker, shared with the other upload screens.
+using Media = kv::test::UploadMedia;
+inline const Media& media() {
+    return kv::test::uploadMedia();
+}
+using kv::test::QueuedPicker;
 
 class SeriesUploadFixture : public kv::test::AuthScreenFixture {
 protected:

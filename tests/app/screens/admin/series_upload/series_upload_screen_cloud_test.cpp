@@ -387,7 +387,7 @@ TEST_F(SeriesUpload, PublishSendsEveryFileUnderItsKeyAndCountsRight) {
     const QString uid = signInEditor();
     openScreen();
     fillDetails();
-    picker->videos.push_back(media().movClip);
+    picker->videos.push_back(media().mov);
     runTask(screen()->pickClip());
     season(2, 1);  // episode 1 with a video, episode 2 without
     const QString seasonUuid = screen()->values().seasons[0].id;
@@ -573,7 +573,7 @@ TEST_F(SeriesUpload, SnapshotsOfTheFourTabsInBothThemes) {
         themes.applyNow();
         openScreen(shot.size);
         fillDetails();
-        picker->videos.push_back(media().movClip);
+        picker->videos.push_back(media().mov);
         runTask(screen()->pickClip());
         QTest::mouseClick(screen()->detailsForm()->genreChips()[5], Qt::LeftButton);
         QTest::mouseClick(screen()->detailsForm()->genreChips()[17], Qt::LeftButton);
@@ -616,7 +616,7 @@ TEST_F(SeriesUpload, WhilePublishingTheProgressShowsAndPublishAndBackAreOff) {
     kv::ThemeManager::instance().applyNow();
     openScreen(QSize(420, 860));
     fillDetails();
-    picker->videos.push_back(media().movClip);
+    picker->videos.push_back(media().mov);
     runTask(screen()->pickClip());
     season(1, 1);
     screen()->goToTab(SeriesUploadScreen::publishTab);

@@ -1,4 +1,4 @@
-#include "app/screens/admin/movie_upload/upload_form_parts.h"
+#include "app/widgets/uploads/upload_form_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,12 +26,36 @@ FormCard::FormCard(const QString& icon, const QString& heading, QWidget* parent)
 }
 
 void FormCard::paintEvent(QPaintEvent*) {
+    paintCard(this);
+}
+
+void paintCard(QWidget* widget, const QColor& border, qreal borderWidth) {
     const kv::Theme& theme = kv::ThemeManager::instance().current();
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(
+        QPen(border.isValid() ? border : theme.color(kv::ColorRole::divider), borderWidth));
+    painter.setBrush(theme.color(kv::ColorRole::card));
+    const qreal half = borderWidth / 2;
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(half, half, -half, -half), 12, 12);
+}
+
+TintBox::TintBox(QColor fill, QColor border, qreal borderWidth, int radius, QWidget* parent)
+    : QWidget(parent), fill_(fill), border_(border), width_(borderWidth), radius_(radius) {}
+
+void TintBox::setColors(QColor fill, QColor border) {
+    fill_ = fill;
+    border_ = border;
+    update();
+}
+
+void TintBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(theme.color(kv::ColorRole::divider), 1));
-    painter.setBrush(theme.color(kv::ColorRole::card));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.setPen(border_.isValid() ? QPen(border_, width_) : QPen(Qt::NoPen));
+    painter.setBrush(fill_);
+    const qreal half = border_.isValid() ? width_ / 2 : 0;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius_, radius_);
 }
 
 QLabel* label(const QString& text, kv::TextRole role, QWidget* parent) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces the movie upload form's sections share: the card each section sits on, headings
+// Pieces the upload forms share: the card each section sits on, headings
 // with the required mark, and the accent colours of the statuses and marks.
 
 #include <QColor>
@@ -32,6 +32,27 @@ protected:
 
 private:
     QVBoxLayout* content_;
+};
+
+// Paints `widget` as a rounded card of the card colour with a border (the divider colour
+// when `border` is invalid); for a paintEvent.
+void paintCard(QWidget* widget, const QColor& border = QColor(), qreal borderWidth = 1);
+
+// A rounded box filled with `fill` and drawn around with `border` (none when invalid).
+class TintBox : public QWidget {
+public:
+    explicit TintBox(QColor fill, QColor border = QColor(), qreal borderWidth = 1, int radius = 12,
+                     QWidget* parent = nullptr);
+    void setColors(QColor fill, QColor border);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+    QColor border_;
+    qreal width_;
+    int radius_;
 };
 
 [[nodiscard]] QLabel* label(const QString& text, kv::TextRole role, QWidget* parent = nullptr);

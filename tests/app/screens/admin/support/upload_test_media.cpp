@@ -1,0 +1,43 @@
+#include "tests/app/screens/admin/support/upload_test_media.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace kv::test {
+
+const UploadMedia& uploadMedia() {
+    static QTemporaryDir folder;
+    static const UploadMedia made = [] {
+        UploadMedia m;
+        m.folder = folder.path();
+        m.poster = folder.filePath(QStringLiteral("poster.png"));
+        QImage image(400, 600, QImage::Format_RGB32);
+        image.fill(QColor(0xFF3F51B5));
+        image.save(m.poster);
+        m.video = folder.filePath(QStringLiteral("movie.mp4"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                      "testsrc=duration=2:size=160x120:rate=10", "-pix_fmt", "yuv420p", m.video});
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+            throw std::runtime_error("ffmpeg could not make the test video");
+        m.mov = folder.filePath(QStringLiteral("trailer.mov"));
+        QFile::copy(m.video, m.mov);
+        return m;
+    }();
+    return made;
+}
+
+void useQueuedPicker(ScreenContext::Services& services, const QUrl& cloudBase,
+                     QueuedPicker*& picker) {
+    services.mediaPicker = [&picker] {
+        auto queued = std::make_unique<QueuedPicker>();
+        picker = queued.get();
+        return std::unique_ptr<MediaPicker>(std::move(queued));
+    };
+    services.uploadTokenUrl = QUrl(cloudBase.toString() + QStringLiteral("/v1/auth/b2-token"));
+}
+
+}  // namespace kv::test

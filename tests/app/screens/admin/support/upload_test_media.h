@@ -1,0 +1,55 @@
+#pragma once
+
+// What the upload screens' tests pick: real files made once per program in a temporary
+// folder (a poster, an MP4 of two seconds made by ffmpeg, the same as a ".mov"), handed out by
+// a picker that answers each pick from a queue.
+
+#include <QString>
+#include <QUrl>
+#include <deque>
+#include <stdexcept>
+
+#include "app/core/screen_context.h"
+#include "app/widgets/uploads/media_picker.h"
+
+namespace kv::test {
+
+struct UploadMedia {
+    QString folder;
+    QString poster;  // a 400 x 600 PNG
+    QString video;   // an MP4 of two seconds
+    QString mov;     // the same video named ".mov"
+};
+const UploadMedia& uploadMedia();
+
+// Answers each pick with the next path of its queue, nothing when the queue is empty, or
+// throws what `failure` holds.
+class QueuedPicker : public MediaPicker {
+public:
+    std::deque<QString> images;
+    std::deque<QString> videos;
+    QString failure;
+
+    QCoro::Task<std::optional<QString>> pickImage(QWidget*, QSize, int) override {
+        co_return next(images);
+    }
+    QCoro::Task<std::optional<QString>> pickVideo(QWidget*, std::chrono::seconds) override {
+        co_return next(videos);
+    }
+
+private:
+    std::optional<QString> next(std::deque<QString>& queue) {
+        if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
+        if (queue.empty()) return std::nullopt;
+        QString path = queue.front();
+        queue.pop_front();
+        return path;
+    }
+};
+
+// Makes the screens opened after it pick through a new QueuedPicker (`picker` points at the
+// latest) and fetch their upload tokens from the devcloud namespace at `cloudBase`.
+void useQueuedPicker(ScreenContext::Services& services, const QUrl& cloudBase,
+                     QueuedPicker*& picker);
+
+}  // namespace kv::test
