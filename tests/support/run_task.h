@@ -90,8 +90,10 @@ inline void spin(std::chrono::milliseconds duration) {
 }
 
 // Runs the event loop until `condition` holds or `limit` passes; answers whether it held.
+// The default limit is generous: under the sanitizers on a loaded machine a round trip to
+// the local cloud can take seconds, and a wait that holds costs only its own time.
 template <typename Condition>
-bool spinUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+bool spinUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
