@@ -271,7 +271,9 @@ QList<T> sortedBy(const QList<T>& items, const std::vector<qsizetype>& kept, Sor
     if (keyed.size() == size_t(items.size()) && std::is_sorted(keyed.begin(), keyed.end(), before))
         return items;
     // The ranks are distinct, so no two entries are equal and the order is the stable one.
-    std::sort(keyed.begin(), keyed.end(), before);
+    // Stable sorting all the same: a NaN rating compares with nothing, which leaves `before`
+    // no strict weak order, and std::sort's unguarded partition may then run off the range.
+    std::stable_sort(keyed.begin(), keyed.end(), before);
     QList<T> out;
     out.reserve(static_cast<qsizetype>(keyed.size()));
     for (const Keyed& entry : keyed) out.append(items[entry.index]);

@@ -341,15 +341,16 @@ void MediaPlayer::handle(const mpv_event& event) {
 }
 
 void MediaPlayer::endLoad(int reason, int error) {
+    // The load that ended: a listener below may already open the next file.
+    const quint64 load = currentLoad_;
     ended_ = true;
     loaded_ = false;
-    // Waits resolve first: a listener below may already open the next file.
-    settleOpen(currentLoad_);
+    settleOpen(load);
     settleSeeks();
     setPlaying(false);
     setBuffering(false);
-    if (reason == MPV_END_FILE_REASON_ERROR || reason == MPV_END_FILE_REASON_EOF)
-        pendingEnd_ = PendingEnd{currentLoad_, reason, error};
+    const bool reported = reason == MPV_END_FILE_REASON_ERROR || reason == MPV_END_FILE_REASON_EOF;
+    if (reported && load == currentLoad_) pendingEnd_ = PendingEnd{load, reason, error};
 }
 
 void MediaPlayer::reportEnd() {

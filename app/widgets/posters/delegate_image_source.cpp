@@ -105,6 +105,7 @@ QCoro::Task<> DelegateImageSource::load(QString key, quint64 ticket, QString url
     if (url.startsWith(QLatin1String("assets/")) || url.startsWith(QLatin1String(":/"))) {
         path = assetResourcePath(url);
     } else if (!url.isEmpty() && store_) {
+        setFetching(key, ticket, true);
         try {
             path = co_await store_->getFile(QUrl(url));
         } catch (const std::exception&) {
@@ -112,6 +113,7 @@ QCoro::Task<> DelegateImageSource::load(QString key, quint64 ticket, QString url
         }
         // Given up meanwhile (its cells left the screen): nothing to decode or show.
         if (!self || !isCurrent(key, ticket)) co_return;
+        setFetching(key, ticket, false);
     }
     QImage decoded;
     if (!path.isEmpty()) {
@@ -132,6 +134,11 @@ QCoro::Task<> DelegateImageSource::load(QString key, quint64 ticket, QString url
     // The card around the error image takes its edge colour, so it reads as one picture.
     const QColor backdrop = error.isNull() ? QColor() : error.pixelColor(0, 0);
     finish(key, ticket, {Status::failed, pixmap, backdrop});
+}
+
+void DelegateImageSource::setFetching(const QString& key, quint64 ticket, bool fetching) {
+    auto found = entries_.find(key);
+    if (found != entries_.end() && found->ticket == ticket) found->fetching = fetching;
 }
 
 void DelegateImageSource::finish(const QString& key, quint64 ticket, Image image) {
@@ -164,7 +171,9 @@ void DelegateImageSource::sweep() {
     const QRegion shown = view_->viewport()->visibleRegion();
     for (auto it = entries_.begin(); it != entries_.end();) {
         const QString url = it.key().section(u'|', 0, 0);
-        if (it->image.status != Status::loading || !isWebUrl(url)) {
+        // Only a load still waiting for its file is given up: one that is decoding costs
+        // nothing more, and abandoning its URL could cancel another entry's download.
+        if (it->image.status != Status::loading || !it->fetching || !isWebUrl(url)) {
             ++it;
             continue;
         }

@@ -61,10 +61,13 @@ private:
         // Which load fills the entry: a load of an entry that was given up and asked for
         // again finds another ticket and leaves it alone.
         quint64 ticket = 0;
+        // Waiting on the store for its file: only then can giving it up cancel a download.
+        bool fetching = false;
     };
 
     QCoro::Task<> load(QString key, quint64 ticket, QString url, QSize box, qreal dpr);
     [[nodiscard]] bool isCurrent(const QString& key, quint64 ticket) const;
+    void setFetching(const QString& key, quint64 ticket, bool fetching);
     void finish(const QString& key, quint64 ticket, Image image);
     void setPending(int pending);
     // Gives up the loading entries none of whose cells is on screen (soon, coalesced).
