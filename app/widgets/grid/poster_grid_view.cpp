@@ -1,6 +1,8 @@
 #include "app/widgets/grid/poster_grid_view.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -69,6 +71,178 @@ void PosterGridView::applyWidth(bool always) {
     delegate_->setCardSize(card);
     doItemsLayout();
     viewport()->update();
+}
+
+QSize PosterGridView::cellSize() const {
+    const QSize cell = delegate_->cardSize() + delegate_->gap();
+    return cell.expandedTo(QSize(1, 1));
+}
+
+int PosterGridView::rowCount() const {
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
+
+std::pair<int, int> PosterGridView::shownLines() const {
+    const int height = cellSize().height();
+    const int first = verticalOffset() / height;
+    const int last = (verticalOffset() + viewport()->height() - 1) / height;
+    return {first, last};
+}
+
+QRect PosterGridView::visualRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex()) return {};
+    const QSize cell = cellSize();
+    const int row = index.row();
+    return QRect((row % columns_) * cell.width() - horizontalOffset(),
+                 (row / columns_) * cell.height() - verticalOffset(), cell.width(), cell.height());
+}
+
+QModelIndex PosterGridView::indexAt(const QPoint& point) const {
+    if (!model()) return {};
+    const QSize cell = cellSize();
+    const int x = point.x() + horizontalOffset();
+    const int y = point.y() + verticalOffset();
+    if (x < 0 || y < 0) return {};
+    const int column = x / cell.width();
+    if (column >= columns_) return {};
+    const int row = (y / cell.height()) * columns_ + column;
+    if (row >= rowCount()) return {};
+    return model()->index(row, 0, rootIndex());
+}
+
+void PosterGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    const QRect rect = visualRect(index);
+    if (!rect.isValid()) return;
+    QScrollBar* bar = verticalScrollBar();
+    const int top = rect.top() + verticalOffset();
+    const int height = viewport()->height();
+    switch (hint) {
+        case PositionAtTop:
+            bar->setValue(top);
+            break;
+        case PositionAtBottom:
+            bar->setValue(top + rect.height() - height);
+            break;
+        case PositionAtCenter:
+            bar->setValue(top + (rect.height() - height) / 2);
+            break;
+        case EnsureVisible:
+            if (rect.top() < 0) {
+                bar->setValue(top);
+            } else if (rect.bottom() >= height) {
+                bar->setValue(top + rect.height() - height);
+            }
+            break;
+    }
+}
+
+void PosterGridView::doItemsLayout() {
+    // Nothing to place: the cells' rects are arithmetic. Only the scroll range follows.
+    QAbstractItemView::doItemsLayout();
+    viewport()->update();
+}
+
+QModelIndex PosterGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+    const int count = rowCount();
+    if (count == 0) return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return model()->index(0, 0, rootIndex());
+    const int row = current.row();
+    const int page = std::max(1, viewport()->height() / cellSize().height()) * columns_;
+    int next = row;
+    switch (action) {
+        case MoveLeft:
+        case MovePrevious:
+            if (row % columns_ > 0 || action == MovePrevious) next = row - 1;
+            break;
+        case MoveRight:
+        case MoveNext:
+            if ((row + 1) % columns_ != 0 || action == MoveNext) next = row + 1;
+            break;
+        case MoveUp:
+            next = row - columns_;
+            break;
+        case MoveDown:
+            next = row + columns_;
+            break;
+        case MovePageUp:
+            next = std::max(row % columns_, row - page);
+            break;
+        case MovePageDown:
+            next = row + page;
+            if (next >= count) next = row + ((count - 1 - row) / columns_) * columns_;
+            break;
+        case MoveHome:
+            next = 0;
+            break;
+        case MoveEnd:
+            next = count - 1;
+            break;
+    }
+    // A step off the grid stays on the current cell.
+    if (next < 0 || next >= count) next = row;
+    return model()->index(next, 0, rootIndex());
+}
+
+int PosterGridView::horizontalOffset() const {
+    return horizontalScrollBar()->value();
+}
+
+int PosterGridView::verticalOffset() const {
+    return verticalScrollBar()->value();
+}
+
+bool PosterGridView::isIndexHidden(const QModelIndex&) const {
+    return false;
+}
+
+void PosterGridView::setSelection(const QRect&, QItemSelectionModel::SelectionFlags) {}
+
+QRegion PosterGridView::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            region += visualRect(model()->index(row, 0, rootIndex()));
+    }
+    return region;
+}
+
+void PosterGridView::updateGeometries() {
+    const int lines = (rowCount() + columns_ - 1) / columns_;
+    const int height = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(height);
+    bar->setRange(0, std::max(0, lines * cellSize().height() - height));
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+}
+
+void PosterGridView::scrollContentsBy(int dx, int dy) {
+    viewport()->scroll(dx, dy);
+}
+
+void PosterGridView::paintEvent(QPaintEvent* event) {
+    const int count = rowCount();
+    if (count == 0) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State base = option.state;
+    const QModelIndex current = currentIndex();
+    const QModelIndex hovered = hoveredIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QRect dirty = event->rect();
+    const auto [firstLine, lastLine] = shownLines();
+    QPainter painter(viewport());
+    const int end = std::min(count, (lastLine + 1) * columns_);
+    for (int row = firstLine * columns_; row < end; ++row) {
+        const QModelIndex index = model()->index(row, 0, rootIndex());
+        option.rect = visualRect(index);
+        if (!option.rect.intersects(dirty)) continue;
+        option.state = base;
+        if (focus && index == current) option.state |= QStyle::State_HasFocus;
+        if (index == hovered) option.state |= QStyle::State_MouseOver;
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
 }
 
 void PosterGridView::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QPersistentModelIndex>
 #include <QTimer>
+#include <utility>
 
 #include "toolkit/ui/lists/card_list_view.h"
 
@@ -12,6 +13,9 @@ class PosterGridDelegate;
 // scroll bar appearing never changes them), cells of the grid aspect; or, in the list form,
 // one full-width row per card. A right click or a press held for kLongPressMs emits
 // cardLongPressed (and no click).
+// Every cell has the same size, so a cell's place follows from its row number alone: a new
+// list or more rows cost nothing to lay out, and painting visits only the cells on screen
+// (the list view's own layout walks every cell, milliseconds for tens of thousands).
 class PosterGridView : public kv::CardListView {
     Q_OBJECT
 public:
@@ -36,13 +40,33 @@ public:
 signals:
     void cardLongPressed(const QModelIndex& index);
 
+public:
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    [[nodiscard]] QSize cellSize() const;
+    [[nodiscard]] int rowCount() const;
+    // The rows of cells (not of the model) that lie across the viewport, first and last.
+    [[nodiscard]] std::pair<int, int> shownLines() const;
+
     PosterGridDelegate* delegate_;
     int sixFrom_;
     bool list_ = false;

@@ -163,6 +163,44 @@ TEST(GridKit, ColumnsFollowTheGridsOwnWidth) {
     }
 }
 
+TEST(GridKit, HitTestsKeysAndScrollingFollowTheCells) {
+    PosterGridModel<Movie> model;
+    model.setItems(manyMovies(10));
+    PosterGridView view(new PosterGridDelegate(model, {}));
+    view.setModel(&model);
+    view.resize(700, 700);  // three columns, four rows of which two show
+    view.show();
+    spinUntil([&] { return view.columns() == 3 && view.verticalScrollBar()->maximum() > 0; });
+    ASSERT_EQ(view.columns(), 3);
+    const QSize cell = view.visualRect(model.index(0, 0)).size();
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), 4 * cell.height() - view.viewport()->height());
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_EQ(view.indexAt(view.visualRect(model.index(row, 0)).center()).row(), row) << row;
+    // Past the last column, and where row 10 would be, there is no cell.
+    EXPECT_FALSE(view.indexAt(QPoint(3 * cell.width() + 1, 5)).isValid());
+    EXPECT_FALSE(view.indexAt(QPoint(cell.width() + 5,
+                                     3 * cell.height() + 5 - view.verticalScrollBar()->value()))
+                     .isValid());
+
+    struct Step {
+        Qt::Key key;
+        int row;
+    };
+    // A step off the grid (the end of a row, below the last cell) stays on the cell.
+    const Step steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Down, 4}, {Qt::Key_Right, 5},
+                          {Qt::Key_Right, 5}, {Qt::Key_Down, 8}, {Qt::Key_Down, 8},
+                          {Qt::Key_Left, 7},  {Qt::Key_Up, 4},   {Qt::Key_End, 9},
+                          {Qt::Key_Home, 0}};
+    view.setCurrentIndex(model.index(0, 0));
+    for (const Step& step : steps) {
+        QTest::keyClick(&view, step.key);
+        EXPECT_EQ(view.currentIndex().row(), step.row) << step.key;
+        // The current cell is scrolled into view.
+        EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(view.currentIndex())))
+            << step.key;
+    }
+}
+
 TEST(GridKit, PriceBadgeMatrixRatingAndCountTexts) {
     using CardBadges::Card;
     using CardBadges::Tone;
