@@ -97,11 +97,14 @@ void UserProvider::dispose() {
 
 QCoro::Task<std::optional<Users>> UserProvider::syncUser(QString uid) {
     QPointer<UserProvider> self(this);
+    const quint64 clearsAtStart = clears_;
     std::optional<Users> result;
     try {
         auto readTask = firestore_.getDocument(uid);
         const std::optional<QVariantMap> document = co_await std::move(readTask);
         if (!self) co_return std::nullopt;
+        // Cleared meanwhile (sign-out, a banned user): the record must not come back.
+        if (clears_ != clearsAtStart) co_return std::nullopt;
         if (document) {
             Users user = Users::fromFirestore(MapView::fromVariantMap(*document), uid);
             auto setTask = setUser(user);
@@ -143,6 +146,7 @@ QCoro::Task<std::optional<Users>> UserProvider::resolveUser(QString uid) {
 
 QCoro::Task<> UserProvider::clearUser() {
     QPointer<UserProvider> self(this);
+    ++clears_;
     currentUser_.reset();
     auto deleteTask = boxes_.deleteKey<Users>(kUserBox, kCurrentUserKey);
     co_await std::move(deleteTask);

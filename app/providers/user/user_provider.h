@@ -79,5 +79,7 @@ private:
     std::shared_ptr<kv::ConnectivityMonitor> connectivity_;
     std::shared_ptr<kv::firebase::Authentication> auth_;
     std::optional<Users> currentUser_;
+    // Counts clearUser() calls: a read that a clear overtook belongs to the session that ended.
+    quint64 clears_ = 0;
     QMetaObject::Connection connectivityConnection_;
 };
