@@ -116,9 +116,11 @@ void AppGate::handleBanned(const Users& user) {
             bar.behavior = kv::SnackBarBehavior::floating;
             messenger->showSnackBar(bar);
         }
-        kv::addPostFrameCallback(this, [] {
-            kv::detach(QStringLiteral("clearUser"),
-                       ScreenContext::current().holder<UserProvider>().clearUser());
+        // After the window's next frame, not this gate's: a gate replaced before its frame
+        // must not leave the banned user's record behind.
+        QPointer<UserProvider> users(&ScreenContext::current().holder<UserProvider>());
+        kv::addPostFrameCallback(window(), [users] {
+            if (users) kv::detach(QStringLiteral("clearUser"), users->clearUser());
         });
     }
     showShell(Shell::login);

@@ -51,14 +51,7 @@ TEST(GateCloud, TheGatesRefreshBringsTheServersRoleAndBanToTheShell) {
     ASSERT_TRUE(spinUntil([&] { return gate() && gate()->shell() == AppGate::Shell::owner; }));
     EXPECT_NE(qobject_cast<OwnerGate*>(gate()->child()), nullptr);
 
-    // Banned on the server: signed out, cleared, and the login screen stays. Held back (set
-    // KORVANE_RUN_BAN_GATE_TEST to run it): about one run in eight the holder still has the
-    // banned record when the wait ends, and the cause is not yet found.
-    if (!qEnvironmentVariableIsSet("KORVANE_RUN_BAN_GATE_TEST")) {
-        app.reset();
-        registry.reset();
-        GTEST_SKIP() << "the ban step is held back";
-    }
+    // Banned on the server: signed out, cleared, and the login screen stays.
     kv::test::LogCapture log;
     ASSERT_EQ(runTask(cloud->admin("POST", "/users/" + uid, {{"isBanned", true}})).status, 200);
     AppRoutes::gotoAppGate(app->navigator());

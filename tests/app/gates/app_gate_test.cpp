@@ -252,6 +252,26 @@ TEST_F(Gates, ABannedOrInactiveUserIsSignedOutToldAndClearedOnceWithoutALoop) {
     }
 }
 
+TEST_F(Gates, ABannedUserIsClearedEvenWhenTheGateIsReplacedBeforeItsNextFrame) {
+    kv::test::LogCapture log;
+    open(record(QStringLiteral("u1"), UserRole::viewer), QStringLiteral("u1"));
+    // Connected after the gate, so the gate has handled the ban when the new gate replaces it,
+    // all before any frame.
+    QPointer<AppGate> banning = gate();
+    const auto replace = QObject::connect(users, &UserProvider::changed, app.get(), [&] {
+        if (users->currentUser() && users->currentUser()->isBanned)
+            AppRoutes::gotoAppGate(app->navigator());
+    });
+    kv::test::runTask(users->setUser(record(QStringLiteral("u1"), UserRole::viewer, true)));
+    QObject::disconnect(replace);
+
+    ASSERT_TRUE(spinUntil([&] { return !users->currentUser() && banning.isNull(); }));
+    EXPECT_EQ(log.count(QStringLiteral("Gate: User is banned or inactive. Redirecting...")), 1);
+    EXPECT_FALSE(AppTestEnv::instance().auth->currentUser());
+    EXPECT_EQ(gate()->shell(), AppGate::Shell::login);
+    EXPECT_EQ(app->navigator()->routes().size(), 1);
+}
+
 TEST_F(Gates, ASignedInUserWithoutARecordIsNotSentRoundAgain) {
     kv::test::LogCapture log;
     open(std::nullopt, QStringLiteral("u1"));
