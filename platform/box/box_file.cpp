@@ -86,6 +86,15 @@ bool keyBefore(const BoxFile::Entry& entry, const BoxKey& key) {
     return entry.key < key;
 }
 
+// A key the index keeps for as long as the box is open gets a text of its own: sharing the
+// caller's would keep alive the memory around it (the record it came with, freed long
+// before) and leave the heap in holes that cannot go back to the system.
+BoxKey ownedKey(BoxKey&& key) {
+    if (!key.isText()) return std::move(key);
+    const QString& text = key.text();
+    return BoxKey(QString(text.constData(), text.size()));
+}
+
 QByteArrayView frameBody(const char* frame, quint32 length) {
     return QByteArrayView(frame + box::kLengthSize, length - box::kMinFrameLength);
 }
@@ -327,7 +336,8 @@ void BoxFile::apply(std::vector<box::FrameBatch::Item>& items, qint64 at) {
             } else if (found) {
                 *it = Entry{std::move(item.key), at + item.offset, item.length};
             } else {
-                index_.insert(it, Entry{std::move(item.key), at + item.offset, item.length});
+                index_.insert(it,
+                              Entry{ownedKey(std::move(item.key)), at + item.offset, item.length});
             }
         }
         return;
@@ -354,7 +364,7 @@ void BoxFile::apply(std::vector<box::FrameBatch::Item>& items, qint64 at) {
             it->offset = at + item.offset;
             it->length = item.length;
         } else {
-            added.push_back(Entry{std::move(item.key), at + item.offset, item.length});
+            added.push_back(Entry{ownedKey(std::move(item.key)), at + item.offset, item.length});
         }
     }
     if (added.empty()) return;
