@@ -1,15 +1,16 @@
 #include "platform/box/box_file.h"
 
 #include <QMutex>
-#include <QSemaphore>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/box/box_reader.h"
 #include "platform/box/compaction.h"
 #include "platform/box/frame_reader.h"
+#include "platform/box/shared_texts.h"
 #include "platform/log/log.h"
 
 namespace kv {
@@ -48,35 +50,55 @@ QThreadPool& decodePool() {
 }
 
 // Runs `work(begin, end)` over the items 0 to count - 1. Items are independent of each other,
-// so many are cut into runs done on several threads (this one among them); a run stops at
-// its first throw. What the first run that threw threw is rethrown, so the error is the
-// one of doing the items in order.
+// so many are cut into runs of a few thousand that this thread and helpers on the pool take
+// one after another; a busy machine that keeps a helper waiting only leaves more runs to
+// the others, and this thread waits for no helper that has not begun. A run stops at its
+// first throw; what the first run that threw threw is rethrown, so the error is the one of
+// doing the items in order.
 void inRuns(size_t count, const std::function<void(size_t, size_t)>& work) {
-    constexpr size_t kItemsPerRun = 4096;
-    const size_t runs = std::min<size_t>((count + kItemsPerRun - 1) / kItemsPerRun,
-                                         size_t(decodePool().maxThreadCount()) + 1);
-    if (runs <= 1) {
+    constexpr size_t kItemsPerRun = 2048;
+    const size_t runs = (count + kItemsPerRun - 1) / kItemsPerRun;
+    const size_t helpers = std::min<size_t>(runs, size_t(decodePool().maxThreadCount()) + 1) -
+                           std::min<size_t>(runs, 1);
+    if (helpers == 0) {
         work(0, count);
         return;
     }
-    const size_t perRun = (count + runs - 1) / runs;
+    // Shared with helpers that may begin only after this call has returned; those find
+    // no run left and never touch `work`.
+    struct Shared {
+        std::atomic<size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable idle;
+        size_t busy = 0;  // helpers between their first take and their last run
+    };
+    const auto shared = std::make_shared<Shared>();
     std::vector<std::exception_ptr> errors(runs);
-    QSemaphore finished;
-    const auto doRun = [&](size_t run) {
-        try {
-            work(std::min(count, run * perRun), std::min(count, (run + 1) * perRun));
-        } catch (...) {
-            errors[run] = std::current_exception();
+    const auto take = [runs, &work, &errors, count](Shared& state) {
+        for (size_t run; (run = state.next.fetch_add(1)) < runs;) {
+            try {
+                work(run * kItemsPerRun, std::min(count, (run + 1) * kItemsPerRun));
+            } catch (...) {
+                errors[run] = std::current_exception();
+            }
         }
     };
-    for (size_t run = 1; run < runs; ++run) {
-        decodePool().start([&, run] {
-            doRun(run);
-            finished.release();
+    for (size_t i = 0; i < helpers; ++i) {
+        decodePool().start([shared, take, runs] {
+            {
+                const std::lock_guard lock(shared->mutex);
+                if (shared->next.load() >= runs) return;
+                ++shared->busy;
+            }
+            take(*shared);
+            const std::lock_guard lock(shared->mutex);
+            if (--shared->busy == 0) shared->idle.notify_all();
         });
     }
-    doRun(0);
-    finished.acquire(int(runs - 1));
+    take(*shared);
+    std::unique_lock lock(shared->mutex);
+    shared->idle.wait(lock, [&] { return shared->busy == 0; });
+    lock.unlock();
     for (const std::exception_ptr& error : errors) {
         if (error) std::rethrow_exception(error);
     }
@@ -293,6 +315,7 @@ void BoxFile::decodeAll(const std::function<void(size_t, QByteArrayView)>& decod
     QByteArray data(end, Qt::Uninitialized);
     if (file_->readAt(0, data.data(), end) != end) throw shortFile(name_);
     inRuns(index_.size(), [&](size_t begin, size_t stop) {
+        const box::SharedTexts shared;
         for (size_t i = begin; i < stop; ++i) {
             const Entry& entry = index_[i];
             decode(i, frameBody(data.constData() + entry.offset, entry.length));

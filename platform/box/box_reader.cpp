@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/box/box_format.h"
+#include "platform/box/shared_texts.h"
 
 namespace kv {
 namespace {
@@ -50,11 +51,31 @@ private:
 };
 
 thread_local TextScratch scratch;
+thread_local box::SharedTexts* sharedTexts = nullptr;
 
 constexpr auto kDecoderFlags =
     QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
 
 }  // namespace
+
+namespace box {
+
+SharedTexts::SharedTexts() : previous_(sharedTexts) {
+    sharedTexts = this;
+}
+
+SharedTexts::~SharedTexts() {
+    sharedTexts = previous_;
+}
+
+QString SharedTexts::lookup(QByteArrayView ascii) {
+    if (!sharedTexts || ascii.size() > kMaxShared) return {};
+    QString& text = sharedTexts->texts_[ascii];
+    if (text.isNull()) text = QString::fromLatin1(ascii);
+    return text;
+}
+
+}  // namespace box
 
 BoxReader::Depth::Depth(BoxReader& reader) : reader_(reader) {
     // Lists, maps and adapters read their elements through here, so this bounds the
@@ -115,7 +136,10 @@ QString BoxReader::readText(qsizetype size, Mode mode) {
     const QByteArrayView bytes = readRaw(size);
     // Strict: malformed or truncated sequences fail, and a leading BOM is kept as text.
     if (mode == Mode::decode || bytes.isEmpty()) {
-        if (isAscii(bytes)) return QString::fromLatin1(bytes);
+        if (isAscii(bytes)) {
+            QString shared = box::SharedTexts::lookup(bytes);
+            return shared.isNull() ? QString::fromLatin1(bytes) : shared;
+        }
         QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
         QString text = decoder.decode(bytes);
         if (decoder.hasError()) throw BoxError(QStringLiteral("Invalid UTF-8 text in box data."));
