@@ -55,8 +55,9 @@ QThreadPool& decodePool() {
 // the others, and this thread waits for no helper that has not begun. A run stops at its
 // first throw; what the first run that threw threw is rethrown, so the error is the one of
 // doing the items in order.
+constexpr size_t kItemsPerRun = 2048;
+
 void inRuns(size_t count, const std::function<void(size_t, size_t)>& work) {
-    constexpr size_t kItemsPerRun = 2048;
     const size_t runs = (count + kItemsPerRun - 1) / kItemsPerRun;
     const size_t helpers = std::min<size_t>(runs, size_t(decodePool().maxThreadCount()) + 1) -
                            std::min<size_t>(runs, 1);
@@ -141,12 +142,12 @@ void removeQuietly(BoxFileSystem& fs, const QString& path) {
 
 }  // namespace
 
-// A sound frame as the open found it.
+// A frame as the open found it.
 struct BoxFile::LoadedFrame {
+    box::RawFrame raw;
     BoxKey key;
-    qint64 offset = 0;
-    quint32 length = 0;
     bool deletion = false;
+    bool follows = false;  // a value frame whose key comes after the frame before it
 };
 
 BoxPaths BoxPaths::forBox(const QString& folder, const QString& name) {
@@ -203,31 +204,35 @@ void BoxFile::load() {
     const auto adapters = registry_->snapshot();
     DamageReport damage;
     box::FrameReader frames(data, &damage);
-    std::vector<box::RawFrame> raw;
-    for (box::RawFrame frame; frames.nextFramed(frame);) raw.push_back(frame);
+    std::vector<LoadedFrame> loaded;
+    loaded.reserve(size_t(data.size() / 128) + 16);
+    for (box::RawFrame frame; frames.nextFramed(frame);)
+        loaded.push_back(LoadedFrame{frame, {}, false, false});
     // Frames are independent once their lengths are known, so checksums and values are
     // checked in runs on several threads. A run stops at its first unreadable frame or its
     // first value that does not decode; the first of those in the file decides, as when
     // the frames are read in order. Every value is read as a later read will decode it,
     // adapters included, so that a checksum-valid frame that does not decode fails the open
     // here (it is not repaired: the file stays as it is). Only the keys are kept.
-    std::vector<LoadedFrame> loaded(raw.size());
-    std::atomic<size_t> firstBadChecksum{raw.size()};
+    std::atomic<size_t> firstBadChecksum{loaded.size()};
     QMutex failedMutex;
     std::map<size_t, std::exception_ptr> failed;
-    inRuns(raw.size(), [&](size_t begin, size_t end) {
+    inRuns(loaded.size(), [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            if (!box::FrameReader::checksumMatches(raw[i])) {
+            LoadedFrame& frame = loaded[i];
+            if (!box::FrameReader::checksumMatches(frame.raw)) {
                 size_t known = firstBadChecksum.load();
                 while (i < known && !firstBadChecksum.compare_exchange_weak(known, i)) {
                 }
                 return;
             }
             try {
-                BoxReader reader(raw[i].body, *adapters, BoxReader::Mode::check);
-                loaded[i] = LoadedFrame{reader.readKey(), raw[i].offset, raw[i].length, false};
-                loaded[i].deletion = reader.remaining() == 0;
-                if (!loaded[i].deletion) reader.checkValue();
+                BoxReader reader(frame.raw.body, *adapters, BoxReader::Mode::check);
+                frame.key = reader.readKey();
+                frame.deletion = reader.remaining() == 0;
+                if (!frame.deletion) reader.checkValue();
+                // The first frame of a run is compared with the one before it below.
+                frame.follows = !frame.deletion && i > begin && loaded[i - 1].key < frame.key;
             } catch (...) {
                 const QMutexLocker lock(&failedMutex);
                 failed.emplace(i, std::current_exception());
@@ -238,9 +243,12 @@ void BoxFile::load() {
     const size_t sound = firstBadChecksum.load();
     if (!failed.empty() && failed.begin()->first < sound)
         std::rethrow_exception(failed.begin()->second);
-    if (sound < raw.size()) frames.stopAtChecksum(raw[sound]);
+    if (sound < loaded.size()) frames.stopAtChecksum(loaded[sound].raw);
     loaded.resize(sound);
-    raw = {};
+    for (size_t i = 0; i < loaded.size(); i += kItemsPerRun) {
+        LoadedFrame& frame = loaded[i];
+        frame.follows = !frame.deletion && (i == 0 || loaded[i - 1].key < frame.key);
+    }
     indexFrames(loaded);
 
     const qint64 end = frames.position();
@@ -262,15 +270,13 @@ void BoxFile::checkOpen() const {
 }
 
 void BoxFile::indexFrames(std::vector<LoadedFrame>& frames) {
-    index_.reserve(frames.size());
     // Files written in key order, without a key twice, append each frame.
-    bool ordered = true;
-    for (size_t i = 0; ordered && i < frames.size(); ++i) {
-        ordered = !frames[i].deletion && (i == 0 || frames[i - 1].key < frames[i].key);
-    }
+    const bool ordered = std::all_of(frames.begin(), frames.end(),
+                                     [](const LoadedFrame& frame) { return frame.follows; });
     if (ordered) {
+        index_.reserve(frames.size());
         for (LoadedFrame& frame : frames)
-            index_.push_back(Entry{std::move(frame.key), frame.offset, frame.length});
+            index_.push_back(Entry{std::move(frame.key), frame.raw.offset, frame.raw.length});
         return;
     }
     // Otherwise the frames of each key, in file order: a value frame replaces the entry
@@ -287,7 +293,8 @@ void BoxFile::indexFrames(std::vector<LoadedFrame>& frames) {
             if (!frames[order[i - 1]].deletion) ++superseded_;
         }
         LoadedFrame& kept = frames[order[last]];
-        if (!kept.deletion) index_.push_back(Entry{std::move(kept.key), kept.offset, kept.length});
+        if (!kept.deletion)
+            index_.push_back(Entry{std::move(kept.key), kept.raw.offset, kept.raw.length});
         first = last + 1;
     }
     index_.shrink_to_fit();
