@@ -387,6 +387,7 @@ void BoxFile::apply(std::vector<box::FrameBatch::Item>& items, qint64 at) {
     }
     // Keys already present are updated in place; new keys are sorted and merged in at once.
     Index added;
+    added.reserve(items.size());
     for (auto& item : items) {
         const auto it = findIn(item.key);
         if (it != index_.end()) {
@@ -416,13 +417,18 @@ void BoxFile::apply(std::vector<box::FrameBatch::Item>& items, qint64 at) {
                       std::make_move_iterator(added.end()));
         return;
     }
-    Index merged;
-    merged.reserve(index_.size() + added.size());
-    std::merge(std::make_move_iterator(index_.begin()), std::make_move_iterator(index_.end()),
-               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
-               std::back_inserter(merged),
-               [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    index_.swap(merged);
+    // Merged from the back, in place.
+    size_t present = index_.size();
+    size_t from = added.size();
+    index_.resize(present + from);
+    for (size_t to = index_.size(); from > 0;) {
+        --to;
+        if (present > 0 && added[from - 1].key < index_[present - 1].key) {
+            index_[to] = std::move(index_[--present]);
+        } else {
+            index_[to] = std::move(added[--from]);
+        }
+    }
 }
 
 void BoxFile::deleteKeys(const QList<BoxKey>& keys) {
