@@ -5,3 +5,9 @@
 // would otherwise stay resident for the life of the process. It walks the whole heap:
 // call it on a worker after such work, not on the UI thread or per keystroke.
 void trimFreedHeap();
+
+// Trims on a worker once a second has passed without another call. Work that frees in a
+// burst spread over the event loop (a sync, then each holder's read and passes) calls it
+// at every step, and the one trim comes after the last of them, when all is freed. Call
+// on the UI thread.
+void trimFreedHeapWhenQuiet();

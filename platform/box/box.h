@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/box/box_file.h"
+#include "platform/box/box_reader.h"
 #include "platform/box/box_values.h"
 
 namespace kv {
@@ -13,8 +14,8 @@ namespace kv {
 // A handle on an open box whose values are T. Box<QVariant> is the untyped box: its
 // values may be any box value. Handles are cheap to copy; all handles of one name share
 // the one open box. Use them on one thread. Every operation on a closed box throws
-// "Box has already been closed."; reads are served from memory, writes append to the file
-// before they return.
+// "Box has already been closed."; keys come from memory and values are decoded from the
+// file at each read; writes append to the file before they return.
 template <typename T>
 class Box {
 public:
@@ -29,38 +30,40 @@ public:
     // The value under `key`; nullopt when absent. For a typed box a stored null also reads
     // as nullopt; Box<QVariant> gives a null QVariant for it. A value of another type
     // throws BoxError.
-    [[nodiscard]] std::optional<T> get(const BoxKey& key) const {
-        const BoxFile::Entry* entry = file().find(key);
-        if (!entry) return std::nullopt;
-        return as<T>(key, entry->value);
-    }
+    [[nodiscard]] std::optional<T> get(const BoxKey& key) const { return getAs<T>(key); }
     // The value under `key` read as U (see boxValueAs: a stored list of any values reads as
     // a QStringList when it holds only texts); nullopt when absent or null.
     template <typename U>
     [[nodiscard]] std::optional<U> getAs(const BoxKey& key) const {
-        const BoxFile::Entry* entry = file().find(key);
+        const BoxFile& box = file();
+        const BoxFile::Entry* entry = box.find(key);
         if (!entry) return std::nullopt;
-        return as<U>(key, entry->value);
+        const QByteArray frame = box.readFrame(*entry);
+        return decode<U>(entry->key, BoxFile::bodyOf(frame), *box.adapters());
     }
 
     // In key order: integer keys ascending, then text keys by UTF-16 code units.
     [[nodiscard]] QList<BoxKey> keys() const {
         QList<BoxKey> out;
         out.reserve(size());
-        for (const auto& [key, entry] : file().index()) out.append(key);
+        for (const BoxFile::Entry& entry : file().index()) out.append(entry.key);
         return out;
     }
-    // In key order. A typed box throws on a null or a value of another type.
+    // In key order. A typed box throws on a null or a value of another type. Each call
+    // decodes every value anew.
     [[nodiscard]] QList<T> values() const {
-        QList<T> out;
-        out.reserve(size());
-        for (const auto& [key, entry] : file().index()) {
-            auto value = as<T>(key, entry.value);
+        const BoxFile& box = file();
+        const auto adapters = box.adapters();
+        const BoxFile::Index& index = box.index();
+        QList<T> out(qsizetype(index.size()));
+        T* placed = out.data();
+        box.decodeAll([&](size_t i, QByteArrayView body) {
+            std::optional<T> value = decode<T>(index[i].key, body, *adapters);
             if constexpr (!std::same_as<T, QVariant>) {
-                if (!value) throw wrongType(key, entry.value);
+                if (!value) throw wrongType(index[i].key, QVariant());
             }
-            out.append(std::move(*value));
-        }
+            placed[i] = std::move(*value);
+        });
         return out;
     }
 
@@ -90,6 +93,19 @@ private:
         if (!file_) throw BoxError(QStringLiteral("Box has already been closed."));
         file_->checkOpen();
         return *file_;
+    }
+
+    // The value in a frame body (its key, then the value) as U, like as() on the decoded
+    // value; a value of U's own adapter is read without a QVariant around it.
+    template <typename U>
+    std::optional<U> decode(const BoxKey& key, QByteArrayView body,
+                            const AdapterTable& adapters) const {
+        BoxReader reader(body, adapters);
+        reader.skipKey();
+        if constexpr (!std::same_as<U, QVariant>) {
+            if (std::optional<U> direct = reader.template readAdapterValue<U>()) return direct;
+        }
+        return as<U>(key, reader.readValue());
     }
 
     template <typename U>

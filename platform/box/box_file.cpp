@@ -1,19 +1,24 @@
 #include "platform/box/box_file.h"
 
-#include <QSemaphore>
+#include <QMutex>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
-#include <optional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <numeric>
 #include <vector>
 
 #include "platform/box/box_format.h"
 #include "platform/box/box_reader.h"
 #include "platform/box/compaction.h"
 #include "platform/box/frame_reader.h"
+#include "platform/box/shared_texts.h"
 #include "platform/log/log.h"
 
 namespace kv {
@@ -32,12 +37,6 @@ public:
     QString reason;
 };
 
-// A frame's key and, unless it is a deletion, its value.
-struct DecodedFrame {
-    BoxKey key;
-    std::optional<QVariant> value;
-};
-
 // The pool that decodes large boxes; its own, so that an open made on a pool thread never
 // waits for work queued behind it.
 QThreadPool& decodePool() {
@@ -50,51 +49,82 @@ QThreadPool& decodePool() {
     return *pool;
 }
 
-void decodeRange(const std::vector<box::RawFrame>& frames, const AdapterTable& adapters,
-                 std::vector<DecodedFrame>& out, size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) {
-        BoxReader reader(frames[i].body, adapters);
-        out[i].key = reader.readKey();
-        if (reader.remaining() != 0) out[i].value = reader.readValue();
-    }
-}
+// Runs `work(begin, end)` over the items 0 to count - 1. Items are independent of each other,
+// so many are cut into runs of a few thousand that this thread and helpers on the pool take
+// one after another; a busy machine that keeps a helper waiting only leaves more runs to
+// the others, and this thread waits for no helper that has not begun. A run stops at its
+// first throw; what the first run that threw threw is rethrown, so the error is the one of
+// doing the items in order.
+constexpr size_t kItemsPerRun = 2048;
 
-// Decoding is most of an open, and frames decode independently of each other, so a large
-// box is cut into runs decoded on several threads (this one among them). A frame that
-// does not decode throws what decoding it alone throws; of several, the first in the file.
-std::vector<DecodedFrame> decodeFrames(const std::vector<box::RawFrame>& frames,
-                                       const AdapterTable& adapters) {
-    constexpr size_t kFramesPerRun = 4096;
-    std::vector<DecodedFrame> out(frames.size());
-    const size_t runs = std::min<size_t>((frames.size() + kFramesPerRun - 1) / kFramesPerRun,
-                                         size_t(decodePool().maxThreadCount()) + 1);
-    if (runs <= 1) {
-        decodeRange(frames, adapters, out, 0, frames.size());
-        return out;
+void inRuns(size_t count, const std::function<void(size_t, size_t)>& work) {
+    const size_t runs = (count + kItemsPerRun - 1) / kItemsPerRun;
+    const size_t helpers = std::min<size_t>(runs, size_t(decodePool().maxThreadCount()) + 1) -
+                           std::min<size_t>(runs, 1);
+    if (helpers == 0) {
+        work(0, count);
+        return;
     }
-    const size_t perRun = (frames.size() + runs - 1) / runs;
+    // Shared with helpers that may begin only after this call has returned; those find
+    // no run left and never touch `work`.
+    struct Shared {
+        std::atomic<size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable idle;
+        size_t busy = 0;  // helpers between their first take and their last run
+    };
+    const auto shared = std::make_shared<Shared>();
     std::vector<std::exception_ptr> errors(runs);
-    QSemaphore finished;
-    const auto decodeRun = [&](size_t run) {
-        try {
-            decodeRange(frames, adapters, out, run * perRun,
-                        std::min(frames.size(), (run + 1) * perRun));
-        } catch (...) {
-            errors[run] = std::current_exception();
+    const auto take = [runs, &work, &errors, count](Shared& state) {
+        for (size_t run; (run = state.next.fetch_add(1)) < runs;) {
+            try {
+                work(run * kItemsPerRun, std::min(count, (run + 1) * kItemsPerRun));
+            } catch (...) {
+                errors[run] = std::current_exception();
+            }
         }
     };
-    for (size_t run = 1; run < runs; ++run) {
-        decodePool().start([&, run] {
-            decodeRun(run);
-            finished.release();
+    for (size_t i = 0; i < helpers; ++i) {
+        decodePool().start([shared, take, runs] {
+            {
+                const std::lock_guard lock(shared->mutex);
+                if (shared->next.load() >= runs) return;
+                ++shared->busy;
+            }
+            take(*shared);
+            const std::lock_guard lock(shared->mutex);
+            if (--shared->busy == 0) shared->idle.notify_all();
         });
     }
-    decodeRun(0);
-    finished.acquire(int(runs - 1));
+    take(*shared);
+    std::unique_lock lock(shared->mutex);
+    shared->idle.wait(lock, [&] { return shared->busy == 0; });
+    lock.unlock();
     for (const std::exception_ptr& error : errors) {
         if (error) std::rethrow_exception(error);
     }
-    return out;
+}
+
+bool keyBefore(const BoxFile::Entry& entry, const BoxKey& key) {
+    return entry.key < key;
+}
+
+// A key the index keeps for as long as the box is open gets a text of its own: sharing the
+// caller's would keep alive the memory around it (the record it came with, freed long
+// before) and leave the heap in holes that cannot go back to the system.
+BoxKey ownedKey(BoxKey&& key) {
+    if (!key.isText()) return std::move(key);
+    const QString& text = key.text();
+    return BoxKey(QString(text.constData(), text.size()));
+}
+
+QByteArrayView frameBody(const char* frame, quint32 length) {
+    return QByteArrayView(frame + box::kLengthSize, length - box::kMinFrameLength);
+}
+
+BoxError shortFile(const QString& name) {
+    return BoxError(
+        QStringLiteral("The file of box \"%1\" ends before a frame it holds.").arg(name));
 }
 
 quint64 nextGeneration() {
@@ -111,6 +141,14 @@ void removeQuietly(BoxFileSystem& fs, const QString& path) {
 }
 
 }  // namespace
+
+// A frame as the open found it.
+struct BoxFile::LoadedFrame {
+    box::RawFrame raw;
+    BoxKey key;
+    bool deletion = false;
+    bool follows = false;  // a value frame whose key comes after the frame before it
+};
 
 BoxPaths BoxPaths::forBox(const QString& folder, const QString& name) {
     const QString base = folder + QLatin1Char('/') + name;
@@ -166,33 +204,52 @@ void BoxFile::load() {
     const auto adapters = registry_->snapshot();
     DamageReport damage;
     box::FrameReader frames(data, &damage);
-    std::vector<box::RawFrame> raw;
-    for (box::RawFrame frame; frames.next(frame);) raw.push_back(frame);
-    // A checksum-valid frame that does not decode is not repaired: the open fails and the
-    // file stays as it is.
-    std::vector<DecodedFrame> decoded = decodeFrames(raw, *adapters);
-    auto hint = index_.end();
-    for (size_t i = 0; i < raw.size(); ++i) {
-        BoxKey& key = decoded[i].key;
-        if (!decoded[i].value) {
-            superseded_ += static_cast<qint64>(index_.erase(key));
-            hint = index_.end();
-            continue;
-        }
-        Entry entry{std::move(*decoded[i].value), raw[i].offset, raw[i].length};
-        // Files written in key order load with a hint in constant time per key.
-        if (hint != index_.end() && hint->first < key) {
-            auto next = std::next(hint);
-            if (next == index_.end() || key < next->first) {
-                hint = index_.emplace_hint(next, std::move(key), std::move(entry));
-                continue;
+    std::vector<LoadedFrame> loaded;
+    loaded.reserve(size_t(data.size() / 128) + 16);
+    for (box::RawFrame frame; frames.nextFramed(frame);)
+        loaded.push_back(LoadedFrame{frame, {}, false, false});
+    // Frames are independent once their lengths are known, so checksums and values are
+    // checked in runs on several threads. A run stops at its first unreadable frame or its
+    // first value that does not decode; the first of those in the file decides, as when
+    // the frames are read in order. Every value is read as a later read will decode it,
+    // adapters included, so that a checksum-valid frame that does not decode fails the open
+    // here (it is not repaired: the file stays as it is). Only the keys are kept.
+    std::atomic<size_t> firstBadChecksum{loaded.size()};
+    QMutex failedMutex;
+    std::map<size_t, std::exception_ptr> failed;
+    inRuns(loaded.size(), [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            LoadedFrame& frame = loaded[i];
+            if (!box::FrameReader::checksumMatches(frame.raw)) {
+                size_t known = firstBadChecksum.load();
+                while (i < known && !firstBadChecksum.compare_exchange_weak(known, i)) {
+                }
+                return;
+            }
+            try {
+                BoxReader reader(frame.raw.body, *adapters, BoxReader::Mode::check);
+                frame.key = reader.readKey();
+                frame.deletion = reader.remaining() == 0;
+                if (!frame.deletion) reader.checkValue();
+                // The first frame of a run is compared with the one before it below.
+                frame.follows = !frame.deletion && i > begin && loaded[i - 1].key < frame.key;
+            } catch (...) {
+                const QMutexLocker lock(&failedMutex);
+                failed.emplace(i, std::current_exception());
+                return;
             }
         }
-        auto [it, inserted] = index_.try_emplace(std::move(key));
-        if (!inserted) ++superseded_;
-        it->second = std::move(entry);
-        hint = it;
+    });
+    const size_t sound = firstBadChecksum.load();
+    if (!failed.empty() && failed.begin()->first < sound)
+        std::rethrow_exception(failed.begin()->second);
+    if (sound < loaded.size()) frames.stopAtChecksum(loaded[sound].raw);
+    loaded.resize(sound);
+    for (size_t i = 0; i < loaded.size(); i += kItemsPerRun) {
+        LoadedFrame& frame = loaded[i];
+        frame.follows = !frame.deletion && (i == 0 || loaded[i - 1].key < frame.key);
     }
+    indexFrames(loaded);
 
     const qint64 end = frames.position();
     if (end < data.size()) {
@@ -212,9 +269,65 @@ void BoxFile::checkOpen() const {
     if (!open_) throw BoxError(QStringLiteral("Box has already been closed."));
 }
 
+void BoxFile::indexFrames(std::vector<LoadedFrame>& frames) {
+    // Files written in key order, without a key twice, append each frame.
+    const bool ordered = std::all_of(frames.begin(), frames.end(),
+                                     [](const LoadedFrame& frame) { return frame.follows; });
+    if (ordered) {
+        index_.reserve(frames.size());
+        for (LoadedFrame& frame : frames)
+            index_.push_back(Entry{std::move(frame.key), frame.raw.offset, frame.raw.length});
+        return;
+    }
+    // Otherwise the frames of each key, in file order: a value frame replaces the entry
+    // before it and a deletion frame removes it, each counting it as superseded.
+    std::vector<quint32> order(frames.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](quint32 a, quint32 b) { return frames[a].key < frames[b].key; });
+    for (size_t first = 0; first < order.size();) {
+        size_t last = first;
+        while (last + 1 < order.size() && frames[order[last + 1]].key == frames[order[first]].key)
+            ++last;
+        for (size_t i = first + 1; i <= last; ++i) {
+            if (!frames[order[i - 1]].deletion) ++superseded_;
+        }
+        LoadedFrame& kept = frames[order[last]];
+        if (!kept.deletion)
+            index_.push_back(Entry{std::move(kept.key), kept.raw.offset, kept.raw.length});
+        first = last + 1;
+    }
+    index_.shrink_to_fit();
+}
+
 const BoxFile::Entry* BoxFile::find(const BoxKey& key) const {
-    const auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &it->second;
+    const auto it = std::lower_bound(index_.begin(), index_.end(), key, keyBefore);
+    return it != index_.end() && it->key == key ? &*it : nullptr;
+}
+
+QByteArray BoxFile::readFrame(const Entry& entry) const {
+    QByteArray frame(entry.length, Qt::Uninitialized);
+    if (file_->readAt(entry.offset, frame.data(), entry.length) != entry.length)
+        throw shortFile(name_);
+    return frame;
+}
+
+QByteArrayView BoxFile::bodyOf(QByteArrayView frame) {
+    return frame.sliced(box::kLengthSize, frame.size() - box::kMinFrameLength);
+}
+
+void BoxFile::decodeAll(const std::function<void(size_t, QByteArrayView)>& decode) const {
+    if (index_.empty()) return;
+    const qint64 end = writer_.end();
+    QByteArray data(end, Qt::Uninitialized);
+    if (file_->readAt(0, data.data(), end) != end) throw shortFile(name_);
+    inRuns(index_.size(), [&](size_t begin, size_t stop) {
+        const box::SharedTexts shared;
+        for (size_t i = begin; i < stop; ++i) {
+            const Entry& entry = index_[i];
+            decode(i, frameBody(data.constData() + entry.offset, entry.length));
+        }
+    });
 }
 
 std::shared_ptr<const AdapterTable> BoxFile::adapters() const {
@@ -229,17 +342,93 @@ void BoxFile::write(box::FrameBatch& batch) {
     checkOpen();
     if (batch.isEmpty()) return;
     const qint64 at = writer_.append(batch.pieces());
-    for (auto& item : batch.items()) {
-        if (item.deletion) {
-            superseded_ += static_cast<qint64>(index_.erase(item.key));
-            continue;
-        }
-        auto [it, inserted] = index_.try_emplace(std::move(item.key));
-        if (!inserted) ++superseded_;
-        it->second = Entry{std::move(item.value), at + item.offset, item.length};
-    }
+    apply(batch.items(), at);
     generation_ = nextGeneration();
     compactIfDue();
+}
+
+void BoxFile::apply(std::vector<box::FrameBatch::Item>& items, qint64 at) {
+    const auto findIn = [this](const BoxKey& key) {
+        const auto it = std::lower_bound(index_.begin(), index_.end(), key, keyBefore);
+        return it != index_.end() && it->key == key ? it : index_.end();
+    };
+    const bool deletes =
+        std::any_of(items.begin(), items.end(), [](auto& i) { return i.deletion; });
+    const bool puts = std::any_of(items.begin(), items.end(), [](auto& i) { return !i.deletion; });
+    if (deletes && puts) {
+        // Frame by frame, in order.
+        for (auto& item : items) {
+            auto it = std::lower_bound(index_.begin(), index_.end(), item.key, keyBefore);
+            const bool found = it != index_.end() && it->key == item.key;
+            if (found) ++superseded_;
+            if (item.deletion) {
+                if (found) index_.erase(it);
+            } else if (found) {
+                *it = Entry{std::move(item.key), at + item.offset, item.length};
+            } else {
+                index_.insert(it,
+                              Entry{ownedKey(std::move(item.key)), at + item.offset, item.length});
+            }
+        }
+        return;
+    }
+    if (deletes) {
+        // Marked (no frame is 0 bytes long), then removed in one sweep.
+        bool removed = false;
+        for (const auto& item : items) {
+            const auto it = findIn(item.key);
+            if (it == index_.end() || it->length == 0) continue;
+            it->length = 0;
+            ++superseded_;
+            removed = true;
+        }
+        if (removed) std::erase_if(index_, [](const Entry& entry) { return entry.length == 0; });
+        return;
+    }
+    // Keys already present are updated in place; new keys are sorted and merged in at once.
+    Index added;
+    added.reserve(items.size());
+    for (auto& item : items) {
+        const auto it = findIn(item.key);
+        if (it != index_.end()) {
+            ++superseded_;
+            it->offset = at + item.offset;
+            it->length = item.length;
+        } else {
+            added.push_back(Entry{ownedKey(std::move(item.key)), at + item.offset, item.length});
+        }
+    }
+    if (added.empty()) return;
+    std::stable_sort(added.begin(), added.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    // A new key put twice keeps its last frame.
+    size_t kept = 0;
+    for (size_t i = 0; i < added.size(); ++i) {
+        if (i + 1 < added.size() && added[i + 1].key == added[i].key) {
+            ++superseded_;
+            continue;
+        }
+        if (kept != i) added[kept] = std::move(added[i]);
+        ++kept;
+    }
+    added.resize(kept);
+    if (index_.empty() || index_.back().key < added.front().key) {
+        index_.insert(index_.end(), std::make_move_iterator(added.begin()),
+                      std::make_move_iterator(added.end()));
+        return;
+    }
+    // Merged from the back, in place.
+    size_t present = index_.size();
+    size_t from = added.size();
+    index_.resize(present + from);
+    for (size_t to = index_.size(); from > 0;) {
+        --to;
+        if (present > 0 && added[from - 1].key < index_[present - 1].key) {
+            index_[to] = std::move(index_[--present]);
+        } else {
+            index_[to] = std::move(added[--from]);
+        }
+    }
 }
 
 void BoxFile::deleteKeys(const QList<BoxKey>& keys) {
@@ -248,7 +437,7 @@ void BoxFile::deleteKeys(const QList<BoxKey>& keys) {
     // A key listed twice is present only the first time.
     QSet<BoxKey> deleted;
     for (const BoxKey& key : keys) {
-        if (!index_.contains(key) || deleted.contains(key)) continue;
+        if (!find(key) || deleted.contains(key)) continue;
         deleted.insert(key);
         batch.addDeletion(key);
     }
@@ -258,7 +447,7 @@ void BoxFile::deleteKeys(const QList<BoxKey>& keys) {
 void BoxFile::clear() {
     checkOpen();
     file_->truncate(0);
-    index_.clear();
+    Index().swap(index_);
     superseded_ = 0;
     retryCompactionAt_ = 0;
     writer_ = box::FrameWriter(file_.get(), 0);
@@ -283,7 +472,7 @@ void BoxFile::compact() {
     if (superseded_ == 0) return;
     std::vector<Entry*> live;
     live.reserve(index_.size());
-    for (auto& [key, entry] : index_) live.push_back(&entry);
+    for (Entry& entry : index_) live.push_back(&entry);
     std::sort(live.begin(), live.end(),
               [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
     std::vector<box::FrameSpan> spans;
@@ -325,7 +514,7 @@ void BoxFile::close() {
     }
     file_.reset();
     lock_.reset();
-    index_.clear();
+    Index().swap(index_);
     superseded_ = 0;
     writer_ = box::FrameWriter();
     const bool wasOpen = open_;

@@ -3,8 +3,8 @@
 #include <QMetaType>
 #include <QString>
 #include <functional>
-#include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/box/adapter_registry.h"
 #include "platform/box/box_file_system.h"
@@ -31,19 +31,24 @@ struct BoxStats {
     quint64 generation = 0;
 };
 
-// One open box: its files, its lock and the full in-memory index. Untyped; Box<T> puts a
-// typed face on it. Not thread-safe: use it from one thread (the UI thread). Every
-// operation runs to its end before it returns, so writes, clears and compactions of a box
-// are done one at a time in call order.
+// One open box: its files, its lock and the in-memory index of its live keys. Untyped;
+// Box<T> puts a typed face on it. Not thread-safe: use it from one thread (the UI thread).
+// Every operation runs to its end before it returns, so writes, clears and compactions of
+// a box are done one at a time in call order.
+//
+// The index holds where each live frame lies, not its value: every frame was read and
+// checked at the open (or written by this box), and a value is decoded from its frame,
+// read from the file again, each time it is asked for. Whoever keeps the values keeps the
+// only decoded copy.
 class BoxFile {
 public:
     struct Entry {
-        QVariant value;
+        BoxKey key;
         qint64 offset = 0;
         quint32 length = 0;
     };
-    // Key order: integers ascending, then texts by UTF-16 code units.
-    using Index = std::map<BoxKey, Entry>;
+    // Live entries in key order: integers ascending, then texts by UTF-16 code units.
+    using Index = std::vector<Entry>;
 
     // Locks, resolves a leftover compaction file, loads and repairs the box file. Throws
     // BoxLockedError when another process holds the box, BoxError for anything else; a
@@ -67,6 +72,16 @@ public:
     [[nodiscard]] std::shared_ptr<const AdapterTable> adapters() const;
     [[nodiscard]] BoxStats stats() const;
 
+    // The frame of `entry` read from the file; bodyOf() gives its key and value. Throws
+    // BoxError when the file cannot give it.
+    [[nodiscard]] QByteArray readFrame(const Entry& entry) const;
+    [[nodiscard]] static QByteArrayView bodyOf(QByteArrayView frame);
+    // Calls `decode(i, body)` once for each entry i of index(), with that entry's frame
+    // body, reading the file once. Large boxes are decoded on several threads (this one
+    // among them), so `decode` must only touch what belongs to entry i. When calls throw,
+    // what the first of them in key order threw is thrown once all have returned.
+    void decodeAll(const std::function<void(size_t, QByteArrayView)>& decode) const;
+
     // Appends the batch in one write and applies it to the index only once it is in the
     // file; a failed write changes neither. Then compacts when the rule says so.
     void write(box::FrameBatch& batch);
@@ -86,6 +101,9 @@ private:
     BoxFile(const QString& name, QMetaType elementType, const BoxPaths& paths,
             std::shared_ptr<BoxFileSystem> fileSystem, std::shared_ptr<AdapterRegistry> registry);
     void load();
+    struct LoadedFrame;
+    void indexFrames(std::vector<LoadedFrame>& frames);
+    void apply(std::vector<box::FrameBatch::Item>& items, qint64 at);
     void compactIfDue();
 
     QString name_;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "platform/box/box_format.h"
+#include "platform/box/shared_texts.h"
 
 namespace kv {
 namespace {
@@ -18,7 +21,71 @@ bool isAscii(QByteArrayView bytes) {
     return true;
 }
 
+// The UTF-16 of the texts a checking reader hands out, in blocks reused from one checked
+// value to the next on each thread.
+class TextScratch {
+public:
+    QChar* take(qsizetype size) {
+        if (size > kBlock) return oversized_.emplace_back(std::make_unique<QChar[]>(size)).get();
+        if (used_ + size > kBlock) {
+            ++block_;
+            used_ = 0;
+        }
+        if (block_ == blocks_.size()) blocks_.push_back(std::make_unique<QChar[]>(kBlock));
+        QChar* at = blocks_[block_].get() + used_;
+        used_ += size;
+        return at;
+    }
+    void reset() {
+        block_ = 0;
+        used_ = 0;
+        oversized_.clear();
+    }
+
+private:
+    static constexpr qsizetype kBlock = 16384;
+    std::vector<std::unique_ptr<QChar[]>> blocks_;
+    size_t block_ = 0;
+    qsizetype used_ = 0;
+    std::vector<std::unique_ptr<QChar[]>> oversized_;
+};
+
+thread_local TextScratch scratch;
+thread_local box::SharedTexts* sharedTexts = nullptr;
+
+constexpr auto kDecoderFlags =
+    QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+
 }  // namespace
+
+namespace box {
+
+SharedTexts::SharedTexts() : previous_(sharedTexts) {
+    sharedTexts = this;
+}
+
+SharedTexts::~SharedTexts() {
+    sharedTexts = previous_;
+}
+
+QString SharedTexts::lookup(QByteArrayView ascii) {
+    if (!sharedTexts || ascii.size() > kMaxShared) return {};
+    QString& text = sharedTexts->texts_[ascii];
+    if (text.isNull()) text = QString::fromLatin1(ascii);
+    return text;
+}
+
+}  // namespace box
+
+BoxReader::Depth::Depth(BoxReader& reader) : reader_(reader) {
+    // Lists, maps and adapters read their elements through here, so this bounds the
+    // recursion whatever the data says.
+    if (reader_.depth_ >= box::kMaxValueDepth) {
+        throw BoxError(QStringLiteral("Cannot read a value nested more than %1 levels deep.")
+                           .arg(box::kMaxValueDepth));
+    }
+    ++reader_.depth_;
+}
 
 void BoxReader::need(qsizetype size) const {
     if (size < 0 || remaining() < size)
@@ -62,14 +129,38 @@ QByteArrayView BoxReader::readRaw(qsizetype size) {
 }
 
 QString BoxReader::readUtf8(qsizetype size) {
+    return readText(size, mode_);
+}
+
+QString BoxReader::readText(qsizetype size, Mode mode) {
     const QByteArrayView bytes = readRaw(size);
-    if (isAscii(bytes)) return QString::fromLatin1(bytes);
     // Strict: malformed or truncated sequences fail, and a leading BOM is kept as text.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
+    if (mode == Mode::decode || bytes.isEmpty()) {
+        if (isAscii(bytes)) {
+            QString shared = box::SharedTexts::lookup(bytes);
+            return shared.isNull() ? QString::fromLatin1(bytes) : shared;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError()) throw BoxError(QStringLiteral("Invalid UTF-8 text in box data."));
+        return text;
+    }
+    // The same text, over borrowed memory; ASCII is widened as it is checked.
+    TextScratch& texts = scratch;
+    QChar* out = texts.take(bytes.size());
+    char16_t* wide = reinterpret_cast<char16_t*>(out);
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        high |= byte;
+        wide[i] = byte;
+    }
+    if (high < 0x80) return QString::fromRawData(out, bytes.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
+    out = texts.take(decoder.requiredSpace(bytes.size()));
+    QChar* end = decoder.appendToBuffer(out, bytes);
     if (decoder.hasError()) throw BoxError(QStringLiteral("Invalid UTF-8 text in box data."));
-    return text;
+    return QString::fromRawData(out, end - out);
 }
 
 qsizetype BoxReader::readCount(qsizetype minElementSize) {
@@ -87,24 +178,40 @@ BoxKey BoxReader::readKey() {
     if (type == box::kIntKey) return BoxKey(readUint32());
     if (type == box::kTextKey) {
         const quint8 size = readByte();
-        return BoxKey(readUtf8(size));
+        return BoxKey(readText(size, Mode::decode));
     }
     throw BoxError(QStringLiteral("Unsupported key type. Frame might be corrupted."));
 }
 
-QVariant BoxReader::readValue() {
-    // Lists, maps and adapters read their elements through here, so this bounds the
-    // recursion whatever the data says.
-    if (depth_ >= box::kMaxValueDepth) {
-        throw BoxError(QStringLiteral("Cannot read a value nested more than %1 levels deep.")
-                           .arg(box::kMaxValueDepth));
+void BoxReader::skipKey() {
+    const quint8 type = readByte();
+    if (type == box::kIntKey) {
+        skip(4);
+    } else if (type == box::kTextKey) {
+        skip(readByte());
+    } else {
+        throw BoxError(QStringLiteral("Unsupported key type. Frame might be corrupted."));
     }
-    ++depth_;
-    struct Leave {
-        int& depth;
-        ~Leave() { --depth; }
-    } leave{depth_};
+}
+
+QVariant BoxReader::readValue() {
+    const Depth depth(*this);
     return readTypedValue();
+}
+
+void BoxReader::checkValue() {
+    if (mode_ == Mode::check) scratch.reset();
+    if (remaining() >= 1) {
+        // A record is checked by its adapter without a QVariant around it.
+        const AdapterEntry* entry = adapters_.forTypeByte(static_cast<quint8>(data_[position_]));
+        if (entry) {
+            const Depth depth(*this);
+            ++position_;
+            entry->adapter->check(*this);
+            return;
+        }
+    }
+    (void)readValue();
 }
 
 QVariant BoxReader::readTypedValue() {
@@ -121,8 +228,12 @@ QVariant BoxReader::readTypedValue() {
             return readByte() != 0;
         case ValueType::Text:
             return readUtf8(readUint32());
-        case ValueType::Bytes:
-            return readRaw(readUint32()).toByteArray();
+        case ValueType::Bytes: {
+            const QByteArrayView bytes = readRaw(readUint32());
+            if (mode_ == Mode::check && !bytes.isEmpty())
+                return QByteArray::fromRawData(bytes.data(), bytes.size());
+            return bytes.toByteArray();
+        }
         case ValueType::IntList: {
             const qsizetype count = readCount(8);
             QList<qint64> list;

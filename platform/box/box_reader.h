@@ -8,6 +8,7 @@
 #include "platform/box/adapter_registry.h"
 #include "platform/box/box_key.h"
 #include "platform/box/box_values.h"
+#include "platform/box/type_adapter.h"
 
 namespace kv {
 
@@ -16,10 +17,17 @@ class RecordFields;
 // Reads box encodings from a byte range. Every read past the end throws BoxError "Not
 // enough bytes available."; malformed UTF-8, an unsupported key type and an unknown type
 // byte throw their own errors.
+//
+// A checking reader (Mode::check) reads exactly as a decoding one does and throws the same
+// errors, adapters included, but the texts and bytes it hands out borrow memory that lives
+// only until the next frame is checked on this thread (see checkValue): opening a box runs
+// every value through one, without the allocations of keeping them.
 class BoxReader {
 public:
-    BoxReader(QByteArrayView data, const AdapterTable& adapters)
-        : data_(data), adapters_(adapters) {}
+    enum class Mode { decode, check };
+
+    BoxReader(QByteArrayView data, const AdapterTable& adapters, Mode mode = Mode::decode)
+        : data_(data), adapters_(adapters), mode_(mode) {}
 
     [[nodiscard]] const AdapterTable& adapters() const { return adapters_; }
     [[nodiscard]] qsizetype position() const { return position_; }
@@ -36,22 +44,55 @@ public:
     [[nodiscard]] QString readUtf8(qsizetype size);
     void skip(qsizetype size) { (void)readRaw(size); }
 
+    // The key always owns its text, in either mode.
     [[nodiscard]] BoxKey readKey();
+    // Reads past a key, throwing what readKey would.
+    void skipKey();
     // One typed value: the type byte, then its payload. Throws when it sits deeper than
     // box::kMaxValueDepth inside the values this reader is reading.
     [[nodiscard]] QVariant readValue();
+    // Reads one typed value as readValue does, throwing what it throws, and drops it. On a
+    // checking reader, what the previous checkValue on this thread handed out is released
+    // first, so nothing read through it may be kept.
+    void checkValue();
+    // The next value when it is one of the adapter registered for T (read by that adapter
+    // without a QVariant around it); nullopt, having read nothing, when it is of another type.
+    template <typename T>
+    [[nodiscard]] std::optional<T> readAdapterValue() {
+        if (remaining() < 1) return std::nullopt;
+        const AdapterEntry* entry = adapters_.forTypeByte(static_cast<quint8>(data_[position_]));
+        if (!entry || entry->adapter->valueType() != QMetaType::fromType<T>()) return std::nullopt;
+        const Depth depth(*this);
+        ++position_;
+        // Only TypeAdapter<T> reports T as its value type.
+        return static_cast<const TypeAdapter<T>&>(*entry->adapter).read(*this);
+    }
     // A record payload (field count, then numbered fields).
     [[nodiscard]] RecordFields readRecord();
 
 private:
+    // One level of value nesting for as long as it lives; throws beyond box::kMaxValueDepth.
+    class Depth {
+    public:
+        explicit Depth(BoxReader& reader);
+        ~Depth() { --reader_.depth_; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+
+    private:
+        BoxReader& reader_;
+    };
+
     void need(qsizetype size) const;
     [[nodiscard]] qsizetype readCount(qsizetype minElementSize);
     [[nodiscard]] QVariant readTypedValue();
+    [[nodiscard]] QString readText(qsizetype size, Mode mode);
 
     QByteArrayView data_;
     qsizetype position_ = 0;
     int depth_ = 0;  // readValue calls under way
     const AdapterTable& adapters_;
+    Mode mode_;
 };
 
 // The fields of one record by number. A field written twice keeps its last value; a

@@ -33,7 +33,7 @@ void FrameBatch::addDeletion(const BoxKey& key) {
         piece.truncate(start);
         throw;
     }
-    endFrame(piece, start, key, {}, true);
+    endFrame(piece, start, key, true);
 }
 
 void FrameBatch::beginFrame(BoxWriter& writer, const BoxKey& key) {
@@ -41,8 +41,7 @@ void FrameBatch::beginFrame(BoxWriter& writer, const BoxKey& key) {
     writer.writeKey(key);
 }
 
-void FrameBatch::endFrame(QByteArray& piece, qsizetype start, const BoxKey& key, QVariant value,
-                          bool deletion) {
+void FrameBatch::endFrame(QByteArray& piece, qsizetype start, const BoxKey& key, bool deletion) {
     const quint64 length = static_cast<quint64>(piece.size() - start) + kChecksumSize;
     if (length > kMaxFrameLength) {
         piece.truncate(start);
@@ -53,8 +52,7 @@ void FrameBatch::endFrame(QByteArray& piece, qsizetype start, const BoxKey& key,
     char crc[4];
     qToLittleEndian(crc32(QByteArrayView(piece.constData() + start, length - kChecksumSize)), crc);
     piece.append(crc, 4);
-    items_.push_back(
-        Item{key, std::move(value), deletion, before_ + start, static_cast<quint32>(length)});
+    items_.push_back(Item{key, deletion, before_ + start, static_cast<quint32>(length)});
 }
 
 }  // namespace kv::box

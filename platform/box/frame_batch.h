@@ -15,7 +15,6 @@ class FrameBatch {
 public:
     struct Item {
         BoxKey key;
-        QVariant value;  // what the index will hold; unused for a deletion
         bool deletion = false;
         qint64 offset = 0;  // from the start of the batch
         quint32 length = 0;
@@ -35,11 +34,7 @@ public:
             piece.truncate(start);
             throw;
         }
-        if constexpr (std::same_as<T, QVariant>) {
-            endFrame(piece, start, key, value, false);
-        } else {
-            endFrame(piece, start, key, QVariant::fromValue(value), false);
-        }
+        endFrame(piece, start, key, false);
     }
     void addDeletion(const BoxKey& key);
     void reserve(qsizetype frames) { items_.reserve(size_t(frames)); }
@@ -51,8 +46,7 @@ public:
 private:
     QByteArray& currentPiece();
     static void beginFrame(BoxWriter& writer, const BoxKey& key);
-    void endFrame(QByteArray& piece, qsizetype start, const BoxKey& key, QVariant value,
-                  bool deletion);
+    void endFrame(QByteArray& piece, qsizetype start, const BoxKey& key, bool deletion);
 
     std::shared_ptr<const AdapterTable> adapters_;
     std::vector<QByteArray> pieces_;

@@ -8,6 +8,14 @@
 namespace kv::box {
 
 bool FrameReader::next(RawFrame& frame) {
+    const qint64 at = position_;
+    if (!nextFramed(frame)) return false;
+    if (checksumMatches(frame)) return true;
+    position_ = at;
+    return stop(QStringLiteral("a checksum mismatch"));
+}
+
+bool FrameReader::nextFramed(RawFrame& frame) {
     const qint64 left = data_.size() - position_;
     if (left == 0) return false;
     if (left < kLengthSize) return stop(QStringLiteral("a partial length field"));
@@ -15,15 +23,22 @@ bool FrameReader::next(RawFrame& frame) {
     const quint32 length = qFromLittleEndian<quint32>(at);
     if (length < kMinFrameLength) return stop(QStringLiteral("a frame length below 8"));
     if (length > left) return stop(QStringLiteral("a frame longer than the rest of the file"));
-    const quint32 stored = qFromLittleEndian<quint32>(at + length - kChecksumSize);
-    if (stored != crc32(QByteArrayView(at, length - kChecksumSize))) {
-        return stop(QStringLiteral("a checksum mismatch"));
-    }
     frame.offset = position_;
     frame.length = length;
     frame.body = QByteArrayView(at + kLengthSize, length - kMinFrameLength);
     position_ += length;
     return true;
+}
+
+bool FrameReader::checksumMatches(const RawFrame& frame) {
+    const char* at = frame.body.data() - kLengthSize;
+    const quint32 stored = qFromLittleEndian<quint32>(at + frame.length - kChecksumSize);
+    return stored == crc32(QByteArrayView(at, frame.length - kChecksumSize));
+}
+
+void FrameReader::stopAtChecksum(const RawFrame& frame) {
+    position_ = frame.offset;
+    (void)stop(QStringLiteral("a checksum mismatch"));
 }
 
 bool FrameReader::stop(const QString& reason) {

@@ -31,6 +31,15 @@ public:
     [[nodiscard]] bool next(RawFrame& frame);
     [[nodiscard]] qint64 position() const { return position_; }
 
+    // The next frame by its length alone, for a caller that checks many checksums at once:
+    // like next() but without the checksum.
+    [[nodiscard]] bool nextFramed(RawFrame& frame);
+    // Whether a frame from nextFramed() has the checksum it should.
+    [[nodiscard]] static bool checksumMatches(const RawFrame& frame);
+    // Takes the frame at `frame` (from nextFramed) as the first unreadable one, for its
+    // checksum: it is reported and position() goes back to it.
+    void stopAtChecksum(const RawFrame& frame);
+
 private:
     bool stop(const QString& reason);
 

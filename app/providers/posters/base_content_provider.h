@@ -59,6 +59,9 @@ protected:
         } while (rerunRequested_ && !disposed_);
         loading_ = false;
         rerunRequested_ = false;
+        // What the passes freed (records read before, results replaced) goes back to the
+        // system once every holder has settled.
+        trimFreedHeapWhenQuiet();
         notify();
         emit passesSettled();
     }
@@ -160,10 +163,11 @@ private:
         (void)QtConcurrent::run([list = std::move(list)]() mutable { list = QList<T>(); });
     }
 
-    // The same for a whole box's records read before; what they held goes back to the
-    // system.
+    // After a read of the whole box: the records read before are dropped the same way, and
+    // what they and the read itself (its file buffer, its decoding) held goes back to the
+    // system, the first read after a sync included, when nothing was held before it.
     static void releaseSnapshotOffThread(QList<T> list) {
-        if (list.isEmpty() || !list.isDetached()) return;
+        if (!list.isDetached()) list = QList<T>();  // another list still holds them
         (void)QtConcurrent::run([list = std::move(list)]() mutable {
             list = QList<T>();
             trimFreedHeap();

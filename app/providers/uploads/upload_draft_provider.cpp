@@ -11,6 +11,33 @@ const QString kKey = QStringLiteral("key");
 const QString kSavedAt = QStringLiteral("savedAt");
 const QString kValues = QStringLiteral("values");
 
+// A map inside a stored map reads back in the store's own form (a BoxMap), at any depth;
+// the forms take their values as plain maps and lists all the way down.
+QVariant plainValue(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<kv::BoxMap>()) {
+        QVariantMap out;
+        for (const auto& [key, item] :
+             static_cast<const kv::BoxMap*>(value.constData())->entries()) {
+            if (key.metaType() != QMetaType::fromType<QString>()) return value;
+            out.insert(key.toString(), plainValue(item));
+        }
+        return out;
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+        QVariantMap out;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            out.insert(it.key(), plainValue(it.value()));
+        return out;
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
+        QVariantList out;
+        for (const QVariant& item : value.toList()) out.append(plainValue(item));
+        return out;
+    }
+    return value;
+}
+
 }  // namespace
 
 UploadDraftProvider::UploadDraftProvider(kv::BoxStore& store, QObject* parent)
@@ -59,8 +86,8 @@ QList<UploadDraft> UploadDraftProvider::drafts(const QString& kind) const {
         UploadDraft draft;
         draft.kind = kind;
         draft.key = entry->value(kKey).toString();
-        // A map inside a stored map reads back in the store's own form.
-        draft.values = kv::boxValueAs<QVariantMap>(entry->value(kValues)).value_or(QVariantMap());
+        draft.values =
+            kv::boxValueAs<QVariantMap>(plainValue(entry->value(kValues))).value_or(QVariantMap());
         draft.savedAt = QDateTime::fromString(entry->value(kSavedAt).toString(), Qt::ISODateWithMs);
         out.append(draft);
     }

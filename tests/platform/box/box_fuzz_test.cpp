@@ -1,7 +1,8 @@
 // Opens thousands of damaged box files made from one the engine wrote itself. Whatever the
 // bytes, an open either succeeds, keeping a prefix of the file, or throws BoxError and
 // leaves the file as it was; it never crashes (the suite runs under ASan and UBSan) and
-// never throws anything else.
+// never throws anything else. It fails exactly when decoding the file's sound frames one
+// by one fails, with the same error, and every value of a box it opened reads back.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <random>
 #include <typeinfo>
 
+#include "platform/box/box_reader.h"
 #include "platform/box/box_store.h"
+#include "platform/box/frame_reader.h"
 #include "tests/platform/box/box_test_support.h"
 
 using kv::BoxError;
@@ -76,6 +79,21 @@ struct Span {
     qsizetype at;
     qsizetype size;
 };
+
+// What decoding the sound frames of `file` in order throws first; empty when they all decode.
+QString firstDecodingError(const QByteArray& file, const kv::AdapterTable& adapters) {
+    kv::box::FrameReader frames(file, nullptr);
+    for (kv::box::RawFrame frame; frames.next(frame);) {
+        try {
+            kv::BoxReader reader(frame.body, adapters);
+            (void)reader.readKey();
+            if (reader.remaining() > 0) (void)reader.readValue();
+        } catch (const BoxError& e) {
+            return e.message();
+        }
+    }
+    return {};
+}
 
 std::vector<Span> framesOf(const QByteArray& file) {
     std::vector<Span> frames;
@@ -233,16 +251,27 @@ TEST(BoxFuzz, DamagedFilesOpenOrFailWithBoxErrorAndNeverCrash) {
             return QStringLiteral("case %1, %2").arg(n).arg(what).toStdString();
         };
         writeFile(path, damaged);
+        const QString expected = firstDecodingError(damaged, *store.adapters()->snapshot());
         try {
             auto box = store.openUntypedBox("fuzz");
-            // Every value was decoded at the open; handing them all out holds no surprise.
-            (void)box.values();
+            if (!expected.isEmpty())
+                ADD_FAILURE() << where() << ": opened, though " << expected.toStdString();
+            // Every value was checked at the open; reading them all holds no surprise.
+            try {
+                (void)box.values();
+            } catch (const BoxError& e) {
+                ADD_FAILURE() << where()
+                              << ": opened, then a read failed: " << e.message().toStdString();
+            }
             // A repair only ever cuts the damaged tail off.
             const QByteArray kept = readFile(path);
             if (!damaged.startsWith(kept)) ADD_FAILURE() << where() << ": not a prefix";
             if (kept.size() != damaged.size()) ++repaired;
             ++opened;
-        } catch (const BoxError&) {
+        } catch (const BoxError& e) {
+            if (e.message() != expected)
+                ADD_FAILURE() << where() << ": refused with " << e.message().toStdString()
+                              << ", not " << expected.toStdString();
             if (readFile(path) != damaged) ADD_FAILURE() << where() << ": a refused file changed";
             if (QFileInfo::exists(lock)) ADD_FAILURE() << where() << ": the lock is left behind";
             ++refused;

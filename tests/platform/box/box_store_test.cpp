@@ -158,6 +158,16 @@ TEST_F(BoxStoreTest, ADecodingErrorInASoundFrameFailsTheOpenAndTouchesNothing) {
          "Not enough bytes available."},
         {"malformed UTF-8", textKey("b") + QByteArray::fromHex("04 01000000 ff"),
          "Invalid UTF-8 text in box data."},
+        // What the record's adapter refuses counts as well.
+        {"a record without a required field",
+         textKey("b") + QByteArray::fromHex("27 01 02 02 0000000000000040"),
+         "Box record field 0 is missing or null; expected a QString."},
+        {"a record field of another type",
+         textKey("b") + QByteArray::fromHex("27 02 00 02 0000000000000040 02 02 0000000000000040"),
+         "Box record field 0 is a double; expected a QString."},
+        {"malformed UTF-8 inside a record",
+         textKey("b") + QByteArray::fromHex("27 02 00 04 02000000 61ff 02 02 0000000000000040"),
+         "Invalid UTF-8 text in box data."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +180,110 @@ TEST_F(BoxStoreTest, ADecodingErrorInASoundFrameFailsTheOpenAndTouchesNothing) {
         EXPECT_FALSE(store.isBoxOpen("damaged"));
         EXPECT_FALSE(QFileInfo::exists(path("damaged.lock")));
     }
+    // A frame is checked even when a later one replaces its key.
+    writeBox(good + frame(textKey("a") + QByteArray(1, '\x0d')) + good);
+    EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("damaged"); }),
+              "Cannot read, unknown typeId: 13. Did you forget to register an adapter?");
+}
+
+// Values are decoded from their frames at each read: after overwrites, deletions, a
+// compaction (which moves every frame) and a clear, a box reads what a reopen of its file
+// reads, a written value included (an int comes back as the stored integer, a qint64).
+TEST_F(BoxStoreTest, ReadsDecodeTheFramesTheIndexPointsAt) {
+    using kv::test::Sample;
+    using kv::test::Shade;
+    auto box = store.openBox<Sample>("samples");
+    std::map<QString, Sample> expected;
+    const auto sample = [](int i) {
+        return Sample{QStringLiteral("s%1 é").arg(i),
+                      i,
+                      i / 4.0,
+                      {QString::number(i), "ü"},
+                      std::nullopt,
+                      Shade(i % 3)};
+    };
+    const auto check = [&](const Box<Sample>& opened, const char* step) {
+        SCOPED_TRACE(step);
+        QList<BoxKey> keys;
+        for (const auto& [key, value] : expected) keys.append(key);
+        ASSERT_EQ(opened.keys(), keys);
+        const QList<Sample> values = opened.values();
+        ASSERT_EQ(values.size(), qsizetype(expected.size()));
+        qsizetype i = 0;
+        for (const auto& [key, value] : expected) {
+            const std::optional<Sample> got = opened.get(key);
+            ASSERT_TRUE(got.has_value()) << key.toStdString();
+            for (const Sample& read : {*got, values[i++]}) {
+                EXPECT_EQ(read.id, value.id);
+                EXPECT_EQ(read.count, value.count);
+                EXPECT_EQ(read.tags, value.tags);
+                EXPECT_EQ(read.shade, value.shade);
+            }
+        }
+    };
+    QList<std::pair<BoxKey, Sample>> first;
+    for (int i = 0; i < 200; ++i) {
+        first.append({QStringLiteral("k%1").arg(i, 3, 10, QChar('0')), sample(i)});
+        expected[first.back().first.text()] = sample(i);
+    }
+    box.putAll(first);
+    check(box, "put");
+    for (int i = 0; i < 200; i += 3) {
+        const QString key = QStringLiteral("k%1").arg(i, 3, 10, QChar('0'));
+        box.put(key, sample(1000 + i));
+        expected[key] = sample(1000 + i);
+    }
+    box.putAll({{"a-new", sample(5000)}, {"z-new", sample(5001)}, {"a-new", sample(5002)}});
+    expected["a-new"] = sample(5002);
+    expected["z-new"] = sample(5001);
+    check(box, "overwritten");
+    QList<BoxKey> gone;
+    for (int i = 1; i < 200; i += 4) gone.append(QStringLiteral("k%1").arg(i, 3, 10, QChar('0')));
+    box.deleteAll(gone);
+    for (const BoxKey& key : gone) expected.erase(key.text());
+    check(box, "deleted");
+    const qint64 superseded = box.stats().superseded;
+    box.compact();
+    EXPECT_EQ(frameCount("samples.box"), int(expected.size()));
+    check(box, "compacted");
+    box.close();
+    auto again = store.openBox<Sample>("samples");
+    EXPECT_EQ(again.stats().superseded, 0);
+    EXPECT_GT(superseded, 0);
+    check(again, "reopened");
+    again.clear();
+    expected.clear();
+    check(again, "cleared");
+
+    auto untyped = store.openUntypedBox("untyped");
+    untyped.put("n", 5);
+    EXPECT_EQ(untyped.get("n")->metaType(), QMetaType::fromType<qint64>());
+    EXPECT_EQ(untyped.getAs<int>("n"), 5);
+}
+
+// A typed box's values are decoded on several threads when there are many; the one that
+// is not of the box's type named is the first in key order, as in a read one by one.
+TEST_F(BoxStoreTest, ALargeTypedBoxNamesItsFirstValueOfAnotherType) {
+    using kv::test::Sample;
+    auto untyped = store.openUntypedBox("mixed");
+    QList<std::pair<BoxKey, QVariant>> all;
+    for (int i = 0; i < 20000; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i, 5, 10, QChar('0'));
+        all.append({key, QVariant::fromValue(Sample{key, i, 1.0, {}, {}, {}})});
+    }
+    all[17000].second = QStringLiteral("text");
+    all[3000].second = QVariant();
+    all[19000].second = 7;
+    untyped.putAll(all);
+    untyped.close();
+    auto typed = store.openBox<Sample>("mixed");
+    EXPECT_EQ(errorOf([&] { (void)typed.values(); }),
+              "The value under key \"k03000\" in box \"mixed\" is a null, not a kv::test::Sample.");
+    EXPECT_EQ(typed.get("k03000"), std::nullopt);
+    EXPECT_EQ(typed.get("k04000")->count, 4000);
+    EXPECT_EQ(errorOf([&] { (void)typed.get("k17000"); }),
+              "The value under key \"k17000\" in box \"mixed\" is a QString, not a "
+              "kv::test::Sample.");
 }
 
 // A large box decodes on several threads: what it holds, its superseded count and, when

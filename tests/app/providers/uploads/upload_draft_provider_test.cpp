@@ -56,6 +56,33 @@ TEST_F(UploadDrafts, SurviveARestartPerKindAndKeyNewestFirst) {
     EXPECT_EQ(again.drafts("series").size(), 1);
 }
 
+// A series form keeps its seasons as a list of maps, each with its episodes: they come
+// back as plain maps at every depth, right after the save and after a restart.
+TEST_F(UploadDrafts, NestedMapsComeBackAsPlainMaps) {
+    const QVariantMap episode{{"title", "Pilot"}, {"number", 1}};
+    const QVariantMap season{{"number", 1}, {"episodes", QVariantList{episode}}};
+    const QVariantMap form{{"title", "Show"}, {"seasons", QVariantList{season}}};
+    const auto check = [](const UploadDraftProvider& drafts) {
+        const std::optional<UploadDraft> draft = drafts.latestDraft("series");
+        ASSERT_TRUE(draft.has_value());
+        const QVariantList seasons = draft->values.value("seasons").toList();
+        ASSERT_EQ(seasons.size(), 1);
+        ASSERT_EQ(seasons[0].metaType(), QMetaType::fromType<QVariantMap>());
+        const QVariantList episodes = seasons[0].toMap().value("episodes").toList();
+        ASSERT_EQ(episodes.size(), 1);
+        ASSERT_EQ(episodes[0].metaType(), QMetaType::fromType<QVariantMap>());
+        EXPECT_EQ(episodes[0].toMap().value("title"), "Pilot");
+        EXPECT_EQ(episodes[0].toMap().value("number").toInt(), 1);
+    };
+    {
+        UploadDraftProvider drafts(store());
+        runTask(drafts.saveDraft("series", "s", form));
+        check(drafts);
+    }
+    reopen();
+    check(UploadDraftProvider(store()));
+}
+
 TEST_F(UploadDrafts, AValueThatIsNoDraftIsSkipped) {
     store().openBox<QVariant>(UploadDraftProvider::kBoxName).put("movie/x", QVariant(42));
     UploadDraftProvider drafts(store());
