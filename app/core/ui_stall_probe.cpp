@@ -24,6 +24,8 @@ qint64 threadCpuNs() {
 #endif
 }
 
+constexpr double kFrameMs = 16.0;
+
 struct Probe {
     QTimer* ticker = nullptr;  // owned by the application object
     QElapsedTimer clock;
@@ -36,9 +38,16 @@ struct Probe {
         const qint64 now = clock.nsecsElapsed();
         const qint64 cpu = threadCpuNs();
         const double gapMs = double(now - lastTick) / 1e6;
+        const double busyMs = double(cpu - lastTickCpu) / 1e6;
         if (gapMs > longestMs) {
             longestMs = gapMs;
-            longestBusyMs = double(cpu - lastTickCpu) / 1e6;
+            longestBusyMs = busyMs;
+        }
+        // Where it lies among the other lines of the log tells what held the thread.
+        if (gapMs > kFrameMs) {
+            kv::log(QStringLiteral("⏱️ UI stall probe: a stall of %1 ms (%2 ms busy)")
+                        .arg(gapMs, 0, 'f', 1)
+                        .arg(busyMs, 0, 'f', 1));
         }
         lastTick = now;
         lastTickCpu = cpu;

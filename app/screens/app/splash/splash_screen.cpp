@@ -159,7 +159,6 @@ SplashScreen::SplashScreen(QWidget* parent)
     _monitorConnectivity();
     QPointer<SplashScreen> self(this);
     kv::addPostFrameCallback(this, [self] {
-        UiStallProbe::start();
         if (self) kv::detach(QStringLiteral("splash initialization"), self->_initializeApp());
     });
 }
