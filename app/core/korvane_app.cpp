@@ -7,6 +7,7 @@
 
 #include "app/constants/app_theme.h"
 #include "app/core/app_scope.h"
+#include "app/core/ui_stall_probe.h"
 #include "app/providers/catalogue/app_metadata_provider.h"
 #include "app/providers/ui/app_theme_provider.h"
 #include "app/providers/user/user_media_metadata_provider.h"
@@ -54,7 +55,10 @@ KorvaneApp::KorvaneApp(std::unique_ptr<AppScope> scope, InitSync initSync, QWidg
         sessionWatch_ = auth->sessionExpirations(this, [this] { onSessionExpired(); });
 
     if (!initSync) initSync = &KorvaneApp::_initSync;
-    kv::addPostFrameCallback(this, [this, initSync = std::move(initSync)] { initSync(*scope_); });
+    kv::addPostFrameCallback(this, [this, initSync = std::move(initSync)] {
+        UiStallProbe::start();  // the splash reports once the catalogue has loaded
+        initSync(*scope_);
+    });
 }
 
 KorvaneApp::~KorvaneApp() {

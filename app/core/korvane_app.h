@@ -15,7 +15,8 @@ class Navigator;
 
 // The root view: the app's navigator (the named routes, the details-route rule, the initial
 // route "/splash-screen") under one app-wide messenger, in the theme that AppThemeProvider
-// holds. After its first frame it starts the app-wide sync duties once (_initSync).
+// holds. After its first frame it starts the app-wide sync duties once (_initSync), and the
+// UI stall probe when the environment asks for it (app/core/ui_stall_probe.h).
 //
 // When the registered authentication ends a remembered sign-in because its credential is no
 // longer accepted, every route gives way to "/login-screen" (during start-up the splash

@@ -21,6 +21,16 @@ QList<kv::BoxKey> keysWhere(const kv::Box<T>& box, Matches matches) {
 
 }  // namespace
 
+QThreadPool* BoxService::openingPool() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        // Start-up opens four boxes at once: the three catalogue sections and "_metaBox".
+        made->setMaxThreadCount(4);
+        return made;
+    }();
+    return pool;
+}
+
 QString BoxService::formatStamp(const QDateTime& when) {
     // Microseconds, as the stamps have always been written; the clock gives milliseconds.
     return when.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +

@@ -6,9 +6,10 @@
 //
 // Every operation is a task for symmetry with the other services; the store itself is
 // synchronous, so an operation finishes within the call that starts it and two callers
-// asking for one unopened box get the same box. Use on the UI thread. Errors of the store
-// (kv::BoxError) reach the caller unchanged; a box that failed to open is not remembered,
-// so the next operation tries again.
+// asking for one unopened box get the same box. Use on the UI thread; only the job that
+// freshOpen gives runs elsewhere. Errors of the store (kv::BoxError) reach the caller
+// unchanged; a box that failed to open is not remembered, so the next operation tries
+// again.
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariant>
 #include <algorithm>
 #include <any>
@@ -55,6 +57,19 @@ public:
     }
     // "_metaBox", untyped.
     QCoro::Task<kv::Box<QVariant>> openMapBox() { co_return metaBox(); }
+
+    // A job for a pool thread that opens the box `name` there, when nobody has yet, with its
+    // values and statistics (kv::BoxStore::freshOpen). It owes nothing to this service, so
+    // it may outlive it; the box it opens is found by the next openTypedBox.
+    template <typename T>
+    [[nodiscard]] std::function<std::optional<kv::FreshBox<T>>()> freshOpen(
+        const QString& name) const {
+        return store_->freshOpen<T>(name);
+    }
+    // The pool to run those jobs on. Not Qt's global pool: the raster paint engine splits
+    // large fills into jobs there and the UI thread waits for them, so the open of a large
+    // box in its way would hold up a frame.
+    [[nodiscard]] static QThreadPool* openingPool();
 
     // The value under `key`, nullopt when absent. "_metaBox" is read untyped and its value
     // converted to T (a stored list of texts reads as a QStringList); any other box is

@@ -8,8 +8,9 @@
 // app logs the start of its library check from the callback after its first frame). The
 // floor of the relaunch is the same run's minimal Qt window (minimal_window) of the same
 // size, from its exec to its first frame. After the first frame the splash loads the
-// catalogue holders; the time the last of them has its list is printed too. Each goal is
-// printed beside its figure.
+// catalogue holders; the time the last of them has its list is printed too, and the longest
+// stall of the UI thread from the first frame until then, as the app's stall probe logs it
+// (on for the relaunch only). Each goal is printed beside its figure.
 //
 //   relaunch_bench [--titles N] [--runs N] [--catalogue DIR] [--trace]
 
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -38,14 +40,18 @@ using kv::bench::fail;
 constexpr double kRelaunchGoalMs = 500.0;
 constexpr double kSteadyGoalMb = 150.0;
 constexpr double kPeakGoalMb = 200.0;
+constexpr double kStallGoalMs = 16.0;
 // Logged from the callback that runs right after the app's first frame.
 constexpr const char* kFirstFrameLine = "SyncManager: Checking for library updates...";
 constexpr const char* kSyncedLine = "SyncManager: Global library sync complete.";
 constexpr const char* kFloorLine = "first frame";
-// The splash loads the three catalogue holders after the first frame; the window is shown
-// from the event loop, so not before the UI thread is back from their boxes' opens.
+// The splash loads the three catalogue holders after the first frame.
 constexpr const char* kLoadedLines[] = {"✅ [moviesBox] Filtered to", "✅ [seriesBox] Filtered to",
                                         "✅ [collectionsBox] Filtered to"};
+// The app's stall probe, once the splash has loaded the catalogue:
+// "⏱️ UI stall probe: longest stall 3.2 ms (2.9 ms busy) from the first frame ...".
+constexpr const char* kStallProbeVariable = "KORVANE_UI_STALL_PROBE";
+constexpr const char* kStallLine = "UI stall probe: longest stall ";
 
 // A program run with its output read line by line, each line with the time since the exec.
 class Run {
@@ -63,13 +69,16 @@ public:
     Run& operator=(const Run&) = delete;
 
     // The time of the first line holding `text`, waiting up to `timeoutMs` for it.
-    double waitFor(const char* text, int timeoutMs) {
+    double waitFor(const char* text, int timeoutMs) { return waitForLine(text, timeoutMs).first; }
+
+    // The first line holding `text` with its time, waiting up to `timeoutMs` for it.
+    std::pair<double, QByteArray> waitForLine(const char* text, int timeoutMs) {
         const QByteArray needle(text);
         QElapsedTimer waited;
         waited.start();
         while (true) {
-            for (const auto& [ms, line] : lines_) {
-                if (line.contains(needle)) return ms;
+            for (const auto& entry : lines_) {
+                if (entry.second.contains(needle)) return entry;
             }
             if (process_.state() == QProcess::NotRunning)
                 fail(QStringLiteral("the program ended before \"%1\":\n%2")
@@ -152,6 +161,16 @@ QString inBenchFolder(const char* program) {
     return QCoreApplication::applicationDirPath() + u'/' + QLatin1StringView(program);
 }
 
+// The stall probe's two figures from its line: the longest stall and its busy part, in ms.
+std::pair<double, double> stallOf(const QByteArray& line) {
+    static const QRegularExpression figures(
+        QStringLiteral("longest stall ([0-9.]+) ms \\(([0-9.]+) ms busy\\)"));
+    const QRegularExpressionMatch match = figures.match(QString::fromUtf8(line));
+    if (!match.hasMatch())
+        fail(QStringLiteral("unreadable stall line: ") + QString::fromUtf8(line));
+    return {match.captured(1).toDouble(), match.captured(2).toDouble()};
+}
+
 QByteArray goal(double figure, double target) {
     return QStringLiteral("%1x the goal").arg(figure / target, 0, 'f', 2).toLocal8Bit();
 }
@@ -173,7 +192,7 @@ int main(int argc, char** argv) {
         kv::bench::Cloud cloud;
         cloud.serve(catalogue);
         const QString korvane = inBenchFolder("korvane");
-        QList<double> syncMs, steadyMb, peakMb, relaunchMs, loadedMs, floorMs;
+        QList<double> syncMs, steadyMb, peakMb, relaunchMs, loadedMs, floorMs, stallMs, busyMs;
         for (int i = 0; i < catalogue.runs; ++i) {
             QTemporaryDir home;
             if (!home.isValid()) fail(QStringLiteral("no temporary folder"));
@@ -190,12 +209,17 @@ int main(int argc, char** argv) {
                 floorMs.append(floor.waitFor(kFloorLine, 60'000));
             }
             {
-                Run relaunch(korvane, env);
+                QProcessEnvironment probed = env;
+                probed.insert(QString::fromLatin1(kStallProbeVariable), QStringLiteral("1"));
+                Run relaunch(korvane, probed);
                 relaunchMs.append(relaunch.waitFor(kFirstFrameLine, 60'000));
                 double loaded = 0;
                 for (const char* line : kLoadedLines)
                     loaded = std::max(loaded, relaunch.waitFor(line, 60'000));
                 loadedMs.append(loaded);
+                const auto [stall, busy] = stallOf(relaunch.waitForLine(kStallLine, 60'000).second);
+                stallMs.append(stall);
+                busyMs.append(busy);
                 if (i == 0 && options.isSet(QStringLiteral("trace"))) {
                     relaunch.waitQuiet(1000, 10'000);
                     for (const QString& line : relaunch.trace())
@@ -204,10 +228,10 @@ int main(int argc, char** argv) {
             }
             std::printf(
                 "run %d: first launch synced in %.0f ms, then %.0f MB resident (peak %.0f MB); "
-                "relaunch to its first frame %.0f ms, catalogue loaded at %.0f ms, minimal window "
-                "%.0f ms\n",
+                "relaunch to its first frame %.0f ms, catalogue loaded at %.0f ms (longest UI "
+                "stall %.1f ms, %.1f ms of it busy), minimal window %.0f ms\n",
                 i + 1, syncMs.back(), steadyMb.back(), peakMb.back(), relaunchMs.back(),
-                loadedMs.back(), floorMs.back());
+                loadedMs.back(), stallMs.back(), busyMs.back(), floorMs.back());
             std::fflush(stdout);
         }
         QList<double> overFloor;
@@ -226,6 +250,10 @@ int main(int argc, char** argv) {
         std::printf("    minimal Qt window (floor)     %s ms   relaunch / floor %sx\n",
                     text(floorMs, 0).constData(), text(overFloor, 2).constData());
         std::printf("    catalogue loaded (3 holders)  %s ms\n", text(loadedMs, 0).constData());
+        std::printf("  longest UI stall until loaded   %s ms   goal < %.0f ms  (%s)\n",
+                    text(stallMs, 1).constData(), kStallGoalMs,
+                    goal(spreadOf(stallMs).median, kStallGoalMs).constData());
+        std::printf("    of it busy (UI thread's CPU)  %s ms\n", text(busyMs, 1).constData());
         std::printf("  resident after the sync         %s MB   goal < %.0f MB  (%s)\n",
                     text(steadyMb, 0).constData(), kSteadyGoalMb,
                     goal(spreadOf(steadyMb).median, kSteadyGoalMb).constData());

@@ -1,13 +1,29 @@
 #include "platform/box/box_store.h"
 
 #include <QDir>
+#include <QMutex>
+#include <QSet>
+#include <QWaitCondition>
 
 namespace kv {
 
+// Shared with the jobs of freshOpen, which may outlive the store.
 struct BoxStore::State {
+    explicit State(std::shared_ptr<BoxFileSystem> fileSystem) : fs(std::move(fileSystem)) {}
+
+    const std::shared_ptr<BoxFileSystem> fs;
+    const std::shared_ptr<AdapterRegistry> registry = std::make_shared<AdapterRegistry>();
     QMutex mutex;
+    QWaitCondition settled;  // an open under way has ended, well or not
     QString folder;
     QHash<QString, std::shared_ptr<BoxFile>> open;
+    QSet<QString> opening;  // names being opened, their files not yet published
+    bool ended = false;     // the store is gone
+
+    // With the mutex held.
+    void waitForOpens() {
+        while (!opening.isEmpty()) settled.wait(&mutex);
+    }
 };
 
 namespace {
@@ -28,11 +44,14 @@ QString typeName(QMetaType type) {
 }  // namespace
 
 BoxStore::BoxStore(std::shared_ptr<BoxFileSystem> fileSystem)
-    : fs_(std::move(fileSystem)),
-      registry_(std::make_shared<AdapterRegistry>()),
-      state_(std::make_shared<State>()) {}
+    : state_(std::make_shared<State>(std::move(fileSystem))) {}
 
 BoxStore::~BoxStore() {
+    {
+        QMutexLocker lock(&state_->mutex);
+        state_->ended = true;
+        state_->waitForOpens();
+    }
     closeAll();
 }
 
@@ -53,11 +72,15 @@ QString BoxStore::folder() const {
 }
 
 void BoxStore::registerAdapter(std::shared_ptr<const TypeAdapterBase> adapter) {
-    registry_->registerAdapter(std::move(adapter));
+    state_->registry->registerAdapter(std::move(adapter));
 }
 
 bool BoxStore::isAdapterRegistered(int typeId) const {
-    return registry_->isRegistered(typeId);
+    return state_->registry->isRegistered(typeId);
+}
+
+std::shared_ptr<AdapterRegistry> BoxStore::adapters() const {
+    return state_->registry;
 }
 
 bool BoxStore::isBoxOpen(const QString& name) const {
@@ -65,33 +88,59 @@ bool BoxStore::isBoxOpen(const QString& name) const {
     return state_->open.contains(name.toLower());
 }
 
-std::shared_ptr<BoxFile> BoxStore::openFile(const QString& name, QMetaType elementType) {
+std::shared_ptr<BoxFile> BoxStore::openFile(const std::shared_ptr<State>& state,
+                                            const QString& name, QMetaType elementType,
+                                            const ReadBeforePublishing& readFresh) {
     const QString lower = checkedName(name);
-    QMutexLocker lock(&state_->mutex);
-    if (auto found = state_->open.value(lower)) {
+    QMutexLocker lock(&state->mutex);
+    while (state->opening.contains(lower)) state->settled.wait(&state->mutex);
+    if (auto found = state->open.value(lower)) {
         if (found->elementType() != elementType) {
             throw BoxError(QStringLiteral("The box \"%1\" is already open and of type %2.")
                                .arg(lower, typeName(found->elementType())));
         }
-        return found;
+        return readFresh ? nullptr : found;
     }
-    if (state_->folder.isEmpty()) {
+    if (state->ended) {
+        throw BoxError(
+            QStringLiteral("Cannot open box \"%1\": the box store has been closed.").arg(lower));
+    }
+    if (state->folder.isEmpty()) {
         throw BoxError(QStringLiteral("Cannot open box \"%1\": the box store has no folder; "
                                       "call init() first.")
                            .arg(lower));
     }
-    fs_->createDirectories(state_->folder);
-    auto file =
-        BoxFile::open(lower, elementType, BoxPaths::forBox(state_->folder, lower), fs_, registry_);
-    std::weak_ptr<State> weak = state_;
+    const QString folder = state->folder;
+    state->opening.insert(lower);
+    lock.unlock();
+
+    // The file loads without the lock: opens of other names go on, and one of this name
+    // waits above until the box is published or the open has failed.
+    std::shared_ptr<BoxFile> file;
+    try {
+        state->fs->createDirectories(folder);
+        file = BoxFile::open(lower, elementType, BoxPaths::forBox(folder, lower), state->fs,
+                             state->registry);
+        if (readFresh) readFresh(file);
+    } catch (...) {
+        file.reset();  // releases the box file's lock before a waiter tries again
+        lock.relock();
+        state->opening.remove(lower);
+        state->settled.wakeAll();
+        throw;
+    }
+    std::weak_ptr<State> weak = state;
     file->setOnClosed([weak, lower, raw = file.get()] {
-        if (auto state = weak.lock()) {
-            QMutexLocker relock(&state->mutex);
-            auto it = state->open.find(lower);
-            if (it != state->open.end() && it->get() == raw) state->open.erase(it);
+        if (auto owner = weak.lock()) {
+            QMutexLocker relock(&owner->mutex);
+            auto it = owner->open.find(lower);
+            if (it != owner->open.end() && it->get() == raw) owner->open.erase(it);
         }
     });
-    state_->open.insert(lower, file);
+    lock.relock();
+    state->opening.remove(lower);
+    state->open.insert(lower, file);
+    state->settled.wakeAll();
     return file;
 }
 
@@ -99,6 +148,7 @@ void BoxStore::closeAll() {
     QList<std::shared_ptr<BoxFile>> files;
     {
         QMutexLocker lock(&state_->mutex);
+        state_->waitForOpens();
         files = state_->open.values();
     }
     for (const auto& file : files) file->close();

@@ -10,14 +10,21 @@
 //   movies.put("m1", movie);
 //   kv::Box<QVariant> meta = store.openUntypedBox("_metaBox");
 //
-// Operations are synchronous and complete before they return, so two opens of one name
-// on the loop share the same box without waiting on each other. The store may be set up
-// from any thread (init, registration); boxes are used on one thread.
+// Threads. The store may be set up, and boxes opened, from any thread. An open holds no
+// lock while it loads the file: a second open of the same name waits for the first and
+// gets its box (or, when the first failed, tries again itself), opens of other names go
+// on meanwhile. An open box is used on one thread, the UI thread. The one exception is
+// freshOpen: its job builds a box on a pool thread and reads what the caller wants of it
+// there, before the box is published; nobody else can reach the box until then, and from
+// then on it belongs to the UI thread like any other.
 
 #include <QHash>
-#include <QMutex>
+#include <QList>
 #include <QString>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/box/adapter_registry.h"
 #include "platform/box/box.h"
@@ -25,10 +32,18 @@
 
 namespace kv {
 
+// What a fresh open read of its box before publishing it.
+template <typename T>
+struct FreshBox {
+    Box<T> box;
+    QList<T> values;  // in key order
+    BoxStats stats;
+};
+
 class BoxStore {
 public:
     explicit BoxStore(std::shared_ptr<BoxFileSystem> fileSystem = BoxFileSystem::local());
-    // Closes every box still open.
+    // Waits for the opens under way, then closes every box still open.
     ~BoxStore();
     BoxStore(const BoxStore&) = delete;
     BoxStore& operator=(const BoxStore&) = delete;
@@ -43,7 +58,7 @@ public:
     // Throws "TypeId <n> not allowed." outside 0 to 223 and an error naming a taken id.
     void registerAdapter(std::shared_ptr<const TypeAdapterBase> adapter);
     [[nodiscard]] bool isAdapterRegistered(int typeId) const;
-    [[nodiscard]] std::shared_ptr<AdapterRegistry> adapters() const { return registry_; }
+    [[nodiscard]] std::shared_ptr<AdapterRegistry> adapters() const;
 
     // Opens the box `name` (case-insensitive) with values of type T, or returns the box
     // already open under that name. Throws when it is open with another value type, when
@@ -51,20 +66,51 @@ public:
     // failed open leaves nothing behind, so the next call tries again.
     template <typename T>
     [[nodiscard]] Box<T> openBox(const QString& name) {
-        return Box<T>(openFile(name, QMetaType::fromType<T>()));
+        return Box<T>(openFile(state_, name, QMetaType::fromType<T>()));
     }
     [[nodiscard]] Box<QVariant> openUntypedBox(const QString& name) {
         return openBox<QVariant>(name);
     }
+
+    // A job for a pool thread, so that a large box loads away from the UI thread: it opens
+    // `name` there when nobody has opened it yet and reads its values and statistics before
+    // publishing the box. It gives nullopt when the box is open already (read it on the UI
+    // thread then), and throws what openBox throws; values it cannot read as T throw too,
+    // the box staying open as openBox and values() would leave it. The job holds its own
+    // share of the store: run after the store is gone, it throws and opens nothing.
+    template <typename T>
+    [[nodiscard]] std::function<std::optional<FreshBox<T>>()> freshOpen(const QString& name) const {
+        return [state = state_, name]() -> std::optional<FreshBox<T>> {
+            std::optional<FreshBox<T>> fresh;
+            std::exception_ptr unreadable;
+            const auto read = [&](const std::shared_ptr<BoxFile>& file) {
+                Box<T> box(file);
+                try {
+                    fresh.emplace(FreshBox<T>{box, box.values(), box.stats()});
+                } catch (...) {
+                    unreadable = std::current_exception();
+                }
+            };
+            (void)openFile(state, name, QMetaType::fromType<T>(), read);
+            if (unreadable) std::rethrow_exception(unreadable);
+            return fresh;
+        };
+    }
+
     [[nodiscard]] bool isBoxOpen(const QString& name) const;
+    // Waits for the opens under way, then closes every open box.
     void closeAll();
 
 private:
     struct State;
-    std::shared_ptr<BoxFile> openFile(const QString& name, QMetaType elementType);
+    using ReadBeforePublishing = std::function<void(const std::shared_ptr<BoxFile>&)>;
+    // The open box `name`; opened now, unless it is open or being opened already. With
+    // `readFresh`, a box opened now is handed to it before it is published, and a box open
+    // already gives nullptr.
+    static std::shared_ptr<BoxFile> openFile(const std::shared_ptr<State>& state,
+                                             const QString& name, QMetaType elementType,
+                                             const ReadBeforePublishing& readFresh = {});
 
-    std::shared_ptr<BoxFileSystem> fs_;
-    std::shared_ptr<AdapterRegistry> registry_;
     std::shared_ptr<State> state_;
 };
 

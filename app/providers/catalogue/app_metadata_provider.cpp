@@ -1,7 +1,10 @@
 #include "app/providers/catalogue/app_metadata_provider.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QPointer>
 #include <QVariant>
+#include <QtConcurrent>
 #include <array>
 #include <exception>
 
@@ -11,6 +14,17 @@
 namespace {
 
 constexpr std::array<const char*, 3> kSections{"movies", "series", "collections"};
+
+// Runs a fresh open of the box (on a pool thread); what it threw, for the UI thread.
+std::exception_ptr openOffThread(
+    const std::function<std::optional<kv::FreshBox<QVariant>>()>& open) {
+    try {
+        (void)open();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -29,8 +43,17 @@ QCoro::Task<> AppMetadataProvider::init() {
     // A box that cannot open fails every read alike: one line for it, not one per entry.
     std::exception_ptr failure;
     try {
-        auto opening = boxes_.openMapBox();
-        (void)co_await std::move(opening);
+        // The box holds the sections' id lists too, so it opens on a pool thread, unless it
+        // is open already, while the UI goes on; the reads below find it open.
+        QFuture<std::exception_ptr> opening = QtConcurrent::run(
+            BoxService::openingPool(), &openOffThread,
+            boxes_.freshOpen<QVariant>(QString::fromLatin1(BoxService::kMetaBox)));
+        failure = co_await opening;
+        if (!self) co_return;
+        if (!failure) {
+            auto open = boxes_.openMapBox();
+            (void)co_await std::move(open);
+        }
     } catch (...) {
         failure = std::current_exception();
     }

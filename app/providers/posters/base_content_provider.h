@@ -189,6 +189,35 @@ private:
         return Snapshot{std::move(ordered.items), std::move(ordered.origin), std::move(index)};
     }
 
+    // What the first pass reads on a pool thread: the records ready for passes, when the job
+    // opened the box itself; nothing when the box was open already.
+    struct FirstRead {
+        std::optional<Snapshot> snapshot;
+        kv::BoxStats stats;
+        std::exception_ptr error;  // the open's or the read's, thrown again on the UI thread
+    };
+
+    static FirstRead readFirst(const std::function<std::optional<kv::FreshBox<T>>()>& open) {
+        FirstRead out;
+        try {
+            std::optional<kv::FreshBox<T>> fresh = open();
+            if (fresh) {
+                out.stats = fresh->stats;
+                out.snapshot = prepare(std::move(fresh->values));
+            }
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    }
+
+    void keepSnapshot(Snapshot prepared, const kv::BoxStats& stats) {
+        releaseSnapshotOffThread(std::exchange(snapshot_, std::move(prepared.items)));
+        snapshotOrigin_ = std::move(prepared.origin);
+        snapshotIndex_ = std::move(prepared.index);
+        snapshotStats_ = stats;
+    }
+
     static bool sameStats(const kv::BoxStats& a, const kv::BoxStats& b) {
         return a.generation == b.generation && a.liveKeys == b.liveKeys &&
                a.superseded == b.superseded && a.fileSize == b.fileSize;
@@ -199,6 +228,19 @@ private:
         QPointer<ContentProviderBase> self(this);
         const QString box = boxName_;
         try {
+            if (snapshotStats_.generation == 0) {
+                // Nothing read yet (at start-up): a pool thread opens the box, unless someone
+                // has already, and reads and prepares its records while the UI goes on.
+                boxChanged_ = false;  // a change announced from here on is read below
+                QFuture<FirstRead> reading =
+                    QtConcurrent::run(BoxService::openingPool(), &BaseContentProvider::readFirst,
+                                      boxes_.freshOpen<T>(box));
+                FirstRead first = co_await reading;
+                reading = QFuture<FirstRead>();  // its result shares the records
+                if (!self) co_return false;
+                if (first.error) std::rethrow_exception(first.error);
+                if (first.snapshot) keepSnapshot(std::move(*first.snapshot), first.stats);
+            }
             // Every open, write and clear of a box takes a new generation, so unchanged
             // statistics mean the records read last are still current.
             const kv::Box<T> opened = co_await boxes_.openTypedBox<T>(box);
@@ -213,10 +255,7 @@ private:
                 Snapshot prepared = co_await preparing;
                 preparing = QFuture<Snapshot>();  // its result shares the records
                 if (!self) co_return false;
-                releaseSnapshotOffThread(std::exchange(snapshot_, std::move(prepared.items)));
-                snapshotOrigin_ = std::move(prepared.origin);
-                snapshotIndex_ = std::move(prepared.index);
-                snapshotStats_ = stats;
+                keepSnapshot(std::move(prepared), stats);
             }
             kv::log(QString::fromUtf8("🔍 [%1] Read %2 records").arg(box).arg(snapshot_.size()));
             if (snapshot_.isEmpty()) {

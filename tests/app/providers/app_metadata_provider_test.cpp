@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <memory>
 
+#include "app/core/init/app_init.h"
 #include "tests/app/support/box_fixture.h"
+#include "tests/platform/box/box_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
@@ -50,6 +54,28 @@ TEST_F(AppMetadataProviderTest, InitReadsEachSectionAsTheSyncStoresIt) {
     runTask(boxes.clearBox<QVariant>(QString::fromLatin1(BoxService::kMetaBox)));
     runTask(fresh.init());
     EXPECT_EQ(fresh.moviesMetadata(), ContentMetadata::empty());
+}
+
+// While "_metaBox" opens on a pool thread the UI thread goes on; a holder destroyed meanwhile
+// is not touched when the open ends.
+TEST_F(AppMetadataProviderTest, AHolderGoneWhileTheBoxOpensIsNotTouched) {
+    putMeta("movies_genres", QVariantList{"Action"});
+    store().closeAll();
+    kv::test::Faults faults;
+    kv::BoxStore gated(std::make_shared<kv::test::FaultyFileSystem>(faults));
+    gated.init(folder());
+    AppInit::registerAdapters(gated);
+    faults.gate.hold(QStringLiteral("_metabox.box"));
+    auto metadata = std::make_unique<AppMetadataProvider>(gated);
+    QCoro::Task<> loading = metadata->init();
+    const auto releaseOnExit = qScopeGuard([&] { faults.gate.release(); });
+    ASSERT_TRUE(faults.gate.waitUntilHeld());
+    EXPECT_FALSE(gated.isBoxOpen(BoxService::kMetaBox));
+
+    metadata.reset();
+    faults.gate.release();
+    runTask(std::move(loading));
+    EXPECT_TRUE(gated.isBoxOpen(BoxService::kMetaBox));
 }
 
 TEST_F(AppMetadataProviderTest, UpdateMetadataReplacesOnlyTheNamedSection) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QPromise>
+#include <QScopeGuard>
 #include <memory>
 
+#include "app/core/init/app_init.h"
 #include "app/providers/posters/collections_provider.h"
 #include "app/providers/posters/movies_provider.h"
 #include "app/providers/posters/series_provider.h"
@@ -11,6 +13,7 @@
 #include "platform/firebase/firestore/rest_firestore.h"
 #include "tests/app/support/box_fixture.h"
 #include "tests/app/support/sample_records.h"
+#include "tests/platform/box/box_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
@@ -94,6 +97,49 @@ TEST_F(CatalogueProviders, ASyncRereadsAChangedBoxOnceWhateverItsSizes) {
     ASSERT_TRUE(spinUntil([&] { return !movies.isLoading(); }));
     EXPECT_EQ(movies.items().constData(), read);
     EXPECT_EQ(movies.items().last().title, "Night Ride");
+}
+
+// The first pass opens a box nobody has opened on a pool thread and reads its records there,
+// as a read on the UI thread would; a write after it is read by the next pass.
+TEST_F(CatalogueProviders, TheFirstPassReadsAnUnopenedBoxAsAnOpenOne) {
+    seedMovies();
+    reopen();  // the files stay, no box is open
+    MoviesProvider movies(store());
+    runTask(movies.loadFromCache());
+    EXPECT_TRUE(store().isBoxOpen(BoxService::kMoviesBox));
+    EXPECT_EQ(idsOf(movies.items()), (QStringList{"m2", "m3", "m1"}));
+
+    putMovies({movieAt("m4", "Latest", 9, {"Drama"})});
+    movies.setSort(CatalogueSortType::latest);
+    ASSERT_TRUE(spinUntil([&] { return !movies.isLoading(); }));
+    EXPECT_EQ(idsOf(movies.items()), (QStringList{"m4", "m2", "m3", "m1"}));
+}
+
+// While the first pass's box opens the UI thread goes on; a holder destroyed meanwhile is
+// not touched when the open ends, and the box it opened serves the next holder.
+TEST_F(CatalogueProviders, AHolderGoneWhileItsBoxOpensIsNotTouched) {
+    seedMovies();
+    store().closeAll();
+    kv::test::Faults faults;
+    kv::BoxStore gated(std::make_shared<kv::test::FaultyFileSystem>(faults));
+    gated.init(folder());
+    AppInit::registerAdapters(gated);
+    faults.gate.hold(QStringLiteral("moviesbox.box"));
+    auto movies = std::make_unique<MoviesProvider>(gated);
+    QCoro::Task<> loading = movies->loadFromCache();
+    const auto releaseOnExit = qScopeGuard([&] { faults.gate.release(); });
+    ASSERT_TRUE(faults.gate.waitUntilHeld());
+    EXPECT_TRUE(movies->isLoading());
+    EXPECT_FALSE(gated.isBoxOpen(BoxService::kMoviesBox));
+
+    movies.reset();
+    faults.gate.release();
+    runTask(std::move(loading));
+    EXPECT_TRUE(gated.isBoxOpen(BoxService::kMoviesBox));
+    MoviesProvider next(gated);
+    runTask(next.loadFromCache());
+    EXPECT_EQ(idsOf(next.items()), (QStringList{"m2", "m3", "m1"}));
+    EXPECT_EQ(faults.gate.opens(), 1);
 }
 
 TEST_F(CatalogueProviders, RemoveFilterAndClearAllFilters) {

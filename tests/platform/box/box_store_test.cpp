@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <future>
 #include <map>
 
 #include "platform/box/compaction.h"
@@ -663,6 +665,120 @@ TEST_F(BoxStoreTest, OneOpenBoxPerNameSharedByEveryHandle) {
     // Closed, the name is free again, for another type too.
     auto untyped = store.openUntypedBox("moviesbox");
     EXPECT_EQ(untyped.get("m")->value<kv::test::Sample>().shade, kv::test::Shade::dim);
+}
+
+// An open loads without holding up the store: another name opens meanwhile, and a second
+// open of the same name waits for the first and gets its box instead of loading the file.
+TEST_F(BoxStoreTest, AnOpenUnderWayIsJoinedByItsNameAndHoldsUpNoOtherName) {
+    store.openUntypedBox("held").put("k", QStringLiteral("stored"));
+    store.closeAll();
+    faults.gate.hold("held.box");
+    auto first = std::async(std::launch::async, [&] { return store.openUntypedBox("held"); });
+    ASSERT_TRUE(faults.gate.waitUntilHeld());
+    auto second = std::async(std::launch::async, [&] { return store.openUntypedBox("HELD"); });
+    auto other = std::async(std::launch::async, [&] {
+        auto box = store.openUntypedBox("other");
+        box.put(1, true);
+        return box.get(1);
+    });
+    const auto releaseOnExit = qScopeGuard([&] { faults.gate.release(); });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(other.get(), QVariant(true));
+    EXPECT_FALSE(store.isBoxOpen("held"));
+
+    faults.gate.release();
+    Box<QVariant> joined = second.get();
+    Box<QVariant> opened = first.get();
+    EXPECT_EQ(joined.get("k"), QVariant(QStringLiteral("stored")));
+    opened.put("k2", 2);
+    EXPECT_EQ(joined.get("k2"), QVariant(2));
+    EXPECT_EQ(faults.gate.opens(), 1);
+}
+
+// A fresh open on another thread reads the values and statistics of the box it opens, which
+// is then the store's like any other; of a box open already it reads nothing.
+TEST_F(BoxStoreTest, AFreshOpenReadsWhatItOpensAndNothingOfABoxOpenAlready) {
+    using kv::test::Sample;
+    const auto sample = [](const char* id, qint64 count) {
+        Sample made;
+        made.id = QString::fromLatin1(id);
+        made.count = count;
+        return made;
+    };
+    {
+        auto box = store.openBox<Sample>("fresh");
+        box.put("b", sample("b", 2));
+        box.put("a", sample("a", 1));
+        box.put("b", sample("b", 3));
+    }
+    store.closeAll();
+    const auto opened = std::async(std::launch::async, store.freshOpen<Sample>("Fresh")).get();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->values.size(), 2);
+    EXPECT_EQ(opened->values[0].id, "a");
+    EXPECT_EQ(opened->values[1].count, 3);
+    EXPECT_EQ(opened->stats.liveKeys, 2);
+    EXPECT_EQ(opened->stats.superseded, 1);
+    EXPECT_EQ(opened->stats.generation, opened->box.stats().generation);
+    EXPECT_TRUE(store.isBoxOpen("fresh"));
+    store.openBox<Sample>("fresh").put("c", sample("c", 4));
+    EXPECT_EQ(opened->box.size(), 3);
+
+    EXPECT_FALSE(std::async(std::launch::async, store.freshOpen<Sample>("fresh")).get());
+    EXPECT_EQ(errorOf([&] { (void)store.freshOpen<QVariant>("fresh")(); }),
+              "The box \"fresh\" is already open and of type kv::test::Sample.");
+}
+
+// A failed open leaves nothing behind: an open of the name that waited for it tries again
+// itself, and once the file is sound the next one succeeds.
+TEST_F(BoxStoreTest, AFailedFreshOpenLeavesNothingBehindAndTheNextOpenTriesAgain) {
+    const QByteArray sound = textFrame("a", "1");
+    const QByteArray broken = sound + frame(textKey("b") + QByteArray(1, '\x0d'));
+    const QString refusal =
+        "Cannot read, unknown typeId: 13. Did you forget to register an adapter?";
+    writeBox(broken);
+    faults.gate.hold("damaged.box");
+    auto fresh = std::async(std::launch::async, store.freshOpen<QVariant>("damaged"));
+    ASSERT_TRUE(faults.gate.waitUntilHeld());
+    auto waiting = std::async(std::launch::async, [&] {
+        return errorOf([&] { (void)store.openUntypedBox("damaged"); });
+    });
+    const auto releaseOnExit = qScopeGuard([&] { faults.gate.release(); });
+    faults.gate.release();
+    EXPECT_EQ(errorOf([&] { (void)fresh.get(); }), refusal);
+    EXPECT_EQ(waiting.get(), refusal);
+    EXPECT_EQ(faults.gate.opens(), 2);
+    EXPECT_FALSE(store.isBoxOpen("damaged"));
+    EXPECT_FALSE(QFileInfo::exists(path("damaged.lock")));
+    EXPECT_EQ(readFile(path("damaged.box")), broken);
+
+    writeBox(sound);
+    const auto retried = std::async(std::launch::async, store.freshOpen<QVariant>("damaged")).get();
+    ASSERT_TRUE(retried);
+    EXPECT_EQ(retried->values, QList<QVariant>{QStringLiteral("1")});
+}
+
+// A store going away waits for the opens under way and closes their boxes; a fresh open's
+// job run after it is gone opens nothing.
+TEST_F(BoxStoreTest, AStoreGoingAwayClosesTheBoxesStillOpeningAndLaterJobsOpenNothing) {
+    auto going = std::make_unique<BoxStore>(std::make_shared<kv::test::FaultyFileSystem>(faults));
+    going->init(dir.path() + "/boxes");
+    const auto late = going->freshOpen<QVariant>("late");
+    faults.gate.hold("opening.box");
+    auto opening = std::async(std::launch::async, going->freshOpen<QVariant>("opening"));
+    const auto releaseOnExit = qScopeGuard([&] { faults.gate.release(); });
+    ASSERT_TRUE(faults.gate.waitUntilHeld());
+    auto destroying = std::async(std::launch::async, [&] { going.reset(); });
+    faults.gate.release();
+    destroying.get();
+    const auto opened = opening.get();
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened->box.isOpen());
+    EXPECT_FALSE(QFileInfo::exists(path("opening.lock")));
+
+    EXPECT_EQ(errorOf([&] { (void)late(); }),
+              "Cannot open box \"late\": the box store has been closed.");
+    EXPECT_FALSE(QFileInfo::exists(path("late.box")));
 }
 
 TEST_F(BoxStoreTest, ClearTruncatesTheFile) {

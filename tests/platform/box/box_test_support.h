@@ -2,7 +2,7 @@
 
 // Shared pieces of the box tests: a small record with an enumeration and their adapters,
 // raw frame building (checksummed with zlib directly, not with the store's code), file
-// helpers and a file system that fails on request.
+// helpers and a file system that fails, or holds an open, on request.
 
 #include <zlib.h>
 
@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <QtEndian>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <ostream>
 
@@ -94,6 +97,52 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
     }
 }
 
+// Holds an open of one box file while the test acts: the first open of it after hold()
+// waits in the file system until release(). It waits 30 s at most, so that code that
+// opens on the wrong thread makes the test fail instead of hanging it.
+class OpenGate {
+public:
+    void hold(const QString& fileName) {
+        std::lock_guard lock(mutex_);
+        file_ = fileName;
+        held_ = released_ = false;
+        opens_ = 0;
+    }
+    // True once an open waits at the gate (30 s at most).
+    bool waitUntilHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    // The opens of the file since hold(), the held one among them.
+    [[nodiscard]] int opens() {
+        std::lock_guard lock(mutex_);
+        return opens_;
+    }
+    // Called by the file system for every open.
+    void pass(const QString& path) {
+        std::unique_lock lock(mutex_);
+        if (file_.isEmpty() || !path.endsWith(QLatin1Char('/') + file_)) return;
+        ++opens_;
+        if (held_ || released_) return;
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return released_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    QString file_;
+    bool held_ = false;
+    bool released_ = false;
+    int opens_ = 0;
+};
+
 // What FaultyFileSystem breaks; tests flip these between calls.
 struct Faults {
     // Box file writes keep this many bytes of the next write, then fail (a full disk). -1: off.
@@ -101,6 +150,7 @@ struct Faults {
     std::atomic<bool> failTruncate{false};
     std::atomic<bool> failRename{false};
     std::atomic<int> writes{0};
+    OpenGate gate;
 };
 
 class FaultyHandle : public ForwardingFileHandle {
@@ -136,6 +186,7 @@ public:
         : ForwardingFileSystem(BoxFileSystem::local()), faults_(faults) {}
 
     std::unique_ptr<BoxFileHandle> open(const QString& path, OpenMode mode) override {
+        faults_.gate.pass(path);
         return std::make_unique<FaultyHandle>(target().open(path, mode), faults_);
     }
     void rename(const QString& from, const QString& to) override {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "app/core/ui_stall_probe.h"
 #include "app/models/enum_parser.h"
 #include "app/providers/posters/collections_provider.h"
 #include "app/providers/posters/movies_provider.h"
@@ -351,6 +352,7 @@ QCoro::Task<> SplashScreen::_loadCachedData() {
             app_, "⚠️ Movies cache load failed: ", "⚠️ Series cache load failed: ",
             "⚠️ Collections cache load failed: ");
         co_await std::move(loading);
+        UiStallProbe::report(QStringLiteral("from the first frame until the catalogue loaded"));
         if (!self) co_return;
         kv::log(QStringLiteral("✅ Cached data loaded"));
         if (kv::Mounted::isMounted(this)) setStatus(QStringLiteral("Content loaded"));
