@@ -13,8 +13,10 @@
 
 namespace PosterPainting {
 
-void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
-                const DelegateImageSource::Image& image, Qt::Alignment alignment) {
+namespace {
+
+void paintRounded(QPainter& painter, const QRectF& rect, qreal radius,
+                  const DelegateImageSource::Image& image, Qt::Alignment alignment) {
     using Status = DelegateImageSource::Status;
     const kv::Theme& theme = kv::currentTheme();
     painter.save();
@@ -44,6 +46,29 @@ void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
         }
     }
     painter.restore();
+}
+
+}  // namespace
+
+void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
+                const DelegateImageSource::Image& image, Qt::Alignment alignment) {
+    // A loading block pulses: painted each time. A fetched or failed poster is painted once
+    // per image and size, then drawn from the cache: drawing an image under a rounded clip
+    // costs far more than copying the rounded result (grids repaint every card on a new list).
+    if (image.status == DelegateImageSource::Status::loading) {
+        paintRounded(painter, rect, radius, image, alignment);
+        return;
+    }
+    QString key = QStringLiteral("poster/");
+    key += QString::number(int(image.status)) + u'/' + QString::number(image.pixmap.cacheKey()) +
+           u'/' +
+           QString::number(image.backdrop.isValid() ? quint64(image.backdrop.rgba64()) : 0, 36) +
+           u'/' + QString::number(image.backdrop.isValid()) + u'/' +
+           kv::PaintCache::numberKey(radius) + u'/' + QString::number(int(alignment));
+    kv::PaintCache::shared().drawInPlace(painter, rect, key,
+                                         [&](QPainter& into, const QRectF& area) {
+                                             paintRounded(into, area, radius, image, alignment);
+                                         });
 }
 
 QRectF paintBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner, const QString& text,
