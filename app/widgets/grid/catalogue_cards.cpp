@@ -30,25 +30,35 @@ QFont fontOf(kv::TextRole role, int weight = -1) {
     return font;
 }
 
-// One line of `text` after a small icon; returns the x where the line ends.
+// One line of `text` after a small icon; returns the x where the line ends. `intoPart` says
+// that the painter paints a part for the paint cache: the icon then comes from the cache too
+// (drawn into a part's transparent image, the copy is exact).
 qreal iconLine(QPainter& painter, const QPointF& topLeft, qreal width, const QString& icon,
-               const QColor& iconColor, const QString& text, const QFont& font,
-               const QColor& color) {
+               const QColor& iconColor, const QString& text, const QFont& font, const QColor& color,
+               bool intoPart = false) {
     const QFontMetricsF metrics(font);
     const qreal height = metrics.lineSpacing();
     const qreal iconSize = 14;
-    kv::paintIcon(painter,
-                  QRectF(topLeft.x(), topLeft.y() + (height - iconSize) / 2, iconSize, iconSize),
-                  icon, iconColor);
+    const QRectF iconRect(topLeft.x(), topLeft.y() + (height - iconSize) / 2, iconSize, iconSize);
+    kv::PaintCache& cache = kv::PaintCache::shared();
+    if (intoPart) {
+        cache.drawInPlace(painter, iconRect,
+                          kv::PaintCache::keyOf({u"icon", icon, iconColor.name(QColor::HexArgb)}),
+                          [&](QPainter& into, const QRectF& area) {
+                              kv::paintIcon(into, area, icon, iconColor);
+                          });
+    } else {
+        kv::paintIcon(painter, iconRect, icon, iconColor);
+    }
     const qreal textWidth = std::max<qreal>(0, width - iconSize - 4);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, textWidth);
+    const kv::PaintCache::Elided shown = cache.elided(font, text, textWidth);
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(QRectF(topLeft.x() + iconSize + 4, topLeft.y(), textWidth, height),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown.text);
     painter.restore();
-    return topLeft.x() + iconSize + 4 + metrics.horizontalAdvance(shown);
+    return topLeft.x() + iconSize + 4 + shown.advance;
 }
 
 void paintPriceBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner,
@@ -136,10 +146,12 @@ void paintInfoGrid(QPainter& painter, const QRectF& rect, const InfoCard& card,
             const qreal djUsed =
                 PosterPainting::paintLines(into, text, card.djLine, smallFont, muted, 1);
             text.adjust(0, djUsed + 4, 0, 0);
-            const qreal end = iconLine(into, text.topLeft(), text.width() / 2,
-                                       QStringLiteral("star"), kStar, rating, smallFont, muted);
+            const qreal end =
+                iconLine(into, text.topLeft(), text.width() / 2, QStringLiteral("star"), kStar,
+                         rating, smallFont, muted, true);
             iconLine(into, QPointF(end + 10, text.top()), text.right() - end - 10,
-                     QStringLiteral("video_library"), muted, card.countText, smallFont, muted);
+                     QStringLiteral("video_library"), muted, card.countText, smallFont, muted,
+                     true);
         });
 }
 
@@ -243,11 +255,19 @@ void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movi
             text.adjust(0, used + 2, 0, 0);
             const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);
             iconLine(into, text.topLeft(), text.width(), QStringLiteral("person"), muted,
-                     toTitleCase(movie.djName), smallFont, muted);
+                     toTitleCase(movie.djName), smallFont, muted, true);
             text.adjust(0, PosterPainting::linesHeight(smallFont, 1) + 4, 0, 0);
             // The quality badge sits at the far end of the duration line.
             QFont badgeFont = fontOf(kv::TextRole::labelSmall, QFont::Bold);
-            const qreal badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(quality) + 12;
+            const qreal badgeWidth =
+                kv::PaintCache::shared()
+                    .sizeOf(kv::PaintCache::keyOf({u"advance", badgeFont.key(), quality}),
+                            [&] {
+                                return QSizeF(QFontMetricsF(badgeFont).horizontalAdvance(quality),
+                                              0);
+                            })
+                    .width() +
+                12;
             const qreal lineHeight = PosterPainting::linesHeight(smallFont, 1);
             const QRectF badge(text.right() - badgeWidth, text.top(), badgeWidth, lineHeight);
             into.save();
@@ -259,7 +279,7 @@ void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movi
             into.drawText(badge, Qt::AlignCenter, quality);
             into.restore();
             iconLine(into, text.topLeft(), text.width() - badgeWidth - 6,
-                     QStringLiteral("schedule"), muted, movie.duration, smallFont, muted);
+                     QStringLiteral("schedule"), muted, movie.duration, smallFont, muted, true);
         });
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <algorithm>
 
 #include "platform/images/image_fit.h"
 #include "toolkit/ui/controls/skeleton.h"
@@ -123,18 +124,26 @@ qreal paintLines(QPainter& painter, const QRectF& rect, const QString& text, con
     layout.beginLayout();
     QStringList lines;
     int start = 0;
+    bool restFits = false;  // the last line holds the rest of the text, well within the width
     while (lines.size() < maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(rect.width());
         start = line.textStart();
         lines.append(text.mid(start, line.textLength()));
+        restFits =
+            start + line.textLength() >= text.size() && line.naturalTextWidth() + 2 <= rect.width();
     }
     layout.endLayout();
     if (lines.isEmpty()) return 0;
-    // The last line shown carries whatever did not fit, elided.
+    // The last line shown carries whatever did not fit, elided. A rest that fits comes back
+    // from eliding as it is: the layout's measure spares shaping it once more.
     const QString rest = text.mid(start).trimmed();
-    lines.last() = metrics.elidedText(rest, Qt::ElideRight, rect.width());
+    const bool plain = std::none_of(rest.cbegin(), rest.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x9c;  // controls, length variants
+    });
+    lines.last() =
+        restFits && plain ? rest : metrics.elidedText(rest, Qt::ElideRight, rect.width());
     painter.save();
     painter.setFont(font);
     painter.setPen(color);

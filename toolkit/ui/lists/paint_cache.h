@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCache>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -73,6 +75,29 @@ public:
         drawImageOf(painter, origin.toPoint(), size, area, full, paint);
     }
 
+    // `text` elided at its end to fit `width` in `font`, and the width of what is shown;
+    // measured once per font, text and width (each measurement costs a shaping).
+    struct Elided {
+        QString text;
+        qreal advance = 0;
+    };
+    [[nodiscard]] Elided elided(const QFont& font, const QString& text, qreal width) {
+        QString key = font.key();
+        key += kSeparator;
+        key += numberKey(width);
+        key += kSeparator;
+        key += text;
+        const auto found = elided_.constFind(key);
+        if (found != elided_.cend()) return *found;
+        if (elided_.size() >= kMaxSizes) elided_.clear();
+        const QFontMetricsF metrics(font);
+        Elided shown;
+        shown.text = metrics.elidedText(text, Qt::ElideRight, width);
+        shown.advance = metrics.horizontalAdvance(shown.text);
+        elided_.insert(key, shown);
+        return shown;
+    }
+
     // The size `measure()` gives for `key`, measured once (text widths cost a shaping).
     template <typename Measure>
     [[nodiscard]] QSizeF sizeOf(const QString& key, Measure&& measure) {
@@ -87,6 +112,7 @@ public:
     void clear() {
         images_.clear();
         sizes_.clear();
+        elided_.clear();
     }
     [[nodiscard]] int count() const { return static_cast<int>(images_.count()); }
 
@@ -139,6 +165,7 @@ private:
 
     QCache<QString, QImage> images_;
     QHash<QString, QSizeF> sizes_;
+    QHash<QString, Elided> elided_;
 };
 
 }  // namespace kv
