@@ -174,14 +174,26 @@ void typeQuery(benchmark::State& state, Frame frame) {
     double uiMs = 0;
     double wallMs = 0;
     double frameMs = 0;  // of which the last frame
-    // Each run starts with no painted card parts, so that its first round paints every card it
-    // shows, as the first typing of a query does, whichever run came first.
-    kv::PaintCache::shared().clear();
-    for (auto _ : state) {
+    // From an empty field and the full list on screen (the clear's frame is not the key's).
+    const auto clearField = [&] {
         edit->clear();
         w.movies().setSearchText(QString());
         w.settle();
-        QCoreApplication::processEvents();  // the full list on screen
+        QCoreApplication::processEvents();
+    };
+    // One untimed round warms what a running app has warm (the holder's passes, the heap);
+    // then the painted card parts are dropped, so that the first timed round paints every
+    // card it shows for the first time, as typing a new query does, whichever run is first.
+    clearField();
+    for (const QChar key : query) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+        QCoreApplication::sendEvent(edit, &press);
+        w.settle();
+        QCoreApplication::processEvents();
+    }
+    kv::PaintCache::shared().clear();
+    for (auto _ : state) {
+        clearField();
         double iterationUiMs = 0;
         for (const QChar key : query) {
             const auto start = std::chrono::steady_clock::now();
