@@ -30,6 +30,21 @@ QFont fontOf(kv::TextRole role, int weight = -1) {
     return font;
 }
 
+// The height of a grid card's texts: a two-line title and two small lines, and `spacing`.
+// Measured once per theme (every card of every repaint asks).
+qreal gridTextHeight(int spacing) {
+    return kv::PaintCache::shared()
+        .sizeOf(kv::PaintCache::keyOf({u"gridTextHeight", QString::number(spacing)}),
+                [&] {
+                    return QSizeF(
+                        0, PosterPainting::linesHeight(
+                               fontOf(kv::TextRole::titleSmall, QFont::DemiBold), 2) +
+                               2 * PosterPainting::linesHeight(fontOf(kv::TextRole::bodySmall), 1) +
+                               spacing);
+                })
+        .height();
+}
+
 // One line of `text` after a small icon; returns the x where the line ends. `intoPart` says
 // that the painter paints a part for the paint cache: the icon then comes from the cache too
 // (drawn into a part's transparent image, the copy is exact).
@@ -118,10 +133,7 @@ void paintInfoGrid(QPainter& painter, const QRectF& rect, const InfoCard& card,
                    const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
                    bool hovered) {
     const kv::Theme& theme = kv::currentTheme();
-    const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
-    const QFont smallFont = fontOf(kv::TextRole::bodySmall);
-    const qreal textHeight = PosterPainting::linesHeight(titleFont, 2) +
-                             2 * PosterPainting::linesHeight(smallFont, 1) + 14;
+    const qreal textHeight = gridTextHeight(14);
     const QRectF poster =
         paintGridPoster(painter, rect, textHeight, card.poster, images, index, hovered,
                         CardBadges::priceBadge(CardBadges::Card::catalogueGrid, card.price,
@@ -139,6 +151,8 @@ void paintInfoGrid(QPainter& painter, const QRectF& rect, const InfoCard& card,
     kv::PaintCache::shared().draw(
         painter, QRectF(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight), key,
         [&](QPainter& into, QRectF text) {
+            const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
+            const QFont smallFont = fontOf(kv::TextRole::bodySmall);
             const qreal used =
                 PosterPainting::paintLines(into, text, card.title, titleFont, onSurface, 2);
             text.adjust(0, used + 2, 0, 0);
@@ -233,10 +247,7 @@ void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movi
                         const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
                         bool hovered) {
     const kv::Theme& theme = kv::currentTheme();
-    const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
-    const QFont smallFont = fontOf(kv::TextRole::bodySmall);
-    const qreal textHeight = PosterPainting::linesHeight(titleFont, 2) +
-                             2 * PosterPainting::linesHeight(smallFont, 1) + 16;
+    const qreal textHeight = gridTextHeight(16);
     const QRectF poster = paintGridPoster(
         painter, rect, textHeight, posterSource(movie.posterUrl), images, index, hovered,
         CardBadges::priceBadge(CardBadges::Card::movieGrid, movie.price, viewer.owned,
@@ -250,6 +261,8 @@ void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movi
     kv::PaintCache::shared().draw(
         painter, QRectF(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight), key,
         [&](QPainter& into, QRectF text) {
+            const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
+            const QFont smallFont = fontOf(kv::TextRole::bodySmall);
             const qreal used = PosterPainting::paintLines(into, text, toTitleCase(movie.title),
                                                           titleFont, onSurface, 2);
             text.adjust(0, used + 2, 0, 0);

@@ -75,14 +75,15 @@ void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
 QRectF paintBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner, const QString& text,
                   const QColor& background, const QColor& foreground) {
     kv::PaintCache& cache = kv::PaintCache::shared();
-    const QFont font = [] {
+    // Needed only to measure or paint a badge not seen before.
+    const auto fontOf = [] {
         QFont bold = kv::currentTheme().textStyle(kv::TextRole::labelSmall).font();
         bold.setWeight(QFont::Bold);
         return bold;
-    }();
+    };
     const QString key = kv::PaintCache::keyOf({u"badge", text});
     const QSizeF size = cache.sizeOf(key, [&] {
-        const QFontMetricsF metrics(font);
+        const QFontMetricsF metrics(fontOf());
         return QSizeF(metrics.horizontalAdvance(text) + 16, metrics.height() + 6);
     });
     QRectF rect(QPointF(0, 0), size);
@@ -107,7 +108,7 @@ QRectF paintBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner, c
         into.setBrush(background);
         into.drawRoundedRect(area, 6, 6);
         into.setPen(foreground);
-        into.setFont(font);
+        into.setFont(fontOf());
         into.drawText(area, Qt::AlignCenter, text);
     });
     return rect;
