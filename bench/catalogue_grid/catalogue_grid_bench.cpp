@@ -3,6 +3,9 @@
 // grid), and the UI thread's CPU time per keystroke of a search, from the key event to the
 // screen showing the pass's list (the pass itself runs on a worker, so its wall time is
 // reported apart). Goals: a scrolled frame under 8 ms, a keystroke under 2 ms of UI time.
+// A keystroke is measured twice: as the event loop runs it (the frames it paints are those
+// of the regions that changed: the field's text, and the body as it shows its skeletons and
+// then the new list), and with the whole window repainted at the end instead.
 // Posters have no image path, so no network is involved: cells paint the no-image picture.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -34,6 +37,7 @@
 #include "platform/log/log.h"
 #include "platform/prefs/preferences_store.h"
 #include "toolkit/ui/controls/text_field.h"
+#include "toolkit/ui/lists/paint_cache.h"
 
 namespace {
 
@@ -153,27 +157,58 @@ void BM_ScrolledFrame(benchmark::State& state) {
     state.SetLabel("one full repaint of a screenful after a scroll step");
 }
 
-void BM_SearchKeystroke(benchmark::State& state) {
+// How a keystroke's last frame reaches the screen.
+enum class Frame {
+    // The updates the key left pending are painted as the event loop paints them.
+    pending,
+    // The whole window is repainted at once.
+    fullRepaint,
+};
+
+// Types the query into the search field, key by key, each from an empty field and the full
+// list; every keystroke is timed from its key event until its list is on screen.
+void typeQuery(benchmark::State& state, Frame frame) {
     Window& w = window();
     QLineEdit* edit = w.screen->header()->searchField()->lineEdit();
     const QString query = QString::fromLatin1(kQuery);
     double uiMs = 0;
     double wallMs = 0;
-    double paintMs = 0;  // of which the repaint
-    for (auto _ : state) {
+    double frameMs = 0;  // of which the last frame
+    // From an empty field and the full list on screen (the clear's frame is not the key's).
+    const auto clearField = [&] {
         edit->clear();
         w.movies().setSearchText(QString());
         w.settle();
+        QCoreApplication::processEvents();
+    };
+    // One untimed round warms what a running app has warm (the holder's passes, the heap);
+    // then the painted card parts are dropped, so that the first timed round paints every
+    // card it shows for the first time, as typing a new query does, whichever run is first.
+    clearField();
+    for (const QChar key : query) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+        QCoreApplication::sendEvent(edit, &press);
+        w.settle();
+        QCoreApplication::processEvents();
+    }
+    kv::PaintCache::shared().clear();
+    for (auto _ : state) {
+        clearField();
         double iterationUiMs = 0;
         for (const QChar key : query) {
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = threadCpuMs();
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
             QCoreApplication::sendEvent(edit, &press);
+            // The pass runs on a worker meanwhile; the loop paints what the key changed.
             w.settle();
-            const double paintStart = threadCpuMs();
-            w.screen->repaint();
-            paintMs += threadCpuMs() - paintStart;
+            const double frameStart = threadCpuMs();
+            if (frame == Frame::pending) {
+                QCoreApplication::processEvents();
+            } else {
+                w.screen->repaint();
+            }
+            frameMs += threadCpuMs() - frameStart;
             iterationUiMs += threadCpuMs() - cpuStart;
             wallMs +=
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -186,14 +221,27 @@ void BM_SearchKeystroke(benchmark::State& state) {
     state.counters["ui_ms"] = uiMs / keys;
     state.counters["goal_ms"] = kKeystrokeGoalMs;
     state.counters["wall_ms"] = wallMs / keys;
-    state.counters["paint_ms"] = paintMs / keys;
-    state.SetLabel("UI-thread CPU per keystroke, key event to repainted screen");
+    state.counters["frame_ms"] = frameMs / keys;
+}
+
+void BM_SearchKeystroke(benchmark::State& state) {
+    typeQuery(state, Frame::pending);
+    state.SetLabel("UI-thread CPU per keystroke, key event to its frames painted by the loop");
+}
+
+void BM_SearchKeystrokeFullRepaint(benchmark::State& state) {
+    typeQuery(state, Frame::fullRepaint);
+    state.SetLabel("the same, the window then repainted whole instead");
 }
 
 }  // namespace
 
 BENCHMARK(BM_ScrolledFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchKeystrokeFullRepaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

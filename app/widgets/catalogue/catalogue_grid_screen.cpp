@@ -12,6 +12,7 @@
 #include "app/providers/user/user_provider.h"
 #include "app/providers/user/user_purchases_provider.h"
 #include "app/widgets/catalogue/empty_state.h"
+#include "app/widgets/catalogue/sort_button.h"
 #include "app/widgets/catalogue/sort_sheet.h"
 #include "app/widgets/grid/poster_grid_delegate.h"
 #include "app/widgets/grid/poster_grid_model.h"
@@ -21,12 +22,9 @@
 #include "platform/images/image_cache.h"
 #include "platform/log/log.h"
 #include "toolkit/ui/navigation/navigator.h"
-#include "toolkit/ui/theme/icons.h"
-#include "toolkit/ui/theme/theme_manager.h"
 
 namespace {
 constexpr int kToastMs = 2000;
-constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
 }  // namespace
 
@@ -48,23 +46,7 @@ CatalogueGridScreen::CatalogueGridScreen(ContentProviderBase& holder, Config con
     refresh_ = new kv::RefreshArea(kv::RefreshAreaStyle(), stack_);
     stack_->addWidget(refresh_);
 
-    sortButton_ = new QToolButton(this);
-    sortButton_->setObjectName(QStringLiteral("sortButton"));
-    sortButton_->setFixedSize(kFabSize, kFabSize);
-    sortButton_->setIconSize(QSize(24, 24));
-    sortButton_->setCursor(Qt::PointingHandCursor);
-    sortButton_->setToolTip(QStringLiteral("Sort"));
-    const auto restyle = [this] {
-        const kv::Theme& theme = kv::currentTheme();
-        sortButton_->setIcon(
-            kv::makeIcon(QStringLiteral("sort"), theme.color(kv::ColorRole::onPrimary), 24));
-        sortButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none;"
-                                                  " border-radius: %2px; }")
-                                       .arg(theme.color(kv::ColorRole::primary).name())
-                                       .arg(kFabSize / 2));
-    };
-    restyle();
-    connect(&kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, this, restyle);
+    sortButton_ = new SortButton(this);
     connect(sortButton_, &QToolButton::clicked, this, &CatalogueGridScreen::showSortSheet);
 
     connect(header_, &CatalogueHeader::searchEdited, this,
@@ -240,6 +222,7 @@ void CatalogueGridScreen::push(const QString& route, const QVariant& argument) {
 
 void CatalogueGridScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    sortButton_->move(width() - kFabSize - kFabMargin, height() - kFabSize - kFabMargin);
+    sortButton_->move(width() - SortButton::kSize - kFabMargin,
+                      height() - SortButton::kSize - kFabMargin);
     sortButton_->raise();
 }

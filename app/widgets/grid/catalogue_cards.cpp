@@ -30,25 +30,50 @@ QFont fontOf(kv::TextRole role, int weight = -1) {
     return font;
 }
 
-// One line of `text` after a small icon; returns the x where the line ends.
+// The height of a grid card's texts: a two-line title and two small lines, and `spacing`.
+// Measured once per theme (every card of every repaint asks).
+qreal gridTextHeight(int spacing) {
+    return kv::PaintCache::shared()
+        .sizeOf(kv::PaintCache::keyOf({u"gridTextHeight", QString::number(spacing)}),
+                [&] {
+                    return QSizeF(
+                        0, PosterPainting::linesHeight(
+                               fontOf(kv::TextRole::titleSmall, QFont::DemiBold), 2) +
+                               2 * PosterPainting::linesHeight(fontOf(kv::TextRole::bodySmall), 1) +
+                               spacing);
+                })
+        .height();
+}
+
+// One line of `text` after a small icon; returns the x where the line ends. `intoPart` says
+// that the painter paints a part for the paint cache: the icon then comes from the cache too
+// (drawn into a part's transparent image, the copy is exact).
 qreal iconLine(QPainter& painter, const QPointF& topLeft, qreal width, const QString& icon,
-               const QColor& iconColor, const QString& text, const QFont& font,
-               const QColor& color) {
+               const QColor& iconColor, const QString& text, const QFont& font, const QColor& color,
+               bool intoPart = false) {
     const QFontMetricsF metrics(font);
     const qreal height = metrics.lineSpacing();
     const qreal iconSize = 14;
-    kv::paintIcon(painter,
-                  QRectF(topLeft.x(), topLeft.y() + (height - iconSize) / 2, iconSize, iconSize),
-                  icon, iconColor);
+    const QRectF iconRect(topLeft.x(), topLeft.y() + (height - iconSize) / 2, iconSize, iconSize);
+    kv::PaintCache& cache = kv::PaintCache::shared();
+    if (intoPart) {
+        cache.drawInPlace(painter, iconRect,
+                          kv::PaintCache::keyOf({u"icon", icon, iconColor.name(QColor::HexArgb)}),
+                          [&](QPainter& into, const QRectF& area) {
+                              kv::paintIcon(into, area, icon, iconColor);
+                          });
+    } else {
+        kv::paintIcon(painter, iconRect, icon, iconColor);
+    }
     const qreal textWidth = std::max<qreal>(0, width - iconSize - 4);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, textWidth);
+    const kv::PaintCache::Elided shown = cache.elided(font, text, textWidth);
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(QRectF(topLeft.x() + iconSize + 4, topLeft.y(), textWidth, height),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown.text);
     painter.restore();
-    return topLeft.x() + iconSize + 4 + metrics.horizontalAdvance(shown);
+    return topLeft.x() + iconSize + 4 + shown.advance;
 }
 
 void paintPriceBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner,
@@ -108,10 +133,7 @@ void paintInfoGrid(QPainter& painter, const QRectF& rect, const InfoCard& card,
                    const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
                    bool hovered) {
     const kv::Theme& theme = kv::currentTheme();
-    const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
-    const QFont smallFont = fontOf(kv::TextRole::bodySmall);
-    const qreal textHeight = PosterPainting::linesHeight(titleFont, 2) +
-                             2 * PosterPainting::linesHeight(smallFont, 1) + 14;
+    const qreal textHeight = gridTextHeight(14);
     const QRectF poster =
         paintGridPoster(painter, rect, textHeight, card.poster, images, index, hovered,
                         CardBadges::priceBadge(CardBadges::Card::catalogueGrid, card.price,
@@ -129,6 +151,8 @@ void paintInfoGrid(QPainter& painter, const QRectF& rect, const InfoCard& card,
     kv::PaintCache::shared().draw(
         painter, QRectF(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight), key,
         [&](QPainter& into, QRectF text) {
+            const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
+            const QFont smallFont = fontOf(kv::TextRole::bodySmall);
             const qreal used =
                 PosterPainting::paintLines(into, text, card.title, titleFont, onSurface, 2);
             text.adjust(0, used + 2, 0, 0);
@@ -136,10 +160,12 @@ void paintInfoGrid(QPainter& painter, const QRectF& rect, const InfoCard& card,
             const qreal djUsed =
                 PosterPainting::paintLines(into, text, card.djLine, smallFont, muted, 1);
             text.adjust(0, djUsed + 4, 0, 0);
-            const qreal end = iconLine(into, text.topLeft(), text.width() / 2,
-                                       QStringLiteral("star"), kStar, rating, smallFont, muted);
+            const qreal end =
+                iconLine(into, text.topLeft(), text.width() / 2, QStringLiteral("star"), kStar,
+                         rating, smallFont, muted, true);
             iconLine(into, QPointF(end + 10, text.top()), text.right() - end - 10,
-                     QStringLiteral("video_library"), muted, card.countText, smallFont, muted);
+                     QStringLiteral("video_library"), muted, card.countText, smallFont, muted,
+                     true);
         });
 }
 
@@ -221,10 +247,7 @@ void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movi
                         const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
                         bool hovered) {
     const kv::Theme& theme = kv::currentTheme();
-    const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
-    const QFont smallFont = fontOf(kv::TextRole::bodySmall);
-    const qreal textHeight = PosterPainting::linesHeight(titleFont, 2) +
-                             2 * PosterPainting::linesHeight(smallFont, 1) + 16;
+    const qreal textHeight = gridTextHeight(16);
     const QRectF poster = paintGridPoster(
         painter, rect, textHeight, posterSource(movie.posterUrl), images, index, hovered,
         CardBadges::priceBadge(CardBadges::Card::movieGrid, movie.price, viewer.owned,
@@ -238,16 +261,26 @@ void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movi
     kv::PaintCache::shared().draw(
         painter, QRectF(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight), key,
         [&](QPainter& into, QRectF text) {
+            const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
+            const QFont smallFont = fontOf(kv::TextRole::bodySmall);
             const qreal used = PosterPainting::paintLines(into, text, toTitleCase(movie.title),
                                                           titleFont, onSurface, 2);
             text.adjust(0, used + 2, 0, 0);
             const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);
             iconLine(into, text.topLeft(), text.width(), QStringLiteral("person"), muted,
-                     toTitleCase(movie.djName), smallFont, muted);
+                     toTitleCase(movie.djName), smallFont, muted, true);
             text.adjust(0, PosterPainting::linesHeight(smallFont, 1) + 4, 0, 0);
             // The quality badge sits at the far end of the duration line.
             QFont badgeFont = fontOf(kv::TextRole::labelSmall, QFont::Bold);
-            const qreal badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(quality) + 12;
+            const qreal badgeWidth =
+                kv::PaintCache::shared()
+                    .sizeOf(kv::PaintCache::keyOf({u"advance", badgeFont.key(), quality}),
+                            [&] {
+                                return QSizeF(QFontMetricsF(badgeFont).horizontalAdvance(quality),
+                                              0);
+                            })
+                    .width() +
+                12;
             const qreal lineHeight = PosterPainting::linesHeight(smallFont, 1);
             const QRectF badge(text.right() - badgeWidth, text.top(), badgeWidth, lineHeight);
             into.save();
@@ -259,7 +292,7 @@ void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movi
             into.drawText(badge, Qt::AlignCenter, quality);
             into.restore();
             iconLine(into, text.topLeft(), text.width() - badgeWidth - 6,
-                     QStringLiteral("schedule"), muted, movie.duration, smallFont, muted);
+                     QStringLiteral("schedule"), muted, movie.duration, smallFont, muted, true);
         });
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/widgets/grid/poster_grid_model.h"
 #include "toolkit/ui/controls/skeleton.h"
+#include "toolkit/ui/lists/paint_cache.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 namespace {
@@ -65,10 +66,26 @@ void PosterGridDelegate::paintSkeleton(QPainter& painter, const QRectF& rect) co
     const kv::Theme& theme = kv::currentTheme();
     // A static skeleton is drawn in the divider colour; a pulsing one in the on-surface
     // colour at the pulse's opacity.
-    const QColor color = shape_.pulsing
-                             ? kv::withOpacity(theme.color(kv::ColorRole::onSurface),
-                                               kv::SkeletonPulse::shared().value() * 0.35)
-                             : theme.color(kv::ColorRole::divider);
+    if (shape_.pulsing) {
+        paintSkeletonShape(painter, rect,
+                           kv::withOpacity(theme.color(kv::ColorRole::onSurface),
+                                           kv::SkeletonPulse::shared().value() * 0.35));
+        return;
+    }
+    // A static one looks the same every time: painted once per size, then drawn from the
+    // cache (the skeleton body shows at every keystroke of a search).
+    const QColor color = theme.color(kv::ColorRole::divider);
+    QString key = list_ ? QStringLiteral("skeleton/list/") : QStringLiteral("skeleton/grid/");
+    key += QString::number(quint64(color.rgba64()), 36) + u'/' +
+           kv::PaintCache::numberKey(list_ ? shape_.listBlockShare : shape_.gridBlockShare);
+    for (const qreal share : shape_.bars) key += u'/' + kv::PaintCache::numberKey(share);
+    kv::PaintCache::shared().drawInPlace(
+        painter, rect, key,
+        [&](QPainter& into, const QRectF& area) { paintSkeletonShape(into, area, color); });
+}
+
+void PosterGridDelegate::paintSkeletonShape(QPainter& painter, const QRectF& rect,
+                                            const QColor& color) const {
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);

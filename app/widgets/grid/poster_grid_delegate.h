@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <functional>
 
@@ -49,6 +50,7 @@ protected:
 
 private:
     void paintSkeleton(QPainter& painter, const QRectF& rect) const;
+    void paintSkeletonShape(QPainter& painter, const QRectF& rect, const QColor& color) const;
     void updateHold();
     void repaintSkeletons();
 

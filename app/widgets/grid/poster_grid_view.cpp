@@ -13,6 +13,12 @@ namespace {
 constexpr int kGap = 12;
 // A pointer moving further than this while held is a scroll, not a long press.
 constexpr int kPressSlop = 8;
+
+// Events after which the scroll area's minimum size may differ.
+bool changesLook(QEvent::Type type) {
+    return type == QEvent::StyleChange || type == QEvent::FontChange ||
+           type == QEvent::LayoutDirectionChange;
+}
 }  // namespace
 
 PosterGridView::PosterGridView(PosterGridDelegate* delegate, QWidget* parent)
@@ -27,6 +33,9 @@ PosterGridView::PosterGridView(PosterGridDelegate* delegate, QWidget* parent)
     delegate_->setGap(QSize(kGap, kGap));
     setItemDelegate(delegate_);
     delegate_->attach(this);
+    // Their looks are part of the minimum size.
+    verticalScrollBar()->installEventFilter(this);
+    horizontalScrollBar()->installEventFilter(this);
     longPress_.setSingleShot(true);
     longPress_.setInterval(kLongPressMs);
     connect(&longPress_, &QTimer::timeout, this, [this] {
@@ -248,6 +257,21 @@ void PosterGridView::paintEvent(QPaintEvent* event) {
 void PosterGridView::resizeEvent(QResizeEvent* event) {
     kv::CardListView::resizeEvent(event);
     applyWidth(false);
+}
+
+QSize PosterGridView::minimumSizeHint() const {
+    if (!minimumSizeHint_.isValid()) minimumSizeHint_ = kv::CardListView::minimumSizeHint();
+    return minimumSizeHint_;
+}
+
+void PosterGridView::changeEvent(QEvent* event) {
+    if (changesLook(event->type())) minimumSizeHint_ = QSize();
+    kv::CardListView::changeEvent(event);
+}
+
+bool PosterGridView::eventFilter(QObject* watched, QEvent* event) {
+    if (changesLook(event->type())) minimumSizeHint_ = QSize();
+    return kv::CardListView::eventFilter(watched, event);
 }
 
 void PosterGridView::layoutNow() {

@@ -41,6 +41,11 @@ signals:
     void cardLongPressed(const QModelIndex& index);
 
 public:
+    // As the scroll area's, measured once per look: the catalogue bodies show and hide their
+    // grids at every keystroke, and each show has the layouts above ask again (the scroll
+    // bars' style-sheet hints are slow to compute).
+    QSize minimumSizeHint() const override;
+
     QRect visualRect(const QModelIndex& index) const override;
     QModelIndex indexAt(const QPoint& point) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -60,6 +65,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     [[nodiscard]] QSize cellSize() const;
@@ -77,4 +84,5 @@ private:
     QPoint pressPos_;
     bool longPressFired_ = false;
     QTimer longPress_;
+    mutable QSize minimumSizeHint_;  // invalid until measured
 };

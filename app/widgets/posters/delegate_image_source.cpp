@@ -52,7 +52,8 @@ DelegateImageSource::~DelegateImageSource() {
 
 DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize box,
                                                       const QModelIndex& index) {
-    const QString key = QStringLiteral("%1|%2x%3").arg(url).arg(box.width()).arg(box.height());
+    const QString key =
+        url + u'|' + QString::number(box.width()) + u'x' + QString::number(box.height());
     auto found = entries_.find(key);
     if (found != entries_.end()) {
         if (found->image.status == Status::loading &&

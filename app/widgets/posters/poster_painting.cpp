@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <algorithm>
 
 #include "platform/images/image_fit.h"
 #include "toolkit/ui/controls/skeleton.h"
@@ -13,8 +14,10 @@
 
 namespace PosterPainting {
 
-void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
-                const DelegateImageSource::Image& image, Qt::Alignment alignment) {
+namespace {
+
+void paintRounded(QPainter& painter, const QRectF& rect, qreal radius,
+                  const DelegateImageSource::Image& image, Qt::Alignment alignment) {
     using Status = DelegateImageSource::Status;
     const kv::Theme& theme = kv::currentTheme();
     painter.save();
@@ -46,17 +49,41 @@ void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
     painter.restore();
 }
 
+}  // namespace
+
+void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
+                const DelegateImageSource::Image& image, Qt::Alignment alignment) {
+    // A loading block pulses: painted each time. A fetched or failed poster is painted once
+    // per image and size, then drawn from the cache: drawing an image under a rounded clip
+    // costs far more than copying the rounded result (grids repaint every card on a new list).
+    if (image.status == DelegateImageSource::Status::loading) {
+        paintRounded(painter, rect, radius, image, alignment);
+        return;
+    }
+    QString key = QStringLiteral("poster/");
+    key += QString::number(int(image.status)) + u'/' + QString::number(image.pixmap.cacheKey()) +
+           u'/' +
+           QString::number(image.backdrop.isValid() ? quint64(image.backdrop.rgba64()) : 0, 36) +
+           u'/' + QString::number(image.backdrop.isValid()) + u'/' +
+           kv::PaintCache::numberKey(radius) + u'/' + QString::number(int(alignment));
+    kv::PaintCache::shared().drawInPlace(painter, rect, key,
+                                         [&](QPainter& into, const QRectF& area) {
+                                             paintRounded(into, area, radius, image, alignment);
+                                         });
+}
+
 QRectF paintBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner, const QString& text,
                   const QColor& background, const QColor& foreground) {
     kv::PaintCache& cache = kv::PaintCache::shared();
-    const QFont font = [] {
+    // Needed only to measure or paint a badge not seen before.
+    const auto fontOf = [] {
         QFont bold = kv::currentTheme().textStyle(kv::TextRole::labelSmall).font();
         bold.setWeight(QFont::Bold);
         return bold;
-    }();
+    };
     const QString key = kv::PaintCache::keyOf({u"badge", text});
     const QSizeF size = cache.sizeOf(key, [&] {
-        const QFontMetricsF metrics(font);
+        const QFontMetricsF metrics(fontOf());
         return QSizeF(metrics.horizontalAdvance(text) + 16, metrics.height() + 6);
     });
     QRectF rect(QPointF(0, 0), size);
@@ -81,7 +108,7 @@ QRectF paintBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner, c
         into.setBrush(background);
         into.drawRoundedRect(area, 6, 6);
         into.setPen(foreground);
-        into.setFont(font);
+        into.setFont(fontOf());
         into.drawText(area, Qt::AlignCenter, text);
     });
     return rect;
@@ -98,18 +125,26 @@ qreal paintLines(QPainter& painter, const QRectF& rect, const QString& text, con
     layout.beginLayout();
     QStringList lines;
     int start = 0;
+    bool restFits = false;  // the last line holds the rest of the text, well within the width
     while (lines.size() < maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(rect.width());
         start = line.textStart();
         lines.append(text.mid(start, line.textLength()));
+        restFits =
+            start + line.textLength() >= text.size() && line.naturalTextWidth() + 2 <= rect.width();
     }
     layout.endLayout();
     if (lines.isEmpty()) return 0;
-    // The last line shown carries whatever did not fit, elided.
+    // The last line shown carries whatever did not fit, elided. A rest that fits comes back
+    // from eliding as it is: the layout's measure spares shaping it once more.
     const QString rest = text.mid(start).trimmed();
-    lines.last() = metrics.elidedText(rest, Qt::ElideRight, rect.width());
+    const bool plain = std::none_of(rest.cbegin(), rest.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x9c;  // controls, length variants
+    });
+    lines.last() =
+        restFits && plain ? rest : metrics.elidedText(rest, Qt::ElideRight, rect.width());
     painter.save();
     painter.setFont(font);
     painter.setPen(color);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
+#include <QGraphicsOpacityEffect>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -256,6 +257,33 @@ TEST(Navigator, ACoveredScreensCoroutineStillRuns) {
     ASSERT_TRUE(spinUntil([&] { return *resumed; }, 5s));
     EXPECT_TRUE(*ranOn);
     EXPECT_EQ(screen->touched, 1);
+}
+
+// A page paints its whole rect, so a repaint inside it leaves the window beneath alone;
+// while a fade makes it see-through, the window beneath is painted again.
+TEST(Navigator, APageHidesTheWindowBeneathFromRepaintsUnlessItFades) {
+    NavigatorWindow w;
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } beneath;
+    w.window->installEventFilter(&beneath);
+    w.navigator->installEventFilter(&beneath);
+    const auto repaintScreen = [&] {
+        beneath.paints = 0;
+        w.top()->repaint();
+        return beneath.paints;
+    };
+    EXPECT_EQ(repaintScreen(), 0);
+    auto* fade = new QGraphicsOpacityEffect(w.navigator->currentRoute());
+    fade->setOpacity(0.5);
+    w.navigator->currentRoute()->setGraphicsEffect(fade);
+    EXPECT_GT(repaintScreen(), 0);
+    w.navigator->currentRoute()->setGraphicsEffect(nullptr);
+    EXPECT_EQ(repaintScreen(), 0);
 }
 
 TEST(PostFrameCallback, RunsOnceAfterTheNextPaint) {

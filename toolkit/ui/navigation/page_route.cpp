@@ -9,7 +9,18 @@
 namespace kv {
 
 PageRoute::PageRoute(ScreenBuilder builder, RouteSettings settings)
-    : Route(std::move(settings)), builder_(std::move(builder)) {}
+    : Route(std::move(settings)), builder_(std::move(builder)) {
+    followBackground();
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this,
+            &PageRoute::followBackground);
+}
+
+void PageRoute::followBackground() {
+    // Every repaint inside the page would otherwise paint the window and the navigator
+    // beneath it first, only to cover them.
+    setAttribute(Qt::WA_OpaquePaintEvent,
+                 currentTheme().color(ColorRole::background).alpha() == 255);
+}
 
 void PageRoute::install(Navigator& navigator) {
     setParent(&navigator);

@@ -6,7 +6,9 @@
 namespace kv {
 
 // A full-size page: fills the navigator, covers the routes below it and keeps its state
-// while covered. Paints the theme's background behind its screen.
+// while covered. Paints the theme's background behind its screen, over all of its rect, so
+// that nothing beneath it is painted (unless a graphics effect, such as a fade, makes it
+// see-through, or the background colour is not opaque).
 class PageRoute : public Route {
     Q_OBJECT
 public:
@@ -19,6 +21,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void followBackground();
+
     ScreenBuilder builder_;
 };
 
