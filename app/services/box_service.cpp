@@ -24,8 +24,10 @@ QList<kv::BoxKey> keysWhere(const kv::Box<T>& box, Matches matches) {
 QThreadPool* BoxService::openingPool() {
     static QThreadPool* const pool = [] {
         auto* made = new QThreadPool;
-        // Start-up opens four boxes at once: the three catalogue sections and "_metaBox".
-        made->setMaxThreadCount(4);
+        // One open at a time: an open decodes a large box on every core already (the box
+        // store's own decode pool), so several at once only crowd the machine, the UI thread
+        // among it. At start-up "_metaBox" comes first, then the catalogue sections.
+        made->setMaxThreadCount(1);
         return made;
     }();
     return pool;
