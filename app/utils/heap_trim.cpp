@@ -5,12 +5,15 @@
 #include <QTimer>
 #include <QtConcurrent>
 
-#if defined(__GLIBC__)
+// Under the address sanitizer the heap is the sanitizer's own: glibc's arenas hold nothing
+// to give back, and walking them from pool threads before they were ever set up crashes.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define KV_TRIM_GLIBC_HEAP 1
 #include <malloc.h>
 #endif
 
 void trimFreedHeap() {
-#if defined(__GLIBC__)
+#if defined(KV_TRIM_GLIBC_HEAP)
     malloc_trim(0);
 #endif
 }
