@@ -27,6 +27,7 @@
 #include "app/models/posters/episode.h"
 #include "app/models/posters/season.h"
 #include "app/services/gzip_reader.h"
+#include "app/services/section_reader.h"
 #include "app/utils/heap_trim.h"
 #include "platform/config/public_bucket.h"
 #include "platform/log/log.h"
@@ -46,6 +47,11 @@ constexpr std::array<SectionSpec, 3> kSections{{
     {"series", "series.json.gz", "series_version", BoxService::kSeriesBox},
     {"collections", "collections.json.gz", "collections_version", BoxService::kCollectionsBox},
 }};
+
+size_t nextToFetch(const std::array<bool, 3>& plan, size_t from) {
+    while (from < plan.size() && !plan[from]) ++from;
+    return from;
+}
 
 constexpr std::array<const char*, 4> kMetadataLists{"genres", "artists", "trendingIds",
                                                     "popularIds"};
@@ -155,36 +161,14 @@ QString kindOf(const simdjson::dom::element& value) {
     return ValueView::fromJson(value).describeKind();
 }
 
-template <typename Record>
-QList<Record> readRecords(const simdjson::dom::array& items) {
-    QList<Record> out;
-    out.reserve(static_cast<qsizetype>(items.size()));
-    qsizetype index = 0;
-    for (const auto item : items) {
-        simdjson::dom::object object;
-        if (item.get(object)) fail(QStringLiteral("item %1 is not an object").arg(index));
-        std::string_view id;
-        if (object["id"].get(id)) fail(QStringLiteral("item %1 has no text id").arg(index));
-        out.append(Record::fromFirestore(MapView::fromJson(object), textOf(id)));
-        ++index;
-    }
-    return out;
-}
-
-template <typename Record>
-QStringList idsOf(const QList<Record>& records) {
-    QStringList ids;
-    ids.reserve(records.size());
-    for (const Record& record : records) ids.append(record.id);
-    return ids;
-}
-
 // What version.json says about one section.
 struct SectionManifest {
-    bool present = false;            // the manifest has an object for the section
-    QString error;                   // a metadata entry that is no list
-    std::array<QVariant, 4> stored;  // for "_metaBox"; null when absent
+    bool present = false;  // the manifest has an object for the section
+    QString error;         // a metadata entry that is no list
     std::array<std::optional<QStringList>, 4> lists;
+    // The lists' puts into "_metaBox" (null for an absent list), encoded off the UI thread:
+    // the id lists run to thousands of entries.
+    std::optional<kv::box::FrameBatch> stored;
     qint64 remote = 0;
 };
 
@@ -193,7 +177,7 @@ struct Manifest {
     std::array<SectionManifest, 3> sections;
 };
 
-Manifest readManifest(const QByteArray& body) {
+Manifest readManifest(const QByteArray& body, std::shared_ptr<const kv::AdapterTable> adapters) {
     Manifest out;
     simdjson::dom::parser parser;
     const simdjson::padded_string text = padded(body);
@@ -211,10 +195,11 @@ Manifest readManifest(const QByteArray& body) {
         simdjson::dom::object section;
         if (manifest.at_key(sectionInfo.section).get(section)) continue;
         entry.present = true;
+        std::array<QVariant, 4> stored;
         for (size_t i = 0; i < kMetadataLists.size(); ++i) {
             simdjson::dom::element value;
             if (section.at_key(kMetadataLists[i]).get(value) || value.is_null()) {
-                entry.stored[i] = QVariant::fromValue(nullptr);
+                stored[i] = QVariant::fromValue(nullptr);
                 continue;
             }
             if (!value.is_array()) {
@@ -227,9 +212,16 @@ Manifest readManifest(const QByteArray& body) {
             QStringList texts;
             texts.reserve(items.size());
             for (const QVariant& item : items) texts.append(item.toString());
-            entry.stored[i] = items;
+            stored[i] = items;
             entry.lists[i] = texts;
         }
+        if (!entry.error.isEmpty()) continue;
+        entry.stored.emplace(adapters);
+        for (size_t i = 0; i < kMetadataLists.size(); ++i)
+            entry.stored->addPut(
+                kv::BoxKey(QStringLiteral("%1_%2").arg(QLatin1StringView(sectionInfo.section),
+                                                       QLatin1StringView(kMetadataLists[i]))),
+                stored[i]);
     }
     return out;
 }
@@ -255,62 +247,26 @@ void checkUnsafe(const QString& seriesId) {
         fail(QStringLiteral("Unsafe series id \"%1\"").arg(seriesId));
 }
 
-struct SectionOutcome {
-    SectionRecords records;
-    QString error;
-};
-
-// The section worker with a parser the caller may keep: a sync parses its sections one
-// after the other, and a parser that has grown to the first keeps its memory for the rest.
-SectionRecords processSection(const QVariantMap& message, simdjson::dom::parser& parser) {
-    // Records are plain values and the adapters are registered by the store's owner, so
-    // the worker needs no store of its own.
-    const QString section = message.value(QStringLiteral("section")).toString();
-    // Inflated with simdjson's padding to spare, so tens of megabytes are parsed in place.
-    const QByteArray json =
-        gunzip(message.value(QStringLiteral("data")).toByteArray(), simdjson::SIMDJSON_PADDING,
-               message
-                   .value(QStringLiteral("maxBytes"),
-                          QVariant::fromValue(qint64(SyncManager::kDefaultMaxInflatedSize)))
-                   .toLongLong());
-    simdjson::dom::element root;
-    std::optional<simdjson::padded_string> copy;
-    if (json.capacity() - json.size() >= qsizetype(simdjson::SIMDJSON_PADDING)) {
-        simdjson::dom::element parsed;
-        if (const auto error =
-                parser.parse(json.constData(), size_t(json.size()), false).get(parsed))
-            fail(QStringLiteral("JSON: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
-        root = parsed;
-    } else {
-        copy.emplace(padded(json));
-        root = parseJson(parser, *copy);
-    }
-    simdjson::dom::array items;
-    // Anything but an array is a broken file, never an empty section.
-    if (root.get(items))
-        fail(QStringLiteral("Section %1 is %2, not a JSON array").arg(section, kindOf(root)));
-    kv::log(
-        QStringLiteral("🧵 Worker [%1]: processing %2 items...").arg(section).arg(items.size()));
-
-    SectionRecords out;
-    out.count = static_cast<qsizetype>(items.size());
-    if (section == u"movies") {
-        out.movies = readRecords<Movie>(items);
-    } else if (section == u"series") {
-        out.series = readRecords<Series>(items);
-    } else if (section == u"collections") {
-        out.collections = readRecords<Collection>(items);
-    }
-    out.ids = idsOf(out.movies) + idsOf(out.series) + idsOf(out.collections);
-    out.idSet = QSet<QString>(out.ids.cbegin(), out.ids.cend());
+// The keys of `keys` that are not among `ids`.
+QList<kv::BoxKey> staleKeys(const QList<kv::BoxKey>& keys, const QStringList& ids) {
+    const QSet<QString> kept(ids.cbegin(), ids.cend());
+    QList<kv::BoxKey> out;
+    for (const kv::BoxKey& key : keys)
+        if (!kept.contains(key.toString())) out.append(key);
     return out;
 }
 
-SectionOutcome runSectionWorker(const QVariantMap& message,
-                                std::shared_ptr<simdjson::dom::parser> parser) {
-    SectionOutcome out;
+// A section read on the pool: its frames, or what was wrong with the file.
+struct SectionRead {
+    SectionFrames frames;
+    QString error;
+};
+
+SectionRead readSection(const QString& section, const QByteArray& compressed, qsizetype maxInflated,
+                        std::shared_ptr<const kv::AdapterTable> adapters) {
+    SectionRead out;
     try {
-        out.records = processSection(message, *parser);
+        out.frames = readSectionFrames(section, compressed, maxInflated, std::move(adapters));
     } catch (const std::exception& e) {
         out.error = QString::fromUtf8(e.what());
     }
@@ -388,6 +344,9 @@ QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataRecei
     QPointer<SyncManager> self(this);
     const quint64 startEpoch = cacheEpoch_;
     std::exception_ptr error;
+    // Each section's read starts once the one before it has read well, while the sections
+    // before it are still being written.
+    const auto reads = std::make_shared<SectionReads>();
     try {
         kv::log(QStringLiteral("🔄 SyncManager: Checking for library updates..."));
         const QString manifestUrl = libraryUrl_.toString() + QStringLiteral("/version.json");
@@ -397,62 +356,68 @@ QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataRecei
         if (!self) co_return true;
 
         // Read on the worker: the manifest's id lists run to thousands of entries.
-        QFuture<Manifest> reading = QtConcurrent::run(&readManifest, body);
-        const Manifest manifest = co_await reading;
+        const kv::Box<QVariant> metaBox = co_await boxService_.openMapBox();
+        QFuture<Manifest> reading = QtConcurrent::run(&readManifest, body, metaBox.adapters());
+        Manifest manifest = co_await reading;
         if (!self) co_return true;
         if (!manifest.error.isEmpty()) fail(manifest.error);
         kv::log(QStringLiteral("✅ SyncManager: version.json fetched successfully."));
 
-        // One parser for the run's sections; its memory goes with the run.
-        const auto parser = std::make_shared<simdjson::dom::parser>();
-
         // The metadata of every section is taken, even in a forced run.
         for (size_t s = 0; s < kSections.size(); ++s) {
-            const SectionManifest& section = manifest.sections[s];
+            SectionManifest& section = manifest.sections[s];
             if (!section.present) continue;
             if (!section.error.isEmpty()) fail(section.error);
             const QString name = QString::fromLatin1(kSections[s].section);
             if (metadata)
                 metadata->updateMetadata(name, section.lists[0], section.lists[1], section.lists[2],
                                          section.lists[3]);
-            for (size_t i = 0; i < kMetadataLists.size(); ++i) {
-                co_await boxService_.put<QVariant>(
-                    QString::fromLatin1(BoxService::kMetaBox),
-                    QStringLiteral("%1_%2").arg(name, QLatin1StringView(kMetadataLists[i])),
-                    section.stored[i]);
-                if (!self) co_return true;
-                // Each list may hold thousands of ids: the loop gets a turn after each.
-                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-                if (!self) co_return true;
-            }
+            kv::Box<QVariant> box = co_await boxService_.openMapBox();
+            box.write(*section.stored);
         }
 
+        // Which sections to fetch, decided before any is written.
+        SectionsToFetch plan{};
         for (size_t s = 0; s < kSections.size(); ++s) {
             const SectionSpec& sectionInfo = kSections[s];
             const QString section = QString::fromLatin1(sectionInfo.section);
             if (forceSection && *forceSection != section) continue;
             const qint64 remote = manifest.sections[s].remote;
-            const QString versionKey = QString::fromLatin1(sectionInfo.versionKey);
-            const std::optional<QVariant> storedLocal = co_await boxService_.get<QVariant>(
-                QString::fromLatin1(BoxService::kMetaBox), versionKey);
+            const std::optional<QVariant> storedLocal =
+                co_await boxService_.get<QVariant>(QString::fromLatin1(BoxService::kMetaBox),
+                                                   QString::fromLatin1(sectionInfo.versionKey));
             if (!self) co_return true;
             const qint64 local = storedLocal ? storedLocal->toLongLong() : 0;
             kv::log(QStringLiteral("🔍 SyncManager [%1]: Remote=%2, Local=%3")
                         .arg(section)
                         .arg(remote)
                         .arg(local));
-            if (remote <= local && !forceSection) {
+            plan[s] = remote > local || forceSection;
+            if (plan[s])
+                kv::log(QStringLiteral("🆕 New section version [%1]: %2 > %3")
+                            .arg(section)
+                            .arg(remote)
+                            .arg(local));
+        }
+        if (const size_t first = nextToFetch(plan, 0); first < kSections.size())
+            (*reads)[first].emplace(fetchSection(first, plan, reads));
+
+        for (size_t s = 0; s < kSections.size(); ++s) {
+            const SectionSpec& sectionInfo = kSections[s];
+            const QString section = QString::fromLatin1(sectionInfo.section);
+            if (forceSection && *forceSection != section) continue;
+            const qint64 remote = manifest.sections[s].remote;
+            if (!plan[s]) {
                 kv::log(QStringLiteral("✅ Section [%1] is up to date.").arg(section));
                 announce(section);
                 continue;
             }
-            kv::log(QStringLiteral("🆕 New section version [%1]: %2 > %3")
-                        .arg(section)
-                        .arg(remote)
-                        .arg(local));
+            QCoro::Task<SectionFrames> reading = std::move(*(*reads)[s]);
+            (*reads)[s].reset();
+            SectionFrames frames = co_await reading;
+            if (!self) co_return true;
             try {
-                co_await downloadAndProcessSection(section, QString::fromLatin1(sectionInfo.file),
-                                                   remote, versionKey, parser);
+                co_await writeSection(s, std::move(frames), remote);
             } catch (const CacheClearedError&) {
                 // Only this section is lost; the pass goes on and the caller passes again.
                 if (!self) co_return true;
@@ -478,62 +443,82 @@ QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataRecei
     co_return !self || cacheEpoch_ == startEpoch;
 }
 
-QCoro::Task<> SyncManager::downloadAndProcessSection(
-    QString section, QString fileName, qint64 remote, QString versionKey,
-    std::shared_ptr<simdjson::dom::parser> parser) {
+QCoro::Task<SectionFrames> SyncManager::fetchSection(size_t index, SectionsToFetch plan,
+                                                     std::weak_ptr<SectionReads> reads) {
+    const SectionSpec& sectionInfo = kSections[index];
+    const QString section = QString::fromLatin1(sectionInfo.section);
+    const QString fileName = QString::fromLatin1(sectionInfo.file);
     QPointer<SyncManager> self(this);
     std::exception_ptr error;
+    SectionFrames frames;
     try {
+        // The box's adapters encode the frames on the pool; the box itself stays here.
+        std::shared_ptr<const kv::AdapterTable> adapters;
+        const QString boxName = QString::fromLatin1(sectionInfo.box);
+        if (index == 0) adapters = (co_await boxService_.openTypedBox<Movie>(boxName)).adapters();
+        if (index == 1) adapters = (co_await boxService_.openTypedBox<Series>(boxName)).adapters();
+        if (index == 2)
+            adapters = (co_await boxService_.openTypedBox<Collection>(boxName)).adapters();
         kv::log(QStringLiteral("📥 Downloading %1 library (Gzip)...").arg(section));
         kv::log(QStringLiteral("🌐 Section [%1]: Downloading file to %2...")
                     .arg(section, tempDir_.filePath(fileName)));
-        QByteArray compressed = co_await download(fileName, fileName);
-        if (!self) co_return;
+        QByteArray compressed = co_await fetch(fileName);
+        if (!self) co_return frames;
         kv::log(QStringLiteral("🔓 Section [%1]: Decompressing Gzip file...").arg(section));
 
-        // Inflating and parsing run on the worker too, so a large section never holds up
-        // the UI thread; the worker owns its copy of the bytes.
-        // Built by inserts: brace lists of temporaries inside a coroutine trip GCC 12.
-        QVariantMap message;
-        message.insert(QStringLiteral("section"), section);
-        message.insert(QStringLiteral("data"), std::move(compressed));
-        message.insert(QStringLiteral("boxPath"), QString());
-        message.insert(QStringLiteral("maxBytes"), qint64(maxInflatedSize_));
-        QFuture<SectionOutcome> work = QtConcurrent::run(&runSectionWorker, message, parser);
-        message.clear();
-        SectionOutcome outcome = co_await work;
-        if (!self) co_return;
-        if (!outcome.error.isEmpty()) fail(outcome.error);
-        const SectionRecords& records = outcome.records;
+        // Inflating, parsing and encoding run on the pool, so a large section never holds
+        // up the UI thread; the read owns its copy of the bytes.
+        QFuture<SectionRead> work =
+            QtConcurrent::run(&sectionReadPool(), &readSection, section, std::move(compressed),
+                              maxInflatedSize_, std::move(adapters));
+        SectionRead read = co_await work;
+        work = QFuture<SectionRead>();  // its result would share the frames
+        if (!self) co_return frames;
+        if (!read.error.isEmpty()) fail(read.error);
+        frames = std::move(read.frames);
         kv::log(QStringLiteral("✅ Section [%1]: Decompressed successfully (%2 items).")
                     .arg(section)
-                    .arg(records.count));
-        kv::log(QStringLiteral("⚙️ Section [%1]: %2 items parsed on the background worker, "
-                               "persisting...")
-                    .arg(section)
-                    .arg(records.count));
-
-        if (section == u"movies") {
-            co_await replaceSection<Movie>(QString::fromLatin1(BoxService::kMoviesBox),
-                                           records.movies, records.ids, records.idSet);
-        } else if (section == u"series") {
-            co_await replaceSection<Series>(QString::fromLatin1(BoxService::kSeriesBox),
-                                            records.series, records.ids, records.idSet);
-        } else {
-            co_await replaceSection<Collection>(QString::fromLatin1(BoxService::kCollectionsBox),
-                                                records.collections, records.ids, records.idSet);
+                    .arg(frames.count));
+        // A pass that has ended takes no more.
+        if (const auto chain = reads.lock()) {
+            if (const size_t next = nextToFetch(plan, index + 1); next < kSections.size())
+                (*chain)[next].emplace(fetchSection(next, plan, reads));
         }
-        if (!self) co_return;
-        co_await boxService_.put<qint64>(QString::fromLatin1(BoxService::kMetaBox), versionKey,
-                                         remote);
-        kv::log(QStringLiteral("✅ Section [%1] sync complete. New Version: %2")
-                    .arg(section)
-                    .arg(remote));
-        work = QFuture<SectionOutcome>();  // its result shares the records
-        releaseOnWorker(std::move(outcome));
     } catch (...) {
         error = std::current_exception();
     }
+    if (error) {
+        kv::log(
+            QStringLiteral("❌ Section [%1] Processing Error: %2").arg(section, errorText(error)));
+        std::rethrow_exception(error);
+    }
+    co_return frames;
+}
+
+QCoro::Task<> SyncManager::writeSection(size_t index, SectionFrames frames, qint64 remote) {
+    const SectionSpec& sectionInfo = kSections[index];
+    const QString section = QString::fromLatin1(sectionInfo.section);
+    QPointer<SyncManager> self(this);
+    std::exception_ptr error;
+    try {
+        kv::log(QStringLiteral("⚙️ Section [%1]: %2 items parsed on the background worker, "
+                               "persisting...")
+                    .arg(section)
+                    .arg(frames.count));
+        const QString boxName = QString::fromLatin1(sectionInfo.box);
+        if (index == 0) co_await replaceSection<Movie>(boxName, frames);
+        if (index == 1) co_await replaceSection<Series>(boxName, frames);
+        if (index == 2) co_await replaceSection<Collection>(boxName, frames);
+        if (!self) co_return;
+        co_await boxService_.put<qint64>(QString::fromLatin1(BoxService::kMetaBox),
+                                         QString::fromLatin1(sectionInfo.versionKey), remote);
+        kv::log(QStringLiteral("✅ Section [%1] sync complete. New Version: %2")
+                    .arg(section)
+                    .arg(remote));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    releaseOnWorker(std::move(frames));
     if (error) {
         kv::log(
             QStringLiteral("❌ Section [%1] Processing Error: %2").arg(section, errorText(error)));
@@ -551,22 +536,22 @@ QCoro::Task<bool> SyncManager::yieldToEventLoop(quint64 epoch) {
 }
 
 template <typename T>
-QCoro::Task<> SyncManager::replaceSection(QString boxName, QList<T> items, QStringList ids,
-                                          QSet<QString> idSet) {
-    // Slices of a few milliseconds keep the event loop responsive while tens of thousands
-    // of records are written. Their size follows the time the last one took, growing
-    // slowly and capped, since one slice can cost far more when it meets fresh memory.
+QCoro::Task<> SyncManager::replaceSection(QString boxName, SectionFrames& frames) {
+    // Deleting series goes through their seasons and episodes one by one, in slices of a few
+    // milliseconds with the event loop running in between.
     constexpr qint64 kSliceNs = 2'000'000;
-    constexpr qsizetype kFirstSlice = 32;
-    constexpr qsizetype kMaxSlice = 512;
     const quint64 epoch = cacheEpoch_;
     kv::Box<T> box = co_await boxService_.openTypedBox<T>(boxName);
 
-    // First the records the section no longer holds (a series with its seasons and episodes).
+    // First the records the section no longer holds (a series with its seasons and episodes),
+    // found on the pool: tens of thousands of look-ups.
     QList<kv::BoxKey> stale;
-    const QList<kv::BoxKey> keys = box.keys();
-    for (const kv::BoxKey& key : keys)
-        if (!idSet.contains(key.toString())) stale.append(key);
+    if (box.size() > 0) {
+        QFuture<QList<kv::BoxKey>> finding = QtConcurrent::run(&staleKeys, box.keys(), frames.ids);
+        stale = co_await finding;
+        const bool alive = co_await yieldToEventLoop(epoch);
+        if (!alive) co_return;
+    }
     if constexpr (std::is_same_v<T, Series>) {
         QElapsedTimer slice;
         slice.start();
@@ -581,34 +566,41 @@ QCoro::Task<> SyncManager::replaceSection(QString boxName, QList<T> items, QStri
         box.deleteAll(stale);
     }
 
-    qsizetype next = 0;
-    qsizetype sliceItems = kFirstSlice;
-    while (next < items.size()) {
-        if (next > 0) {
-            const bool alive = co_await yieldToEventLoop(epoch);
-            if (!alive) co_return;
+    // The frames go to the file on the pool, a group of batches at a time; the UI thread
+    // only enters each group into the box's index.
+    constexpr qint64 kGroupBytes = qint64(1) << 20;
+    box.reserve(box.size() + frames.count);
+    size_t next = 0;
+    while (next < frames.batches.size()) {
+        std::vector<kv::box::FrameBatch> group;
+        qint64 bytes = 0;
+        while (next < frames.batches.size() && (group.empty() || bytes < kGroupBytes)) {
+            bytes += frames.batches[next].byteSize();
+            group.push_back(std::move(frames.batches[next++]));
         }
-        QElapsedTimer clock;
-        clock.start();
-        const qsizetype end = std::min(items.size(), next + sliceItems);
-        QList<std::pair<kv::BoxKey, T>> batch;
-        batch.reserve(end - next);
-        for (qsizetype i = next; i < end; ++i) batch.append({kv::BoxKey(ids.at(i)), items.at(i)});
-        box.putAll(batch);
-        const qint64 spent = std::max<qint64>(clock.nsecsElapsed(), 1);
-        sliceItems = static_cast<qsizetype>(
-            std::clamp<qint64>(qint64(sliceItems) * kSliceNs / spent, 16,
-                               std::min(qint64(sliceItems) * 2, qint64(kMaxSlice))));
-        next = end;
+        const std::shared_ptr<kv::box::PlacedWrite> placed = box.place(std::move(group));
+        // Started outside the co_await: GCC 12 mishandles a lambda's captures there.
+        QFuture<void> writing = QtConcurrent::run(&sectionReadPool(), [placed] { placed->run(); });
+        co_await writing;
+        const bool alive = co_await yieldToEventLoop(epoch);
+        if (!alive) co_return;
+        box.finish(placed);
     }
 }
 
 SectionRecords SyncManager::_processSectionJson(const QVariantMap& message) {
     simdjson::dom::parser parser;
-    return processSection(message, parser);
+    return readSectionRecords(
+        message.value(QStringLiteral("section")).toString(),
+        message.value(QStringLiteral("data")).toByteArray(),
+        message
+            .value(QStringLiteral("maxBytes"),
+                   QVariant::fromValue(qint64(SyncManager::kDefaultMaxInflatedSize)))
+            .toLongLong(),
+        parser);
 }
 
-QCoro::Task<QByteArray> SyncManager::download(QString path, QString fileName) {
+QCoro::Task<QByteArray> SyncManager::fetch(QString path) {
     kv::net::HttpRequest request;
     request.url = QUrl(libraryUrl_.toString() + u'/' + path);
     request.idleTimeout = downloadIdleTimeout_;
@@ -617,12 +609,16 @@ QCoro::Task<QByteArray> SyncManager::download(QString path, QString fileName) {
     if (!reply.answered()) fail(QStringLiteral("%1: %2").arg(path, reply.failureText()));
     if (!reply.ok()) fail(QStringLiteral("%1 for %2").arg(reply.failureText(), path));
     if (!tempDir_.isValid()) fail(QStringLiteral("No private temporary folder"));
+    co_return std::move(reply.body);
+}
+
+QCoro::Task<QByteArray> SyncManager::download(QString path, QString fileName) {
+    QByteArray body = co_await fetch(path);
     // On the worker: a disk busy with write-back must not hold up the event loop.
-    QFuture<QString> writing =
-        QtConcurrent::run(&writeFile, tempDir_.filePath(fileName), reply.body);
+    QFuture<QString> writing = QtConcurrent::run(&writeFile, tempDir_.filePath(fileName), body);
     const QString written = co_await writing;
     if (!written.isEmpty()) fail(written);
-    co_return std::move(reply.body);
+    co_return body;
 }
 
 QCoro::Task<> SyncManager::fetchSeasonEpisodes(QString seriesId) {

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "app/services/box_service.h"
 #include "app/services/firestore_service.h"
 #include "app/services/library_metadata_receiver.h"
+#include "app/services/section_reader.h"
 #include "app/services/sync_targets.h"
 #include "platform/firebase/core/subscription.h"
 #include "platform/firebase/messaging/push_messaging.h"
@@ -39,16 +41,6 @@
 namespace simdjson::dom {
 class parser;
 }
-
-// What the section worker gives back: the records of one section, by kind.
-struct SectionRecords {
-    qsizetype count = 0;  // elements in the file's array
-    QList<Movie> movies;
-    QList<Series> series;
-    QList<Collection> collections;
-    QStringList ids;      // of the records, in file order
-    QSet<QString> idSet;  // the same, for the box write's look-ups
-};
 
 class SyncManager : public QObject {
     Q_OBJECT
@@ -135,18 +127,25 @@ private:
     // alone. Gives false when the cache was cleared during the pass.
     QCoro::Task<bool> performSyncInternal(QPointer<LibraryMetadataReceiver> metadata,
                                           std::optional<QString> forceSection);
-    QCoro::Task<> downloadAndProcessSection(QString section, QString fileName, qint64 remote,
-                                            QString versionKey,
-                                            std::shared_ptr<simdjson::dom::parser> parser);
-    // GETs `path` below the library folder into `fileName` in the private folder and
-    // returns the bytes.
+    // The sections a pass fetches, and their reads, by index.
+    using SectionsToFetch = std::array<bool, 3>;
+    using SectionReads = std::array<std::optional<QCoro::Task<SectionFrames>>, 3>;
+    // Downloads and reads section `index` of the pass (its frames for its box); throws,
+    // having logged it, when the file cannot be had or read. Once it has read well, it
+    // starts the read of the next section to fetch in `reads`, while the pass lasts.
+    QCoro::Task<SectionFrames> fetchSection(size_t index, SectionsToFetch plan,
+                                            std::weak_ptr<SectionReads> reads);
+    // Writes a read section into its box and stores its version.
+    QCoro::Task<> writeSection(size_t index, SectionFrames frames, qint64 remote);
+    // GETs `path` below the library folder and returns the bytes.
+    QCoro::Task<QByteArray> fetch(QString path);
+    // The same, also kept as `fileName` in the private folder.
     QCoro::Task<QByteArray> download(QString path, QString fileName);
     void announce(const QString& section);
-    // Makes box `boxName` hold exactly `items`, in slices with the event loop running in
-    // between; fails when the library cache is cleared meanwhile.
+    // Makes box `boxName` hold exactly the section's records, in slices with the event loop
+    // running in between; fails when the library cache is cleared meanwhile.
     template <typename T>
-    QCoro::Task<> replaceSection(QString boxName, QList<T> items, QStringList ids,
-                                 QSet<QString> idSet);
+    QCoro::Task<> replaceSection(QString boxName, SectionFrames& frames);
     // Gives the event loop a turn; false when the manager is gone.
     QCoro::Task<bool> yieldToEventLoop(quint64 epoch);
 

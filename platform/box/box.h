@@ -79,6 +79,16 @@ public:
         for (const auto& [key, value] : entries) batch.addPut(key, value);
         file().write(batch);
     }
+    // The adapters this box's frames are encoded with. A batch made with them may be filled
+    // on any thread, then written here, on the box's own thread.
+    [[nodiscard]] std::shared_ptr<const AdapterTable> adapters() const { return file().adapters(); }
+    void write(box::FrameBatch& batch) { file().write(batch); }
+    void reserve(qsizetype keys) { file().reserve(size_t(keys)); }
+    // See BoxFile::place() and finish().
+    [[nodiscard]] std::shared_ptr<box::PlacedWrite> place(std::vector<box::FrameBatch> batches) {
+        return file().place(std::move(batches));
+    }
+    void finish(const std::shared_ptr<box::PlacedWrite>& placed) { file().finish(placed); }
     void deleteKey(const BoxKey& key) { file().deleteKeys({key}); }
     void deleteAll(const QList<BoxKey>& keys) { file().deleteKeys(keys); }
     void clear() { file().clear(); }

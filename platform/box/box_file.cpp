@@ -318,7 +318,8 @@ QByteArrayView BoxFile::bodyOf(QByteArrayView frame) {
 
 void BoxFile::decodeAll(const std::function<void(size_t, QByteArrayView)>& decode) const {
     if (index_.empty()) return;
-    const qint64 end = writer_.end();
+    // Frames placed but not written yet are no part of the box.
+    const qint64 end = placed_ ? placed_->at() : writer_.end();
     QByteArray data(end, Qt::Uninitialized);
     if (file_->readAt(0, data.data(), end) != end) throw shortFile(name_);
     inRuns(index_.size(), [&](size_t begin, size_t stop) {
@@ -340,9 +341,41 @@ BoxStats BoxFile::stats() const {
 
 void BoxFile::write(box::FrameBatch& batch) {
     checkOpen();
+    settle();
     if (batch.isEmpty()) return;
     const qint64 at = writer_.append(batch.pieces());
     apply(batch.items(), at);
+    generation_ = nextGeneration();
+    compactIfDue();
+}
+
+std::shared_ptr<box::PlacedWrite> BoxFile::place(std::vector<box::FrameBatch> batches) {
+    checkOpen();
+    settle();
+    const qint64 at = writer_.reserve(box::PlacedWrite::sizeOf(batches));
+    placed_ = std::make_shared<box::PlacedWrite>(file_.get(), at, std::move(batches));
+    return placed_;
+}
+
+void BoxFile::finish(const std::shared_ptr<box::PlacedWrite>& placed) {
+    if (placed == placed_) settle();
+    if (placed->error()) std::rethrow_exception(placed->error());
+}
+
+void BoxFile::settle() {
+    if (!placed_) return;
+    const std::shared_ptr<box::PlacedWrite> placed = std::move(placed_);
+    placed->run();
+    if (placed->error()) {
+        writer_.unreserve(placed->at());
+        return;
+    }
+    qint64 at = placed->at();
+    for (box::FrameBatch& batch : placed->batches()) {
+        apply(batch.items(), at);
+        at += batch.byteSize();
+    }
+    placed->batches().clear();  // their frames are in the file now
     generation_ = nextGeneration();
     compactIfDue();
 }
@@ -433,6 +466,7 @@ void BoxFile::apply(std::vector<box::FrameBatch::Item>& items, qint64 at) {
 
 void BoxFile::deleteKeys(const QList<BoxKey>& keys) {
     checkOpen();
+    settle();
     box::FrameBatch batch(registry_->snapshot());
     // A key listed twice is present only the first time.
     QSet<BoxKey> deleted;
@@ -446,6 +480,7 @@ void BoxFile::deleteKeys(const QList<BoxKey>& keys) {
 
 void BoxFile::clear() {
     checkOpen();
+    settle();
     file_->truncate(0);
     Index().swap(index_);
     superseded_ = 0;
@@ -469,6 +504,7 @@ void BoxFile::compactIfDue() {
 
 void BoxFile::compact() {
     checkOpen();
+    settle();
     if (superseded_ == 0) return;
     std::vector<Entry*> live;
     live.reserve(index_.size());
@@ -504,6 +540,7 @@ void BoxFile::compact() {
 
 void BoxFile::close() {
     if (!open_ && !lock_) return;
+    if (file_) settle();
     if (file_) {
         try {
             writer_.cutBackIfPending();

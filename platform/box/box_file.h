@@ -11,6 +11,7 @@
 #include "platform/box/box_key.h"
 #include "platform/box/frame_batch.h"
 #include "platform/box/frame_writer.h"
+#include "platform/box/placed_write.h"
 
 namespace kv {
 
@@ -85,6 +86,20 @@ public:
     // Appends the batch in one write and applies it to the index only once it is in the
     // file; a failed write changes neither. Then compacts when the rule says so.
     void write(box::FrameBatch& batch);
+    // A write in two steps, for one too large to make on this thread: the batches' frames
+    // get their place at the end of the file now (later writes go after them), and the
+    // job given writes them there, on any thread. The index learns of them only once they
+    // are written, at finish() or at whichever operation of this box comes first but a read
+    // (it runs the job itself should no thread have, or waits for the one that is): until
+    // then the box reads as before. One placed write at a time: placing another first
+    // finishes the one before.
+    [[nodiscard]] std::shared_ptr<box::PlacedWrite> place(std::vector<box::FrameBatch> batches);
+    // Applies the placed write (as write() does) unless it was applied already, and throws
+    // what its write threw; a failed write changes nothing, as with write().
+    void finish(const std::shared_ptr<box::PlacedWrite>& placed);
+    // Room in the index for `keys` live keys, so that a long series of writes of new keys
+    // does not move it again and again.
+    void reserve(size_t keys) { index_.reserve(keys); }
     // One deletion frame per present key, all in one write; absent keys write nothing.
     void deleteKeys(const QList<BoxKey>& keys);
     void clear();
@@ -104,6 +119,8 @@ private:
     struct LoadedFrame;
     void indexFrames(std::vector<LoadedFrame>& frames);
     void apply(std::vector<box::FrameBatch::Item>& items, qint64 at);
+    // Completes the placed write, if any.
+    void settle();
     void compactIfDue();
 
     QString name_;
@@ -114,6 +131,7 @@ private:
     std::unique_ptr<BoxFileLock> lock_;
     std::unique_ptr<BoxFileHandle> file_;
     box::FrameWriter writer_;
+    std::shared_ptr<box::PlacedWrite> placed_;
     Index index_;
     qint64 superseded_ = 0;
     quint64 generation_ = 0;  // see BoxStats

@@ -40,6 +40,8 @@ public:
     void reserve(qsizetype frames) { items_.reserve(size_t(frames)); }
 
     [[nodiscard]] bool isEmpty() const { return items_.empty(); }
+    // Bytes of all the frames.
+    [[nodiscard]] qint64 byteSize() const { return before_ + pieces_.back().size(); }
     [[nodiscard]] std::vector<QByteArrayView> pieces() const;
     [[nodiscard]] std::vector<Item>& items() { return items_; }
 

@@ -8,6 +8,22 @@ void FrameWriter::cutBackIfPending() {
     cutPending_ = false;
 }
 
+qint64 FrameWriter::reserve(qint64 size) {
+    cutBackIfPending();
+    const qint64 at = end_;
+    end_ += size;
+    return at;
+}
+
+void FrameWriter::unreserve(qint64 at) {
+    end_ = at;
+    try {
+        file_->truncate(at);
+    } catch (...) {
+        cutPending_ = true;
+    }
+}
+
 qint64 FrameWriter::append(std::span<const QByteArrayView> frames) {
     cutBackIfPending();
     const qint64 at = end_;

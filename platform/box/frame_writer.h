@@ -21,6 +21,12 @@ public:
     // is rethrown.
     qint64 append(std::span<const QByteArrayView> frames);
     [[nodiscard]] qint64 end() const { return end_; }
+    // Sets `size` bytes aside at the end for frames written there by someone else, and
+    // answers where they start; later appends go after them.
+    qint64 reserve(qint64 size);
+    // The frames set aside at `at`, the last thing reserved, could not be written: the file
+    // is cut back to `at` (retried before the next write should that fail).
+    void unreserve(qint64 at);
     // Retries a cut-back that failed; the box calls it before it lets go of the file, so
     // the frames of a failed write never come back at the next open.
     void cutBackIfPending();

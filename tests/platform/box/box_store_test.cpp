@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <future>
 #include <map>
+#include <thread>
 
 #include "platform/box/compaction.h"
 #include "tests/platform/box/box_test_support.h"
@@ -568,6 +569,69 @@ TEST_F(BoxStoreTest, ALargeBatchIsOneWriteAndRollsBackWhole) {
     auto again = store.openUntypedBox("large");
     EXPECT_EQ(again.size(), 3000);
     EXPECT_EQ(again.get("2999"), QVariant(QString(300, QChar('a' + 2999 % 26))));
+}
+
+// A write placed now and written on another thread: the box reads as before until it is
+// finished, any other operation completes it first, and a failed one leaves nothing.
+TEST_F(BoxStoreTest, APlacedWriteCountsOnlyOnceWrittenAndAnyOtherOperationCompletesIt) {
+    const auto batchOf = [](const kv::Box<QVariant>& box, std::initializer_list<int> keys) {
+        std::vector<kv::box::FrameBatch> batches;
+        for (const int key : keys) {
+            batches.emplace_back(box.adapters());
+            batches.back().addPut(QString::number(key), QVariant(key * 10));
+        }
+        return batches;
+    };
+    auto box = store.openUntypedBox("placed");
+    box.put("0", 0);
+
+    // Finished after a worker wrote it; a write placed meanwhile goes after it.
+    auto placed = box.place(batchOf(box, {1, 2}));
+    EXPECT_EQ(box.keys(), QList<BoxKey>{"0"});
+    EXPECT_EQ(box.values(), QVariantList{0});
+    std::thread([placed] { placed->run(); }).join();
+    EXPECT_FALSE(box.contains("1"));
+    box.finish(placed);
+    EXPECT_EQ(box.get("2"), QVariant(20));
+
+    // Never run by a worker: a put, a clear, a close each write it first, in call order.
+    const QList<std::pair<const char*, std::function<void()>>> others{
+        {"a put", [&] { box.put("9", 90); }},
+        {"a second placed write", [&] { box.finish(box.place(batchOf(box, {9}))); }},
+        {"a delete", [&] { box.deleteKey("9"); }},
+        {"a close", [&] { box.close(); }},
+    };
+    for (const auto& [name, other] : others) {
+        SCOPED_TRACE(name);
+        box = store.openUntypedBox("placed");
+        placed = box.place(batchOf(box, {3}));
+        other();
+        box = store.openUntypedBox("placed");
+        EXPECT_EQ(box.get("3"), QVariant(30));
+        EXPECT_NO_THROW(box.finish(placed));
+        box.deleteKey("3");
+    }
+    placed = box.place(batchOf(box, {3}));
+    box.clear();
+    EXPECT_EQ(box.size(), 0);
+    box.finish(placed);
+    EXPECT_EQ(box.size(), 0);
+
+    // A failed write throws at finish, leaves the box and its file as they were, and a write
+    // after it is not lost behind its bytes.
+    box.put("0", 0);
+    const QByteArray before = readFile(path("placed.box"));
+    placed = box.place(batchOf(box, {4, 5}));
+    faults.failWriteAfter = 5;
+    std::thread([placed] { placed->run(); }).join();
+    faults.failWriteAfter = -1;
+    EXPECT_NE(errorOf([&] { box.finish(placed); }), "no error");
+    EXPECT_EQ(box.keys(), QList<BoxKey>{"0"});
+    EXPECT_EQ(readFile(path("placed.box")), before);
+    box.put("6", 60);
+    box.close();
+    auto again = store.openUntypedBox("placed");
+    EXPECT_EQ(again.keys(), (QList<BoxKey>{"0", "6"}));
 }
 
 TEST_F(BoxStoreTest, AFailedCompactionLeavesTheOldFileValid) {
