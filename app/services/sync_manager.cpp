@@ -177,6 +177,41 @@ struct Manifest {
     std::array<SectionManifest, 3> sections;
 };
 
+void readSectionManifest(const simdjson::dom::object& manifest, const SectionSpec& sectionInfo,
+                         const std::shared_ptr<const kv::AdapterTable>& adapters,
+                         SectionManifest& entry) {
+    entry.remote = remoteVersion(manifest, sectionInfo);
+    simdjson::dom::object section;
+    if (manifest.at_key(sectionInfo.section).get(section)) return;
+    entry.present = true;
+    std::array<QVariant, 4> stored;
+    for (size_t i = 0; i < kMetadataLists.size(); ++i) {
+        simdjson::dom::element value;
+        if (section.at_key(kMetadataLists[i]).get(value) || value.is_null()) {
+            stored[i] = QVariant::fromValue(nullptr);
+            continue;
+        }
+        if (!value.is_array()) {
+            entry.error = QStringLiteral("%1.%2 is %3, not a list")
+                              .arg(QLatin1StringView(sectionInfo.section),
+                                   QLatin1StringView(kMetadataLists[i]), kindOf(value));
+            return;
+        }
+        const QVariantList items = toVariant(value).toList();
+        QStringList texts;
+        texts.reserve(items.size());
+        for (const QVariant& item : items) texts.append(item.toString());
+        stored[i] = items;
+        entry.lists[i] = texts;
+    }
+    entry.stored.emplace(adapters);
+    for (size_t i = 0; i < kMetadataLists.size(); ++i)
+        entry.stored->addPut(
+            kv::BoxKey(QStringLiteral("%1_%2").arg(QLatin1StringView(sectionInfo.section),
+                                                   QLatin1StringView(kMetadataLists[i]))),
+            stored[i]);
+}
+
 Manifest readManifest(const QByteArray& body, std::shared_ptr<const kv::AdapterTable> adapters) {
     Manifest out;
     simdjson::dom::parser parser;
@@ -188,41 +223,14 @@ Manifest readManifest(const QByteArray& body, std::shared_ptr<const kv::AdapterT
                         .arg(QString::fromUtf8(body.left(200)));
         return out;
     }
-    for (size_t s = 0; s < kSections.size(); ++s) {
-        const SectionSpec& sectionInfo = kSections[s];
-        SectionManifest& entry = out.sections[s];
-        entry.remote = remoteVersion(manifest, sectionInfo);
-        simdjson::dom::object section;
-        if (manifest.at_key(sectionInfo.section).get(section)) continue;
-        entry.present = true;
-        std::array<QVariant, 4> stored;
-        for (size_t i = 0; i < kMetadataLists.size(); ++i) {
-            simdjson::dom::element value;
-            if (section.at_key(kMetadataLists[i]).get(value) || value.is_null()) {
-                stored[i] = QVariant::fromValue(nullptr);
-                continue;
-            }
-            if (!value.is_array()) {
-                entry.error = QStringLiteral("%1.%2 is %3, not a list")
-                                  .arg(QLatin1StringView(sectionInfo.section),
-                                       QLatin1StringView(kMetadataLists[i]), kindOf(value));
-                break;
-            }
-            const QVariantList items = toVariant(value).toList();
-            QStringList texts;
-            texts.reserve(items.size());
-            for (const QVariant& item : items) texts.append(item.toString());
-            stored[i] = items;
-            entry.lists[i] = texts;
-        }
-        if (!entry.error.isEmpty()) continue;
-        entry.stored.emplace(adapters);
-        for (size_t i = 0; i < kMetadataLists.size(); ++i)
-            entry.stored->addPut(
-                kv::BoxKey(QStringLiteral("%1_%2").arg(QLatin1StringView(sectionInfo.section),
-                                                       QLatin1StringView(kMetadataLists[i]))),
-                stored[i]);
-    }
+    // The sections side by side: their id lists run to thousands of entries each.
+    std::vector<QFuture<void>> others;
+    for (size_t s = 1; s < kSections.size(); ++s)
+        others.push_back(QtConcurrent::run(&sectionReadPool(), [&, s] {
+            readSectionManifest(manifest, kSections[s], adapters, out.sections[s]);
+        }));
+    readSectionManifest(manifest, kSections[0], adapters, out.sections[0]);
+    for (QFuture<void>& other : others) other.waitForFinished();
     return out;
 }
 
