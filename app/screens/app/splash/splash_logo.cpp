@@ -7,6 +7,16 @@
 #include "toolkit/ui/theme/icons.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
+namespace {
+
+// The badge is drawn once at the largest size it reaches (a pulse of 1.2 under the elastic
+// overshoot of the group) and only ever scaled down from there.
+constexpr qreal kBadgeSide = 128;
+constexpr qreal kCaptionTop = 112;    // below the group's top
+constexpr qreal kCaptionHeight = 76;  // the name (44) and the tag line (28) 4 apart
+
+}  // namespace
+
 SplashLogo::SplashLogo(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("splashLogo"));
     setAccessibleName(QStringLiteral("Korvane"));
@@ -35,31 +45,63 @@ qreal SplashLogo::circleScale() const {
     return pulsing_ ? 0.8 + 0.4 * value_ : 1.0;
 }
 
+void SplashLogo::renderParts(qreal devicePixelRatio) {
+    const kv::Theme& theme = kv::currentTheme();
+    const QColor primary = theme.color(kv::ColorRole::primary);
+    const QFont name = theme.textStyle(kv::TextRole::headlineLarge).withWeight(800).font();
+    const QFont tagLine = theme.textStyle(kv::TextRole::bodyLarge).font();
+    const QString key = QString::number(primary.rgba()) + u'|' + name.key() + u'|' + tagLine.key() +
+                        u'|' + QString::number(width()) + u'|' + QString::number(devicePixelRatio);
+    if (key == partsKey_) return;
+    partsKey_ = key;
+
+    const auto blank = [devicePixelRatio](QSizeF size) {
+        QImage image((size * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(devicePixelRatio);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    badge_ = blank(QSizeF(kBadgeSide, kBadgeSide));
+    {
+        QPainter painter(&badge_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(0, 0, kBadgeSide, kBadgeSide);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(primary);
+        painter.drawEllipse(circle);
+        const qreal inset = kBadgeSide * 0.2;
+        kv::paintIcon(painter, circle.adjusted(inset, inset, -inset, -inset),
+                      QStringLiteral("play_arrow"), Qt::white);
+    }
+    caption_ = blank(QSizeF(width(), kCaptionHeight));
+    {
+        QPainter painter(&caption_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(name);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(0, 0, width(), 44), Qt::AlignCenter, QStringLiteral("Korvane"));
+        painter.setFont(tagLine);
+        painter.setPen(QColor(255, 255, 255, 200));
+        painter.drawText(QRectF(0, 48, width(), 28), Qt::AlignCenter,
+                         QStringLiteral("Stream • Download • Enjoy"));
+    }
+}
+
 void SplashLogo::paintEvent(QPaintEvent*) {
+    // The group scales and pulses on every frame of its animation: drawn as shapes and text,
+    // each new size would load the icon font afresh and rasterise every glyph again.
+    renderParts(devicePixelRatioF());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(groupOpacity());
     const QPointF centre(width() / 2.0, height() / 2.0);
     painter.translate(centre);
     painter.scale(groupScale(), groupScale());
     painter.translate(-centre);
 
-    const kv::Theme& theme = kv::currentTheme();
     const qreal top = (height() - 200) / 2.0;
     const qreal d = 100 * circleScale();
-    const QRectF circle(centre.x() - d / 2, top + 50 - d / 2, d, d);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme.color(kv::ColorRole::primary));
-    painter.drawEllipse(circle);
-    kv::paintIcon(painter, circle.adjusted(d * 0.2, d * 0.2, -d * 0.2, -d * 0.2),
-                  QStringLiteral("play_arrow"), Qt::white);
-
-    kv::TextStyle name = theme.textStyle(kv::TextRole::headlineLarge).withWeight(800);
-    painter.setFont(name.font());
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(0, top + 112, width(), 44), Qt::AlignCenter, QStringLiteral("Korvane"));
-    painter.setFont(theme.textStyle(kv::TextRole::bodyLarge).font());
-    painter.setPen(QColor(255, 255, 255, 200));
-    painter.drawText(QRectF(0, top + 160, width(), 28), Qt::AlignCenter,
-                     QStringLiteral("Stream • Download • Enjoy"));
+    painter.drawImage(QRectF(centre.x() - d / 2, top + 50 - d / 2, d, d), badge_);
+    painter.drawImage(QPointF(0, top + kCaptionTop), caption_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QString>
 #include <QWidget>
 
 // The splash screen's logo group: a 100 by 100 circle with a play icon, "Korvane" and the
@@ -26,6 +28,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The badge (circle and icon) and the two lines of text, drawn again only when the
+    // theme, the width or the pixel ratio changes.
+    void renderParts(qreal devicePixelRatio);
+
     qreal value_ = 0;
     bool pulsing_ = true;
+    QString partsKey_;
+    QImage badge_;
+    QImage caption_;
 };

@@ -4,6 +4,7 @@
 #include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -90,6 +91,8 @@ QCoro::Task<> refreshCatalogue(ScreenContext& holders) {
 SplashScreen::SplashScreen(QWidget* parent)
     : QWidget(parent), app_(ScreenContext::current()), _boxService(app_.boxes()) {
     setObjectName(QStringLiteral("splashScreen"));
+    // The gradient covers every pixel, so the page beneath need not be painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
@@ -224,12 +227,25 @@ void SplashScreen::resizeEvent(QResizeEvent* event) {
     badge_->move((width() - badge_->width()) / 2, 16);
 }
 
-void SplashScreen::paintEvent(QPaintEvent*) {
+void SplashScreen::paintEvent(QPaintEvent* event) {
+    // The logo and the ring repaint their parts of the background on every frame of their
+    // animations; a gradient filled afresh each time would hand its rows to a thread pool
+    // and wait for it, where a copy of the same pixels does not.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (background_.size() != pixels || background_.devicePixelRatio() != ratio) {
+        background_ = QImage(pixels, QImage::Format_RGB32);
+        background_.setDevicePixelRatio(ratio);
+        QPainter into(&background_);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, QColor::fromRgba(0xFF1B5E20));
+        gradient.setColorAt(1, QColor::fromRgba(0xFF0B1F0D));
+        into.fillRect(rect(), gradient);
+    }
     QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor::fromRgba(0xFF1B5E20));
-    gradient.setColorAt(1, QColor::fromRgba(0xFF0B1F0D));
-    painter.fillRect(rect(), gradient);
+    const QRect area = event->rect();
+    painter.drawImage(area, background_,
+                      QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
 }
 
 bool SplashScreen::hasCachedRecordFor(const QString& uid) const {
