@@ -10,7 +10,8 @@
 namespace {
 
 // The badge is drawn once at the largest size it reaches (a pulse of 1.2 under the elastic
-// overshoot of the group) and only ever scaled down from there.
+// overshoot of the group) and only ever scaled down from there. The animation passes through
+// a few dozen sizes in whole pixels, each kept once scaled.
 constexpr qreal kBadgeSide = 128;
 constexpr qreal kCaptionTop = 112;    // below the group's top
 constexpr qreal kCaptionHeight = 76;  // the name (44) and the tag line (28) 4 apart
@@ -54,6 +55,8 @@ void SplashLogo::renderParts(qreal devicePixelRatio) {
                         u'|' + QString::number(width()) + u'|' + QString::number(devicePixelRatio);
     if (key == partsKey_) return;
     partsKey_ = key;
+    scaledBadges_.clear();
+    scaledCaptions_.clear();
 
     const auto blank = [devicePixelRatio](QSizeF size) {
         QImage image((size * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -87,21 +90,44 @@ void SplashLogo::renderParts(qreal devicePixelRatio) {
     }
 }
 
-void SplashLogo::paintEvent(QPaintEvent*) {
-    // The group scales and pulses on every frame of its animation: drawn as shapes and text,
-    // each new size would load the icon font afresh and rasterise every glyph again.
-    renderParts(devicePixelRatioF());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(groupOpacity());
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    painter.translate(centre);
-    painter.scale(groupScale(), groupScale());
-    painter.translate(-centre);
+const QImage& SplashLogo::scaledPart(const QImage& part, QSize pixels,
+                                     QHash<quint64, QImage>& cache) {
+    const quint64 key = (quint64(quint32(pixels.width())) << 32) | quint32(pixels.height());
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        QImage scaled = part.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(part.devicePixelRatio());
+        found = cache.insert(key, std::move(scaled));
+    }
+    return *found;
+}
 
+void SplashLogo::paintEvent(QPaintEvent*) {
+    // The group scales and pulses on every frame of its animation. Drawn as shapes and text,
+    // each new size would load the icon font afresh and rasterise every glyph again; drawn
+    // through a scaling painter, each part would be filled row by row on the raster engine's
+    // thread pool, which the UI thread then waits for. So each part is scaled once per size
+    // in whole pixels and copied.
+    const qreal ratio = devicePixelRatioF();
+    renderParts(ratio);
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const qreal scale = groupScale();
+    // In device pixels, where the group's scaling about the centre puts `rect`.
+    const auto placed = [&](const QRectF& rect) {
+        const QRectF scaled(centre + (rect.topLeft() - centre) * scale, rect.size() * scale);
+        return QRect(QPoint(qRound(scaled.left() * ratio), qRound(scaled.top() * ratio)),
+                     QSize(std::max(1, qRound(scaled.width() * ratio)),
+                           std::max(1, qRound(scaled.height() * ratio))));
+    };
     const qreal top = (height() - 200) / 2.0;
     const qreal d = 100 * circleScale();
-    painter.drawImage(QRectF(centre.x() - d / 2, top + 50 - d / 2, d, d), badge_);
-    painter.drawImage(QPointF(0, top + kCaptionTop), caption_);
+    const QRect badge = placed(QRectF(centre.x() - d / 2, top + 50 - d / 2, d, d));
+    const QRect caption = placed(QRectF(0, top + kCaptionTop, width(), kCaptionHeight));
+
+    QPainter painter(this);
+    painter.setOpacity(groupOpacity());
+    painter.drawImage(QPointF(badge.topLeft()) / ratio,
+                      scaledPart(badge_, badge.size(), scaledBadges_));
+    painter.drawImage(QPointF(caption.topLeft()) / ratio,
+                      scaledPart(caption_, caption.size(), scaledCaptions_));
 }

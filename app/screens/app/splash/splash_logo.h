@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -31,10 +32,15 @@ private:
     // The badge (circle and icon) and the two lines of text, drawn again only when the
     // theme, the width or the pixel ratio changes.
     void renderParts(qreal devicePixelRatio);
+    // `part` at `pixels`, scaled once per size.
+    static const QImage& scaledPart(const QImage& part, QSize pixels,
+                                    QHash<quint64, QImage>& cache);
 
     qreal value_ = 0;
     bool pulsing_ = true;
     QString partsKey_;
     QImage badge_;
     QImage caption_;
+    QHash<quint64, QImage> scaledBadges_;
+    QHash<quint64, QImage> scaledCaptions_;
 };
