@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/core/ui_stall_probe.h"
@@ -229,23 +230,22 @@ void SplashScreen::resizeEvent(QResizeEvent* event) {
 
 void SplashScreen::paintEvent(QPaintEvent* event) {
     // The logo and the ring repaint their parts of the background on every frame of their
-    // animations; a gradient filled afresh each time would hand its rows to a thread pool
-    // and wait for it, where a copy of the same pixels does not.
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (background_.size() != pixels || background_.devicePixelRatio() != ratio) {
-        background_ = QImage(pixels, QImage::Format_RGB32);
-        background_.setDevicePixelRatio(ratio);
-        QPainter into(&background_);
-        QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0, QColor::fromRgba(0xFF1B5E20));
-        gradient.setColorAt(1, QColor::fromRgba(0xFF0B1F0D));
-        into.fillRect(rect(), gradient);
-    }
+    // animations. A gradient fill of them hands its rows to the raster engine's thread pool
+    // and waits for it; the gradient runs top to bottom, so each row is one colour and is
+    // filled by itself instead.
+    const QColor top = QColor::fromRgba(0xFF1B5E20);
+    const QColor bottom = QColor::fromRgba(0xFF0B1F0D);
+    const auto mix = [](int a, int b, qreal t) { return qRound(a + (b - a) * t); };
     QPainter painter(this);
     const QRect area = event->rect();
-    painter.drawImage(area, background_,
-                      QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    const qreal span = std::max(1, height());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const qreal t = std::clamp((y + 0.5) / span, 0.0, 1.0);
+        painter.fillRect(
+            QRect(area.left(), y, area.width(), 1),
+            QColor(mix(top.red(), bottom.red(), t), mix(top.green(), bottom.green(), t),
+                   mix(top.blue(), bottom.blue(), t)));
+    }
 }
 
 bool SplashScreen::hasCachedRecordFor(const QString& uid) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QImage>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <chrono>
@@ -87,7 +86,6 @@ private:
     std::optional<kv::ConnectionKinds> lastReport_;
     QMetaObject::Connection connectivityConnection_;
     QVariantAnimation controller_;
-    QImage background_;  // the gradient at the current size, drawn once per size
 
     SplashLogo* logo_;
     QWidget* badge_;
