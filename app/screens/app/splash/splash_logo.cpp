@@ -1,8 +1,10 @@
 #include "app/screens/app/splash/splash_logo.h"
 
 #include <QEasingCurve>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "toolkit/ui/theme/icons.h"
 #include "toolkit/ui/theme/theme_manager.h"
@@ -15,12 +17,16 @@ namespace {
 constexpr qreal kBadgeSide = 128;
 constexpr qreal kCaptionTop = 112;    // below the group's top
 constexpr qreal kCaptionHeight = 76;  // the name (44) and the tag line (28) 4 apart
+constexpr qsizetype kMaxScaledSizes = 96;
 
 }  // namespace
 
 SplashLogo::SplashLogo(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("splashLogo"));
     setAccessibleName(QStringLiteral("Korvane"));
+    // Another theme may bring other fonts: the parts are drawn again at the next paint.
+    connect(&kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, this,
+            [this] { partsKey_.reset(); });
 }
 
 void SplashLogo::setValue(qreal value) {
@@ -49,11 +55,8 @@ qreal SplashLogo::circleScale() const {
 void SplashLogo::renderParts(qreal devicePixelRatio) {
     const kv::Theme& theme = kv::currentTheme();
     const QColor primary = theme.color(kv::ColorRole::primary);
-    const QFont name = theme.textStyle(kv::TextRole::headlineLarge).withWeight(800).font();
-    const QFont tagLine = theme.textStyle(kv::TextRole::bodyLarge).font();
-    const QString key = QString::number(primary.rgba()) + u'|' + name.key() + u'|' + tagLine.key() +
-                        u'|' + QString::number(width()) + u'|' + QString::number(devicePixelRatio);
-    if (key == partsKey_) return;
+    const PartsKey key{primary.rgba(), devicePixelRatio};
+    if (partsKey_ && *partsKey_ == key) return;
     partsKey_ = key;
     scaledBadges_.clear();
     scaledCaptions_.clear();
@@ -76,17 +79,24 @@ void SplashLogo::renderParts(qreal devicePixelRatio) {
         kv::paintIcon(painter, circle.adjusted(inset, inset, -inset, -inset),
                       QStringLiteral("play_arrow"), Qt::white);
     }
-    caption_ = blank(QSizeF(width(), kCaptionHeight));
+    // As wide as the longer line, centred on the group as the lines themselves are.
+    const QFont name = theme.textStyle(kv::TextRole::headlineLarge).withWeight(800).font();
+    const QFont tagLine = theme.textStyle(kv::TextRole::bodyLarge).font();
+    const QString nameText = QStringLiteral("Korvane");
+    const QString tagLineText = QStringLiteral("Stream • Download • Enjoy");
+    const qreal width = std::ceil(std::max(QFontMetricsF(name).horizontalAdvance(nameText),
+                                           QFontMetricsF(tagLine).horizontalAdvance(tagLineText))) +
+                        2;
+    caption_ = blank(QSizeF(width, kCaptionHeight));
     {
         QPainter painter(&caption_);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(name);
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(0, 0, width(), 44), Qt::AlignCenter, QStringLiteral("Korvane"));
+        painter.drawText(QRectF(0, 0, width, 44), Qt::AlignCenter, nameText);
         painter.setFont(tagLine);
         painter.setPen(QColor(255, 255, 255, 200));
-        painter.drawText(QRectF(0, 48, width(), 28), Qt::AlignCenter,
-                         QStringLiteral("Stream • Download • Enjoy"));
+        painter.drawText(QRectF(0, 48, width, 28), Qt::AlignCenter, tagLineText);
     }
 }
 
@@ -95,6 +105,9 @@ const QImage& SplashLogo::scaledPart(const QImage& part, QSize pixels,
     const quint64 key = (quint64(quint32(pixels.width())) << 32) | quint32(pixels.height());
     auto found = cache.find(key);
     if (found == cache.end()) {
+        // A cycle of the animation passes through some 70 sizes of each part; more can only
+        // come from a resize, after which the old ones are of no use.
+        if (cache.size() >= kMaxScaledSizes) cache.clear();
         QImage scaled = part.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaled.setDevicePixelRatio(part.devicePixelRatio());
         found = cache.insert(key, std::move(scaled));
@@ -122,7 +135,9 @@ void SplashLogo::paintEvent(QPaintEvent*) {
     const qreal top = (height() - 200) / 2.0;
     const qreal d = 100 * circleScale();
     const QRect badge = placed(QRectF(centre.x() - d / 2, top + 50 - d / 2, d, d));
-    const QRect caption = placed(QRectF(0, top + kCaptionTop, width(), kCaptionHeight));
+    const qreal captionWidth = caption_.width() / ratio;
+    const QRect caption = placed(
+        QRectF((width() - captionWidth) / 2, top + kCaptionTop, captionWidth, kCaptionHeight));
 
     QPainter painter(this);
     painter.setOpacity(groupOpacity());
