@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QImage>
-#include <QString>
 #include <QWidget>
 #include <optional>
 
