@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace kv::net {
@@ -32,6 +33,21 @@ QString HttpResponse::failureText() const {
     const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(networkError);
     return key ? QString::fromLatin1(key) : QStringLiteral("network error %1").arg(networkError);
 }
+
+namespace {
+
+// What the reply holds, read straight onto the end of `body`: one copy on the UI thread, where
+// readAll() would first copy it into an array of its own and append() copy it again.
+void appendAvailable(QNetworkReply& reply, QByteArray& body) {
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0) return;
+    const qsizetype at = body.size();
+    body.resize(at + static_cast<qsizetype>(available));
+    const qint64 read = reply.read(body.data() + at, available);
+    body.resize(at + static_cast<qsizetype>(std::max<qint64>(read, 0)));
+}
+
+}  // namespace
 
 QString loggableUrl(const QUrl& url) {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
@@ -105,7 +121,7 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest reque
             const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (length > 0) body.reserve(static_cast<qsizetype>(std::min(length, kMaxReserve)));
         }
-        body.append(raw->readAll());
+        appendAvailable(*raw, body);
     });
     if (!raw->isFinished()) co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
     QObject::disconnect(raw, &QNetworkReply::readyRead, raw, nullptr);
@@ -122,7 +138,7 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest reque
         if (sinking()) {
             request.sink->write(raw->readAll());
         } else {
-            body.append(raw->readAll());
+            appendAvailable(*raw, body);
         }
     } else {
         body.clear();

@@ -1,5 +1,6 @@
 #include "toolkit/engine/engine_view.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QLayout>
 #include <QTimer>
@@ -47,8 +48,25 @@ void EngineView::produceFrame() {
     // Hidden: lay out at the window's size and render once off screen.
     if (QLayout* top = window()->layout()) top->activate();
     layout()->activate();
-    (void)root_->grab();
+    if (!renderIntoBackingStore()) (void)root_->grab();
     frameProduced();
+}
+
+bool EngineView::renderIntoBackingStore() {
+    // Into the window's own backing store rather than a throwaway image: a fresh surface
+    // costs a page fault per 4 KiB the first time it is drawn on, and the backing store
+    // would otherwise take all of them again in the first paint after the window is shown.
+    QWidget* top = window();
+    (void)top->winId();  // the native window, still hidden, and its backing store
+    QBackingStore* store = top->backingStore();
+    if (!store) return false;
+    const QRect whole(QPoint(0, 0), top->size());
+    if (store->size() != whole.size()) store->resize(whole.size());
+    store->beginPaint(whole);
+    QPaintDevice* device = store->paintDevice();
+    if (device) root_->render(device, root_->mapTo(top, QPoint(0, 0)));
+    store->endPaint();
+    return device != nullptr;
 }
 
 bool EngineView::eventFilter(QObject* watched, QEvent* event) {

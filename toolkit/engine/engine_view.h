@@ -32,6 +32,9 @@ protected:
 
 private:
     void produceFrame();
+    // The hidden window's frame, painted where its first paint once shown will go; false
+    // when the window has no raster backing store to paint into.
+    [[nodiscard]] bool renderIntoBackingStore();
     void frameProduced();
 
     QPointer<QWidget> root_;

@@ -37,6 +37,12 @@ namespace {
 constexpr auto kPrompt = 10s;
 const QByteArray kHello = "hello";
 const QByteArray kNotFound = R"({"error":{"code":404,"message":"NOT_FOUND"}})";
+// Larger than one read of the socket, and no run of it repeats a neighbour's.
+const QByteArray kLarge = [] {
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 300'000; ++i) bytes += QByteArray::number(i) + ',';
+    return bytes;
+}();
 
 struct SeenRequest {
     QByteArray method;
@@ -117,6 +123,21 @@ private:
             drip->start(100ms);
             return;
         }
+        // The large body in four parts a moment apart, with its length or until the close.
+        if (request.path == "/parts" || request.path == "/unsized") {
+            const bool sized = request.path == "/parts";
+            socket->write(sized ? "HTTP/1.1 200 OK\r\nContent-Length: " +
+                                      QByteArray::number(kLarge.size()) + "\r\n\r\n"
+                                : QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"));
+            const qsizetype part = kLarge.size() / 4 + 1;
+            for (int i = 0; i < 4; ++i) {
+                QTimer::singleShot(i * 20ms, socket, [socket, part, i, sized] {
+                    socket->write(kLarge.mid(i * part, part));
+                    if (i == 3 && !sized) socket->disconnectFromHost();
+                });
+            }
+            return;
+        }
         if (redirects.contains(request.path))
             return respond(socket, 302, "moved", "Location: " + redirects.value(request.path));
         if (request.path == "/ok") return respond(socket, 200, kHello);
@@ -173,6 +194,11 @@ struct ExchangeCase {
 TEST_F(HttpExchangeTest, AnswersStallsAndRedirects) {
     const ExchangeCase cases[] = {
         {.name = "ok", .path = "/ok", .status = 200, .body = kHello},
+        {.name = "large body in parts", .path = "/parts", .status = 200, .body = kLarge},
+        {.name = "large body of no stated length",
+         .path = "/unsized",
+         .status = 200,
+         .body = kLarge},
         {.name = "error body kept with its status",
          .path = "/missing",
          .status = 404,

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "toolkit/ui/lists/paint_cache.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 namespace kv {
@@ -52,8 +53,18 @@ void ProgressRing::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal w = style_.strokeWidth;
     const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-    painter.setPen(QPen(style_.track.resolve(theme), w));
-    painter.drawEllipse(r);
+    // The track never changes: copied from an image of it, it costs the raster engine no
+    // stroke on every frame of the spin (the fill of one hands its rows to a thread pool and
+    // waits for it).
+    const QColor track = style_.track.resolve(theme);
+    PaintCache::shared().draw(
+        painter, QRectF(rect()),
+        PaintCache::keyOf(
+            {u"progressRingTrack", QString::number(track.rgba()), PaintCache::numberKey(w)}),
+        [&](QPainter& into, const QRectF& area) {
+            into.setPen(QPen(track, w));
+            into.drawEllipse(area.adjusted(w / 2, w / 2, -w / 2, -w / 2));
+        });
     painter.setPen(QPen(style_.color.resolve(theme), w, Qt::SolidLine, Qt::RoundCap));
     if (value_) {
         painter.drawArc(r, 90 * 16, -int(std::clamp(*value_, 0.0, 1.0) * 360 * 16));

@@ -1,15 +1,32 @@
 #include "app/screens/app/splash/splash_logo.h"
 
 #include <QEasingCurve>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "toolkit/ui/theme/icons.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
+namespace {
+
+// The badge is drawn once at the largest size it reaches (a pulse of 1.2 under the elastic
+// overshoot of the group) and only ever scaled down from there. The animation passes through
+// a few dozen sizes in whole pixels, each kept once scaled.
+constexpr qreal kBadgeSide = 128;
+constexpr qreal kCaptionTop = 112;    // below the group's top
+constexpr qreal kCaptionHeight = 76;  // the name (44) and the tag line (28) 4 apart
+constexpr qsizetype kMaxScaledSizes = 96;
+
+}  // namespace
+
 SplashLogo::SplashLogo(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("splashLogo"));
     setAccessibleName(QStringLiteral("Korvane"));
+    // Another theme may bring other fonts: the parts are drawn again at the next paint.
+    connect(&kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, this,
+            [this] { partsKey_.reset(); });
 }
 
 void SplashLogo::setValue(qreal value) {
@@ -35,31 +52,97 @@ qreal SplashLogo::circleScale() const {
     return pulsing_ ? 0.8 + 0.4 * value_ : 1.0;
 }
 
-void SplashLogo::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(groupOpacity());
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    painter.translate(centre);
-    painter.scale(groupScale(), groupScale());
-    painter.translate(-centre);
-
+void SplashLogo::renderParts(qreal devicePixelRatio) {
     const kv::Theme& theme = kv::currentTheme();
+    const QColor primary = theme.color(kv::ColorRole::primary);
+    const PartsKey key{primary.rgba(), devicePixelRatio};
+    if (partsKey_ && *partsKey_ == key) return;
+    partsKey_ = key;
+    scaledBadges_.clear();
+    scaledCaptions_.clear();
+
+    const auto blank = [devicePixelRatio](QSizeF size) {
+        QImage image((size * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(devicePixelRatio);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    badge_ = blank(QSizeF(kBadgeSide, kBadgeSide));
+    {
+        QPainter painter(&badge_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(0, 0, kBadgeSide, kBadgeSide);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(primary);
+        painter.drawEllipse(circle);
+        const qreal inset = kBadgeSide * 0.2;
+        kv::paintIcon(painter, circle.adjusted(inset, inset, -inset, -inset),
+                      QStringLiteral("play_arrow"), Qt::white);
+    }
+    // As wide as the longer line, centred on the group as the lines themselves are.
+    const QFont name = theme.textStyle(kv::TextRole::headlineLarge).withWeight(800).font();
+    const QFont tagLine = theme.textStyle(kv::TextRole::bodyLarge).font();
+    const QString nameText = QStringLiteral("Korvane");
+    const QString tagLineText = QStringLiteral("Stream • Download • Enjoy");
+    const qreal width = std::ceil(std::max(QFontMetricsF(name).horizontalAdvance(nameText),
+                                           QFontMetricsF(tagLine).horizontalAdvance(tagLineText))) +
+                        2;
+    caption_ = blank(QSizeF(width, kCaptionHeight));
+    {
+        QPainter painter(&caption_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(name);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(0, 0, width, 44), Qt::AlignCenter, nameText);
+        painter.setFont(tagLine);
+        painter.setPen(QColor(255, 255, 255, 200));
+        painter.drawText(QRectF(0, 48, width, 28), Qt::AlignCenter, tagLineText);
+    }
+}
+
+const QImage& SplashLogo::scaledPart(const QImage& part, QSize pixels,
+                                     QHash<quint64, QImage>& cache) {
+    const quint64 key = (quint64(quint32(pixels.width())) << 32) | quint32(pixels.height());
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        // A cycle of the animation passes through some 70 sizes of each part; more can only
+        // come from a resize, after which the old ones are of no use.
+        if (cache.size() >= kMaxScaledSizes) cache.clear();
+        QImage scaled = part.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(part.devicePixelRatio());
+        found = cache.insert(key, std::move(scaled));
+    }
+    return *found;
+}
+
+void SplashLogo::paintEvent(QPaintEvent*) {
+    // The group scales and pulses on every frame of its animation. Drawn as shapes and text,
+    // each new size would load the icon font afresh and rasterise every glyph again; drawn
+    // through a scaling painter, each part would be filled row by row on the raster engine's
+    // thread pool, which the UI thread then waits for. So each part is scaled once per size
+    // in whole pixels and copied.
+    const qreal ratio = devicePixelRatioF();
+    renderParts(ratio);
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const qreal scale = groupScale();
+    // In device pixels, where the group's scaling about the centre puts `rect`.
+    const auto placed = [&](const QRectF& rect) {
+        const QRectF scaled(centre + (rect.topLeft() - centre) * scale, rect.size() * scale);
+        return QRect(QPoint(qRound(scaled.left() * ratio), qRound(scaled.top() * ratio)),
+                     QSize(std::max(1, qRound(scaled.width() * ratio)),
+                           std::max(1, qRound(scaled.height() * ratio))));
+    };
     const qreal top = (height() - 200) / 2.0;
     const qreal d = 100 * circleScale();
-    const QRectF circle(centre.x() - d / 2, top + 50 - d / 2, d, d);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme.color(kv::ColorRole::primary));
-    painter.drawEllipse(circle);
-    kv::paintIcon(painter, circle.adjusted(d * 0.2, d * 0.2, -d * 0.2, -d * 0.2),
-                  QStringLiteral("play_arrow"), Qt::white);
+    const QRect badge = placed(QRectF(centre.x() - d / 2, top + 50 - d / 2, d, d));
+    const qreal captionWidth = caption_.width() / ratio;
+    const QRect caption = placed(
+        QRectF((width() - captionWidth) / 2, top + kCaptionTop, captionWidth, kCaptionHeight));
 
-    kv::TextStyle name = theme.textStyle(kv::TextRole::headlineLarge).withWeight(800);
-    painter.setFont(name.font());
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(0, top + 112, width(), 44), Qt::AlignCenter, QStringLiteral("Korvane"));
-    painter.setFont(theme.textStyle(kv::TextRole::bodyLarge).font());
-    painter.setPen(QColor(255, 255, 255, 200));
-    painter.drawText(QRectF(0, top + 160, width(), 28), Qt::AlignCenter,
-                     QStringLiteral("Stream • Download • Enjoy"));
+    QPainter painter(this);
+    painter.setOpacity(groupOpacity());
+    painter.drawImage(QPointF(badge.topLeft()) / ratio,
+                      scaledPart(badge_, badge.size(), scaledBadges_));
+    painter.drawImage(QPointF(caption.topLeft()) / ratio,
+                      scaledPart(caption_, caption.size(), scaledCaptions_));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QImage>
 #include <QWidget>
+#include <optional>
 
 // The splash screen's logo group: a 100 by 100 circle with a play icon, "Korvane" and the
 // tag line. It follows the screen's animation value (0..1): the group grows from 0.8 to 1.0
@@ -26,6 +29,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The badge (circle and icon) and the two lines of text, drawn again only when the
+    // theme's primary colour or the pixel ratio changes, or another theme is applied.
+    void renderParts(qreal devicePixelRatio);
+    // `part` at `pixels`, scaled once per size.
+    static const QImage& scaledPart(const QImage& part, QSize pixels,
+                                    QHash<quint64, QImage>& cache);
+
     qreal value_ = 0;
     bool pulsing_ = true;
+    struct PartsKey {
+        QRgb primary = 0;
+        qreal ratio = 0;
+        bool operator==(const PartsKey&) const = default;
+    };
+    std::optional<PartsKey> partsKey_;  // what the parts were drawn for
+    QImage badge_;
+    QImage caption_;
+    QHash<quint64, QImage> scaledBadges_;
+    QHash<quint64, QImage> scaledCaptions_;
 };

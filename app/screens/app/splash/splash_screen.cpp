@@ -4,11 +4,13 @@
 #include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/core/ui_stall_probe.h"
@@ -90,6 +92,8 @@ QCoro::Task<> refreshCatalogue(ScreenContext& holders) {
 SplashScreen::SplashScreen(QWidget* parent)
     : QWidget(parent), app_(ScreenContext::current()), _boxService(app_.boxes()) {
     setObjectName(QStringLiteral("splashScreen"));
+    // The gradient covers every pixel, so the page beneath need not be painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
@@ -224,12 +228,24 @@ void SplashScreen::resizeEvent(QResizeEvent* event) {
     badge_->move((width() - badge_->width()) / 2, 16);
 }
 
-void SplashScreen::paintEvent(QPaintEvent*) {
+void SplashScreen::paintEvent(QPaintEvent* event) {
+    // The logo and the ring repaint their parts of the background on every frame of their
+    // animations. A gradient fill of them hands its rows to the raster engine's thread pool
+    // and waits for it; the gradient runs top to bottom, so each row is one colour and is
+    // filled by itself instead.
+    const QColor top = QColor::fromRgba(0xFF1B5E20);
+    const QColor bottom = QColor::fromRgba(0xFF0B1F0D);
+    const auto mix = [](int a, int b, qreal t) { return qRound(a + (b - a) * t); };
     QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor::fromRgba(0xFF1B5E20));
-    gradient.setColorAt(1, QColor::fromRgba(0xFF0B1F0D));
-    painter.fillRect(rect(), gradient);
+    const QRect area = event->rect();
+    const qreal span = std::max(1, height());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const qreal t = std::clamp((y + 0.5) / span, 0.0, 1.0);
+        painter.fillRect(
+            QRect(area.left(), y, area.width(), 1),
+            QColor(mix(top.red(), bottom.red(), t), mix(top.green(), bottom.green(), t),
+                   mix(top.blue(), bottom.blue(), t)));
+    }
 }
 
 bool SplashScreen::hasCachedRecordFor(const QString& uid) const {
