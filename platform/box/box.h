@@ -101,7 +101,7 @@ private:
     std::optional<U> decode(const BoxKey& key, QByteArrayView body,
                             const AdapterTable& adapters) const {
         BoxReader reader(body, adapters);
-        reader.skipKey();
+        reader.skipKey(key);
         if constexpr (!std::same_as<U, QVariant>) {
             if (std::optional<U> direct = reader.template readAdapterValue<U>()) return direct;
         }

@@ -21,6 +21,16 @@ bool isAscii(QByteArrayView bytes) {
     return true;
 }
 
+// Whether ASCII `bytes` spell `text`.
+bool spells(QByteArrayView bytes, const QString& text) {
+    if (bytes.size() != text.size()) return false;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (units[i] != static_cast<unsigned char>(bytes[i])) return false;
+    }
+    return true;
+}
+
 // The UTF-16 of the texts a checking reader hands out, in blocks reused from one checked
 // value to the next on each thread.
 class TextScratch {
@@ -137,6 +147,7 @@ QString BoxReader::readText(qsizetype size, Mode mode) {
     // Strict: malformed or truncated sequences fail, and a leading BOM is kept as text.
     if (mode == Mode::decode || bytes.isEmpty()) {
         if (isAscii(bytes)) {
+            if (!keyText_.isEmpty() && spells(bytes, keyText_)) return keyText_;
             QString shared = box::SharedTexts::lookup(bytes);
             return shared.isNull() ? QString::fromLatin1(bytes) : shared;
         }
@@ -192,6 +203,11 @@ void BoxReader::skipKey() {
     } else {
         throw BoxError(QStringLiteral("Unsupported key type. Frame might be corrupted."));
     }
+}
+
+void BoxReader::skipKey(const BoxKey& key) {
+    skipKey();
+    if (mode_ == Mode::decode && key.isText()) keyText_ = key.text();
 }
 
 QVariant BoxReader::readValue() {

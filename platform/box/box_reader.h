@@ -48,6 +48,10 @@ public:
     [[nodiscard]] BoxKey readKey();
     // Reads past a key, throwing what readKey would.
     void skipKey();
+    // Reads past the key of a frame whose key is known to be `key`. A decoding reader then
+    // hands out, for a text of the value equal to a text key, the key's own QString: a
+    // record's id is mostly its key, which the box's index holds already.
+    void skipKey(const BoxKey& key);
     // One typed value: the type byte, then its payload. Throws when it sits deeper than
     // box::kMaxValueDepth inside the values this reader is reading.
     [[nodiscard]] QVariant readValue();
@@ -93,6 +97,7 @@ private:
     int depth_ = 0;  // readValue calls under way
     const AdapterTable& adapters_;
     Mode mode_;
+    QString keyText_;  // see skipKey(const BoxKey&)
 };
 
 // The fields of one record by number. A field written twice keeps its last value; a
