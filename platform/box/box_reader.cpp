@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/box/box_format.h"
@@ -83,6 +84,40 @@ QString SharedTexts::lookup(QByteArrayView ascii) {
     QString& text = sharedTexts->texts_[ascii];
     if (text.isNull()) text = QString::fromLatin1(ascii);
     return text;
+}
+
+QStringList SharedTexts::lookup(QStringList list) {
+    if (!sharedTexts) return list;
+    const auto found = sharedTexts->lists_.constFind(list);
+    if (found != sharedTexts->lists_.constEnd()) return *found;
+    sharedTexts->lists_.insert(list);
+    return list;
+}
+
+void packTexts(std::initializer_list<QString*> texts) {
+    qsizetype units = 0;
+    int packed = 0;
+    for (const QString* text : texts) {
+        if (text->isEmpty() || !text->isDetached()) continue;
+        units += text->size() + 1;  // each keeps its terminating null
+        ++packed;
+    }
+    if (packed < 2) return;
+    auto [header, block] = QTypedArrayData<char16_t>::allocate(units);
+    if (!header) throw std::bad_alloc();
+    char16_t* at = block;
+    bool first = true;
+    for (QString* text : texts) {
+        if (text->isEmpty() || !text->isDetached()) continue;
+        const qsizetype size = text->size();
+        std::copy_n(reinterpret_cast<const char16_t*>(text->constData()), size, at);
+        at[size] = u'\0';
+        // Each text holds one reference to the block; the allocation gave the first.
+        if (!first) header->ref();
+        first = false;
+        *text = QString(QString::DataPointer(header, at, size));
+        at += size + 1;
+    }
 }
 
 }  // namespace box
@@ -275,7 +310,13 @@ QVariant BoxReader::readTypedValue() {
             const qsizetype count = readCount(4);
             QStringList list;
             list.reserve(count);
-            for (qsizetype i = 0; i < count; ++i) list.append(readUtf8(readUint32()));
+            bool shortTexts = true;
+            for (qsizetype i = 0; i < count; ++i) {
+                list.append(readUtf8(readUint32()));
+                shortTexts = shortTexts && list.back().size() <= box::SharedTexts::kMaxShared;
+            }
+            if (mode_ == Mode::decode && shortTexts)
+                return box::SharedTexts::lookup(std::move(list));
             return list;
         }
         case ValueType::List: {

@@ -2,7 +2,10 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <initializer_list>
 
 namespace kv::box {
 
@@ -23,10 +26,19 @@ public:
     // The shared text of `ascii` when one is installed on this thread and it is short;
     // a null QString otherwise.
     [[nodiscard]] static QString lookup(QByteArrayView ascii);
+    // The shared list equal to `list` when one is installed on this thread; `list` itself
+    // otherwise. For lists of shared texts (genres, names), which repeat as often.
+    [[nodiscard]] static QStringList lookup(QStringList list);
 
 private:
     QHash<QByteArrayView, QString> texts_;
+    QSet<QStringList> lists_;
     SharedTexts* previous_;
 };
+
+// Moves the given texts into one block of memory, each still a QString of its own (a change
+// to one detaches it, as ever): a record read from a box then costs one allocation for its
+// texts, not one each. Texts that are empty, or shared with anything else, stay as they are.
+void packTexts(std::initializer_list<QString*> texts);
 
 }  // namespace kv::box
