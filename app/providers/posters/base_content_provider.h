@@ -37,6 +37,9 @@ public:
         : ContentProviderBase(std::move(boxName), parent), boxes_(store) {}
 
     [[nodiscard]] const QList<T>& items() const { return items_; }
+    // Every record of the box as the last read gave them (in the default order), whatever
+    // the search and filters.
+    [[nodiscard]] const QList<T>& readRecords() const { return snapshot_; }
 
     void setWorkerRunner(WorkerRunner runner) { runner_ = std::move(runner); }
 
@@ -131,6 +134,11 @@ public:
     }
 
 protected:
+    // Work a fresh read's records go through on the pool thread before they are kept.
+    using RecordsHook = std::function<void(QList<T>&)>;
+    // Asked on the UI thread as each read starts; none by default.
+    virtual RecordsHook beforeKeeping() const { return {}; }
+
     virtual QString imageOf(const T& item) const = 0;
     // The kind this holder serves: a card says where it was listed, whatever its record's
     // own category field holds.
@@ -182,7 +190,8 @@ private:
         std::shared_ptr<const FilterTextIndex> index;
     };
 
-    static Snapshot prepare(QList<T> all) {
+    static Snapshot prepare(QList<T> all, const RecordsHook& hook) {
+        if (hook) hook(all);
         DefaultOrdered<T> ordered = defaultOrdered(all);
         all = QList<T>();  // its records live on in the ordered list
         std::shared_ptr<const FilterTextIndex> index = buildFilterTextIndex(ordered.items);
@@ -197,13 +206,14 @@ private:
         std::exception_ptr error;  // the open's or the read's, thrown again on the UI thread
     };
 
-    static FirstRead readFirst(const std::function<std::optional<kv::FreshBox<T>>()>& open) {
+    static FirstRead readFirst(const std::function<std::optional<kv::FreshBox<T>>()>& open,
+                               const RecordsHook& hook) {
         FirstRead out;
         try {
             std::optional<kv::FreshBox<T>> fresh = open();
             if (fresh) {
                 out.stats = fresh->stats;
-                out.snapshot = prepare(std::move(fresh->values));
+                out.snapshot = prepare(std::move(fresh->values), hook);
             }
         } catch (...) {
             out.error = std::current_exception();
@@ -234,7 +244,7 @@ private:
                 boxChanged_ = false;  // a change announced from here on is read below
                 QFuture<FirstRead> reading =
                     QtConcurrent::run(BoxService::openingPool(), &BaseContentProvider::readFirst,
-                                      boxes_.freshOpen<T>(box));
+                                      boxes_.freshOpen<T>(box), beforeKeeping());
                 FirstRead first = co_await reading;
                 reading = QFuture<FirstRead>();  // its result shares the records
                 if (!self) co_return false;
@@ -250,8 +260,8 @@ private:
                 QList<T> all = co_await boxes_.getAll<T>(box);
                 if (!self) co_return false;
                 boxChanged_ = false;  // a change announced from here on is read next pass
-                QFuture<Snapshot> preparing =
-                    QtConcurrent::run(&BaseContentProvider::prepare, std::move(all));
+                QFuture<Snapshot> preparing = QtConcurrent::run(&BaseContentProvider::prepare,
+                                                                std::move(all), beforeKeeping());
                 Snapshot prepared = co_await preparing;
                 preparing = QFuture<Snapshot>();  // its result shares the records
                 if (!self) co_return false;
