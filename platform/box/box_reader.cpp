@@ -94,6 +94,25 @@ QStringList SharedTexts::lookup(QStringList list) {
     return list;
 }
 
+void KnownTexts::add(const QString& text) {
+    if (text.size() > SharedTexts::kMaxShared) texts_.insert(text);
+}
+
+void KnownTexts::collect() const {
+    if (collected_.load(std::memory_order_acquire)) return;
+    const std::lock_guard lock(collecting_);
+    if (collected_.load(std::memory_order_relaxed)) return;
+    if (collect_) collect_(const_cast<KnownTexts&>(*this));
+    collect_ = nullptr;  // and what it holds
+    collected_.store(true, std::memory_order_release);
+}
+
+QString KnownTexts::find(const QString& text) const {
+    collect();
+    const auto found = texts_.constFind(text);
+    return found == texts_.constEnd() ? QString() : *found;
+}
+
 void packTexts(std::initializer_list<QString*> texts) {
     qsizetype units = 0;
     int packed = 0;
@@ -184,7 +203,9 @@ QString BoxReader::readText(qsizetype size, Mode mode) {
         if (isAscii(bytes)) {
             if (!keyText_.isEmpty() && spells(bytes, keyText_)) return keyText_;
             QString shared = box::SharedTexts::lookup(bytes);
-            return shared.isNull() ? QString::fromLatin1(bytes) : shared;
+            if (!shared.isNull()) return shared;
+            if (known_ && bytes.size() > box::SharedTexts::kMaxShared) return knownOrNew(bytes);
+            return QString::fromLatin1(bytes);
         }
         QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
         QString text = decoder.decode(bytes);
@@ -238,6 +259,15 @@ void BoxReader::skipKey() {
     } else {
         throw BoxError(QStringLiteral("Unsupported key type. Frame might be corrupted."));
     }
+}
+
+QString BoxReader::knownOrNew(QByteArrayView ascii) const {
+    // Looked up through a view of the text widened on the stack: only a new text allocates.
+    QVarLengthArray<char16_t, 256> wide(ascii.size());
+    for (qsizetype i = 0; i < ascii.size(); ++i) wide[i] = static_cast<unsigned char>(ascii[i]);
+    QString known = known_->find(
+        QString::fromRawData(reinterpret_cast<const QChar*>(wide.data()), wide.size()));
+    return known.isNull() ? QString::fromLatin1(ascii) : known;
 }
 
 void BoxReader::skipKey(const BoxKey& key) {

@@ -12,6 +12,9 @@
 
 namespace kv {
 
+namespace box {
+class KnownTexts;
+}
 class RecordFields;
 
 // Reads box encodings from a byte range. Every read past the end throws BoxError "Not
@@ -52,6 +55,9 @@ public:
     // hands out, for a text of the value equal to a text key, the key's own QString: a
     // record's id is mostly its key, which the box's index holds already.
     void skipKey(const BoxKey& key);
+    // A decoding reader hands out the text of `known` (which must outlive the reader) for
+    // an equal ASCII text it reads.
+    void setKnownTexts(const box::KnownTexts* known) { known_ = known; }
     // One typed value: the type byte, then its payload. Throws when it sits deeper than
     // box::kMaxValueDepth inside the values this reader is reading.
     [[nodiscard]] QVariant readValue();
@@ -91,6 +97,7 @@ private:
     [[nodiscard]] qsizetype readCount(qsizetype minElementSize);
     [[nodiscard]] QVariant readTypedValue();
     [[nodiscard]] QString readText(qsizetype size, Mode mode);
+    [[nodiscard]] QString knownOrNew(QByteArrayView ascii) const;
 
     QByteArrayView data_;
     qsizetype position_ = 0;
@@ -98,6 +105,7 @@ private:
     const AdapterTable& adapters_;
     Mode mode_;
     QString keyText_;  // see skipKey(const BoxKey&)
+    const box::KnownTexts* known_ = nullptr;
 };
 
 // The fields of one record by number. A field written twice keeps its last value; a

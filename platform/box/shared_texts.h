@@ -5,7 +5,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
 #include <initializer_list>
+#include <mutex>
 
 namespace kv::box {
 
@@ -34,6 +37,33 @@ private:
     QHash<QByteArrayView, QString> texts_;
     QSet<QStringList> lists_;
     SharedTexts* previous_;
+};
+
+// Texts that a read hands out for the equal texts it decodes, instead of new ones: those of
+// records kept elsewhere that the box's records repeat (the movies a collection lists). The
+// texts are collected when first needed, on whichever thread; from then on they are only
+// read, from any number of threads.
+class KnownTexts {
+public:
+    using Collect = std::function<void(KnownTexts&)>;
+    // `collect` adds the texts.
+    explicit KnownTexts(Collect collect) : collect_(std::move(collect)) {}
+    KnownTexts(const KnownTexts&) = delete;
+    KnownTexts& operator=(const KnownTexts&) = delete;
+
+    // For `collect`. Texts up to SharedTexts::kMaxShared are shared within a read anyway and
+    // are not kept.
+    void add(const QString& text);
+    // Collects the texts now, unless that has been done; a read does it otherwise.
+    void collect() const;
+    // The known text equal to `text`; a null QString when there is none.
+    [[nodiscard]] QString find(const QString& text) const;
+
+private:
+    mutable std::mutex collecting_;
+    mutable std::atomic<bool> collected_ = false;
+    mutable Collect collect_;
+    mutable QSet<QString> texts_;
 };
 
 // Moves the given texts into one block of memory, each still a QString of its own (a change

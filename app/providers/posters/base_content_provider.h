@@ -134,10 +134,10 @@ public:
     }
 
 protected:
-    // Work a fresh read's records go through on the pool thread before they are kept.
-    using RecordsHook = std::function<void(QList<T>&)>;
-    // Asked on the UI thread as each read starts; none by default.
-    virtual RecordsHook beforeKeeping() const { return {}; }
+    // Texts of other records that this holder's records repeat, for its reads to hand out
+    // instead of new equal ones (collected off the UI thread). Asked on the UI thread as
+    // each read starts; none by default.
+    virtual std::shared_ptr<const kv::box::KnownTexts> knownTexts() const { return {}; }
 
     virtual QString imageOf(const T& item) const = 0;
     // The kind this holder serves: a card says where it was listed, whatever its record's
@@ -190,8 +190,7 @@ private:
         std::shared_ptr<const FilterTextIndex> index;
     };
 
-    static Snapshot prepare(QList<T> all, const RecordsHook& hook) {
-        if (hook) hook(all);
+    static Snapshot prepare(QList<T> all) {
         DefaultOrdered<T> ordered = defaultOrdered(all);
         all = QList<T>();  // its records live on in the ordered list
         std::shared_ptr<const FilterTextIndex> index = buildFilterTextIndex(ordered.items);
@@ -206,14 +205,13 @@ private:
         std::exception_ptr error;  // the open's or the read's, thrown again on the UI thread
     };
 
-    static FirstRead readFirst(const std::function<std::optional<kv::FreshBox<T>>()>& open,
-                               const RecordsHook& hook) {
+    static FirstRead readFirst(const std::function<std::optional<kv::FreshBox<T>>()>& open) {
         FirstRead out;
         try {
             std::optional<kv::FreshBox<T>> fresh = open();
             if (fresh) {
                 out.stats = fresh->stats;
-                out.snapshot = prepare(std::move(fresh->values), hook);
+                out.snapshot = prepare(std::move(fresh->values));
             }
         } catch (...) {
             out.error = std::current_exception();
@@ -244,7 +242,7 @@ private:
                 boxChanged_ = false;  // a change announced from here on is read below
                 QFuture<FirstRead> reading =
                     QtConcurrent::run(BoxService::openingPool(), &BaseContentProvider::readFirst,
-                                      boxes_.freshOpen<T>(box), beforeKeeping());
+                                      boxes_.freshOpen<T>(box, knownTexts()));
                 FirstRead first = co_await reading;
                 reading = QFuture<FirstRead>();  // its result shares the records
                 if (!self) co_return false;
@@ -257,11 +255,18 @@ private:
             if (!self) co_return false;
             const kv::BoxStats stats = opened.stats();
             if (boxChanged_ || !sameStats(stats, snapshotStats_)) {
-                QList<T> all = co_await boxes_.getAll<T>(box);
+                std::shared_ptr<const kv::box::KnownTexts> known = knownTexts();
+                if (known) {
+                    // Collected on a pool thread: the read below runs on this one.
+                    QFuture<void> collecting = QtConcurrent::run([known] { known->collect(); });
+                    co_await collecting;
+                    if (!self) co_return false;
+                }
+                QList<T> all = co_await boxes_.getAll<T>(box, std::move(known));
                 if (!self) co_return false;
                 boxChanged_ = false;  // a change announced from here on is read next pass
-                QFuture<Snapshot> preparing = QtConcurrent::run(&BaseContentProvider::prepare,
-                                                                std::move(all), beforeKeeping());
+                QFuture<Snapshot> preparing =
+                    QtConcurrent::run(&BaseContentProvider::prepare, std::move(all));
                 Snapshot prepared = co_await preparing;
                 preparing = QFuture<Snapshot>();  // its result shares the records
                 if (!self) co_return false;

@@ -1,49 +1,8 @@
 #include "app/providers/posters/collections_provider.h"
 
-#include <QHash>
 #include <QPointer>
 
 #include "app/providers/posters/movies_provider.h"
-
-namespace {
-
-void shareIfEqual(QString& text, const QString& shared) {
-    if (!text.isSharedWith(shared) && text == shared) text = shared;
-}
-
-// Hands each collection's movies the equal texts of the same movie's record, and its posters
-// the equal posters of its movies.
-void shareMovieTexts(QList<Collection>& collections, const QList<Movie>& movies) {
-    QHash<QString, const Movie*> byId;
-    byId.reserve(movies.size());
-    for (const Movie& movie : movies) byId.insert(movie.id, &movie);
-    for (Collection& collection : collections) {
-        for (CollectionMovie& movie : collection.movies) {
-            const auto found = byId.constFind(movie.movieId);
-            if (found == byId.constEnd()) continue;
-            const Movie& record = **found;
-            shareIfEqual(movie.movieId, record.id);
-            shareIfEqual(movie.movieName, record.title);
-            shareIfEqual(movie.posterUrl, record.posterUrl);
-            shareIfEqual(movie.videoPath, record.videoPath);
-            shareIfEqual(movie.fileSize, record.fileSize);
-            shareIfEqual(movie.duration, record.duration);
-        }
-        // Through const access first: a list shared with another record is not copied for
-        // nothing.
-        const QStringList& posters = collection.posterUrls;
-        for (qsizetype i = 0; i < posters.size(); ++i) {
-            for (const CollectionMovie& movie : std::as_const(collection.movies)) {
-                if (posters[i].isSharedWith(movie.posterUrl) || posters[i] != movie.posterUrl)
-                    continue;
-                collection.posterUrls[i] = movie.posterUrl;
-                break;
-            }
-        }
-    }
-}
-
-}  // namespace
 
 CollectionsProvider::CollectionsProvider(kv::BoxStore& store, FirestoreService firestore,
                                          QObject* parent)
@@ -57,11 +16,18 @@ void CollectionsProvider::shareTextsWith(const MoviesProvider& movies) {
     movies_ = &movies;
 }
 
-CollectionsProvider::RecordsHook CollectionsProvider::beforeKeeping() const {
+std::shared_ptr<const kv::box::KnownTexts> CollectionsProvider::knownTexts() const {
     if (!movies_ || movies_->readRecords().isEmpty()) return {};
-    return [movies = movies_->readRecords()](QList<Collection>& collections) {
-        shareMovieTexts(collections, movies);
-    };
+    // A collection's movies repeat the ids, names and paths of the same movies' records.
+    return std::make_shared<kv::box::KnownTexts>(
+        [movies = movies_->readRecords()](kv::box::KnownTexts& known) {
+            for (const Movie& movie : movies) {
+                known.add(movie.id);
+                known.add(movie.title);
+                known.add(movie.posterUrl);
+                known.add(movie.videoPath);
+            }
+        });
 }
 
 std::optional<CollectionMovie> CollectionsProvider::getCollectionMovie(

@@ -40,7 +40,7 @@ public:
     void shareTextsWith(const MoviesProvider& movies);
 
 protected:
-    RecordsHook beforeKeeping() const override;
+    std::shared_ptr<const kv::box::KnownTexts> knownTexts() const override;
     QString imageOf(const Collection& collection) const override {
         return collection.posterUrls.isEmpty() ? QString() : collection.posterUrls.first();
     }
