@@ -25,6 +25,22 @@ std::unique_ptr<T> overBoxes(AppScope& scope) {
     return std::make_unique<T>(scope.context().boxes());
 }
 
+// A collection's movies are mostly records of the movies holder too: whichever of the two
+// holders is made second ties them, so that the collections keep those texts once.
+std::unique_ptr<MoviesProvider> makeMovies(AppScope& scope) {
+    auto movies = overBoxes<MoviesProvider>(scope);
+    if (CollectionsProvider* collections = scope.existing<CollectionsProvider>())
+        collections->shareTextsWith(*movies);
+    return movies;
+}
+
+std::unique_ptr<CollectionsProvider> makeCollections(AppScope& scope) {
+    auto collections = overBoxes<CollectionsProvider>(scope);
+    if (const MoviesProvider* movies = scope.existing<MoviesProvider>())
+        collections->shareTextsWith(*movies);
+    return collections;
+}
+
 std::unique_ptr<UserProvider> makeUser(AppScope& scope) {
     ScreenContext::Services& services = scope.context().services();
     return std::make_unique<UserProvider>(scope.context().boxes(), FirestoreService(),
@@ -81,9 +97,9 @@ void AppScope::registerAppHolders() {
     setFactory<UserMediaMetadataProvider>(overBoxes<UserMediaMetadataProvider>);
     setFactory<UserPurchasesProvider>(overBoxes<UserPurchasesProvider>);
     setFactory<AppThemeProvider>(makeTheme);
-    setFactory<MoviesProvider>(overBoxes<MoviesProvider>);
+    setFactory<MoviesProvider>(makeMovies);
     setFactory<SeriesProvider>(overBoxes<SeriesProvider>);
-    setFactory<CollectionsProvider>(overBoxes<CollectionsProvider>);
+    setFactory<CollectionsProvider>(makeCollections);
     setFactory<SearchProvider>(makeSearch);
     setFactory<UserMediaViewsProvider>(makeMediaViews);
     setFactory<PaymentFollower>(makePaymentFollower);

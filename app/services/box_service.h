@@ -29,6 +29,7 @@
 #include "app/models/posters/season.h"
 #include "app/models/posters/series.h"
 #include "platform/box/box_store.h"
+#include "platform/box/shared_texts.h"
 
 class BoxService {
 public:
@@ -63,8 +64,8 @@ public:
     // it may outlive it; the box it opens is found by the next openTypedBox.
     template <typename T>
     [[nodiscard]] std::function<std::optional<kv::FreshBox<T>>()> freshOpen(
-        const QString& name) const {
-        return store_->freshOpen<T>(name);
+        const QString& name, std::shared_ptr<const kv::box::KnownTexts> known = {}) const {
+        return store_->freshOpen<T>(name, std::move(known));
     }
     // The pool to run those jobs on. Not Qt's global pool: the raster paint engine splits
     // large fills into jobs there and the UI thread waits for them, so the open of a large
@@ -90,10 +91,11 @@ public:
         co_return;
     }
 
-    // All values in key order.
+    // All values in key order; texts equal to one of `known` are read as that one.
     template <typename T>
-    QCoro::Task<QList<T>> getAll(QString boxName) {
-        co_return typedBox<T>(boxName).values();
+    QCoro::Task<QList<T>> getAll(QString boxName,
+                                 std::shared_ptr<const kv::box::KnownTexts> known = {}) {
+        co_return typedBox<T>(boxName).values(known.get());
     }
 
     // Puts each item under idFunction(item), in list order, one write each; stops at the

@@ -50,15 +50,15 @@ public:
         return out;
     }
     // In key order. A typed box throws on a null or a value of another type. Each call
-    // decodes every value anew.
-    [[nodiscard]] QList<T> values() const {
+    // decodes every value anew; a text equal to one of `known` is handed out as that one.
+    [[nodiscard]] QList<T> values(const box::KnownTexts* known = nullptr) const {
         const BoxFile& box = file();
         const auto adapters = box.adapters();
         const BoxFile::Index& index = box.index();
         QList<T> out(qsizetype(index.size()));
         T* placed = out.data();
         box.decodeAll([&](size_t i, QByteArrayView body) {
-            std::optional<T> value = decode<T>(index[i].key, body, *adapters);
+            std::optional<T> value = decode<T>(index[i].key, body, *adapters, known);
             if constexpr (!std::same_as<T, QVariant>) {
                 if (!value) throw wrongType(index[i].key, QVariant());
             }
@@ -108,10 +108,11 @@ private:
     // The value in a frame body (its key, then the value) as U, like as() on the decoded
     // value; a value of U's own adapter is read without a QVariant around it.
     template <typename U>
-    std::optional<U> decode(const BoxKey& key, QByteArrayView body,
-                            const AdapterTable& adapters) const {
+    std::optional<U> decode(const BoxKey& key, QByteArrayView body, const AdapterTable& adapters,
+                            const box::KnownTexts* known = nullptr) const {
         BoxReader reader(body, adapters);
-        reader.skipKey();
+        reader.skipKey(key);
+        reader.setKnownTexts(known);
         if constexpr (!std::same_as<U, QVariant>) {
             if (std::optional<U> direct = reader.template readAdapterValue<U>()) return direct;
         }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/box/box_format.h"
@@ -17,6 +18,16 @@ namespace {
 bool isAscii(QByteArrayView bytes) {
     for (char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Whether ASCII `bytes` spell `text`.
+bool spells(QByteArrayView bytes, const QString& text) {
+    if (bytes.size() != text.size()) return false;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (units[i] != static_cast<unsigned char>(bytes[i])) return false;
     }
     return true;
 }
@@ -73,6 +84,59 @@ QString SharedTexts::lookup(QByteArrayView ascii) {
     QString& text = sharedTexts->texts_[ascii];
     if (text.isNull()) text = QString::fromLatin1(ascii);
     return text;
+}
+
+QStringList SharedTexts::lookup(QStringList list) {
+    if (!sharedTexts) return list;
+    const auto found = sharedTexts->lists_.constFind(list);
+    if (found != sharedTexts->lists_.constEnd()) return *found;
+    sharedTexts->lists_.insert(list);
+    return list;
+}
+
+void KnownTexts::add(const QString& text) {
+    if (text.size() > SharedTexts::kMaxShared) texts_.insert(text);
+}
+
+void KnownTexts::collect() const {
+    if (collected_.load(std::memory_order_acquire)) return;
+    const std::lock_guard lock(collecting_);
+    if (collected_.load(std::memory_order_relaxed)) return;
+    if (collect_) collect_(const_cast<KnownTexts&>(*this));
+    collect_ = nullptr;  // and what it holds
+    collected_.store(true, std::memory_order_release);
+}
+
+QString KnownTexts::find(const QString& text) const {
+    collect();
+    const auto found = texts_.constFind(text);
+    return found == texts_.constEnd() ? QString() : *found;
+}
+
+void packTexts(std::initializer_list<QString*> texts) {
+    qsizetype units = 0;
+    int packed = 0;
+    for (const QString* text : texts) {
+        if (text->isEmpty() || !text->isDetached()) continue;
+        units += text->size() + 1;  // each keeps its terminating null
+        ++packed;
+    }
+    if (packed < 2) return;
+    auto [header, block] = QTypedArrayData<char16_t>::allocate(units);
+    if (!header) throw std::bad_alloc();
+    char16_t* at = block;
+    bool first = true;
+    for (QString* text : texts) {
+        if (text->isEmpty() || !text->isDetached()) continue;
+        const qsizetype size = text->size();
+        std::copy_n(reinterpret_cast<const char16_t*>(text->constData()), size, at);
+        at[size] = u'\0';
+        // Each text holds one reference to the block; the allocation gave the first.
+        if (!first) header->ref();
+        first = false;
+        *text = QString(QString::DataPointer(header, at, size));
+        at += size + 1;
+    }
 }
 
 }  // namespace box
@@ -137,8 +201,11 @@ QString BoxReader::readText(qsizetype size, Mode mode) {
     // Strict: malformed or truncated sequences fail, and a leading BOM is kept as text.
     if (mode == Mode::decode || bytes.isEmpty()) {
         if (isAscii(bytes)) {
+            if (!keyText_.isEmpty() && spells(bytes, keyText_)) return keyText_;
             QString shared = box::SharedTexts::lookup(bytes);
-            return shared.isNull() ? QString::fromLatin1(bytes) : shared;
+            if (!shared.isNull()) return shared;
+            if (known_ && bytes.size() > box::SharedTexts::kMaxShared) return knownOrNew(bytes);
+            return QString::fromLatin1(bytes);
         }
         QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
         QString text = decoder.decode(bytes);
@@ -192,6 +259,20 @@ void BoxReader::skipKey() {
     } else {
         throw BoxError(QStringLiteral("Unsupported key type. Frame might be corrupted."));
     }
+}
+
+QString BoxReader::knownOrNew(QByteArrayView ascii) const {
+    // Looked up through a view of the text widened on the stack: only a new text allocates.
+    QVarLengthArray<char16_t, 256> wide(ascii.size());
+    for (qsizetype i = 0; i < ascii.size(); ++i) wide[i] = static_cast<unsigned char>(ascii[i]);
+    QString known = known_->find(
+        QString::fromRawData(reinterpret_cast<const QChar*>(wide.data()), wide.size()));
+    return known.isNull() ? QString::fromLatin1(ascii) : known;
+}
+
+void BoxReader::skipKey(const BoxKey& key) {
+    skipKey();
+    if (mode_ == Mode::decode && key.isText()) keyText_ = key.text();
 }
 
 QVariant BoxReader::readValue() {
@@ -259,7 +340,13 @@ QVariant BoxReader::readTypedValue() {
             const qsizetype count = readCount(4);
             QStringList list;
             list.reserve(count);
-            for (qsizetype i = 0; i < count; ++i) list.append(readUtf8(readUint32()));
+            bool shortTexts = true;
+            for (qsizetype i = 0; i < count; ++i) {
+                list.append(readUtf8(readUint32()));
+                shortTexts = shortTexts && list.back().size() <= box::SharedTexts::kMaxShared;
+            }
+            if (mode_ == Mode::decode && shortTexts)
+                return box::SharedTexts::lookup(std::move(list));
             return list;
         }
         case ValueType::List: {

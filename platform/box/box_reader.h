@@ -12,6 +12,9 @@
 
 namespace kv {
 
+namespace box {
+class KnownTexts;
+}
 class RecordFields;
 
 // Reads box encodings from a byte range. Every read past the end throws BoxError "Not
@@ -48,6 +51,13 @@ public:
     [[nodiscard]] BoxKey readKey();
     // Reads past a key, throwing what readKey would.
     void skipKey();
+    // Reads past the key of a frame whose key is known to be `key`. A decoding reader then
+    // hands out, for a text of the value equal to a text key, the key's own QString: a
+    // record's id is mostly its key, which the box's index holds already.
+    void skipKey(const BoxKey& key);
+    // A decoding reader hands out the text of `known` (which must outlive the reader) for
+    // an equal ASCII text it reads.
+    void setKnownTexts(const box::KnownTexts* known) { known_ = known; }
     // One typed value: the type byte, then its payload. Throws when it sits deeper than
     // box::kMaxValueDepth inside the values this reader is reading.
     [[nodiscard]] QVariant readValue();
@@ -87,12 +97,15 @@ private:
     [[nodiscard]] qsizetype readCount(qsizetype minElementSize);
     [[nodiscard]] QVariant readTypedValue();
     [[nodiscard]] QString readText(qsizetype size, Mode mode);
+    [[nodiscard]] QString knownOrNew(QByteArrayView ascii) const;
 
     QByteArrayView data_;
     qsizetype position_ = 0;
     int depth_ = 0;  // readValue calls under way
     const AdapterTable& adapters_;
     Mode mode_;
+    QString keyText_;  // see skipKey(const BoxKey&)
+    const box::KnownTexts* known_ = nullptr;
 };
 
 // The fields of one record by number. A field written twice keeps its last value; a

@@ -78,15 +78,17 @@ public:
     // thread then), and throws what openBox throws; values it cannot read as T throw too,
     // the box staying open as openBox and values() would leave it. The job holds its own
     // share of the store: run after the store is gone, it throws and opens nothing.
+    // Texts of the values equal to one of `known` are read as that one (Box::values).
     template <typename T>
-    [[nodiscard]] std::function<std::optional<FreshBox<T>>()> freshOpen(const QString& name) const {
-        return [state = state_, name]() -> std::optional<FreshBox<T>> {
+    [[nodiscard]] std::function<std::optional<FreshBox<T>>()> freshOpen(
+        const QString& name, std::shared_ptr<const box::KnownTexts> known = {}) const {
+        return [state = state_, name, known]() -> std::optional<FreshBox<T>> {
             std::optional<FreshBox<T>> fresh;
             std::exception_ptr unreadable;
             const auto read = [&](const std::shared_ptr<BoxFile>& file) {
                 Box<T> box(file);
                 try {
-                    fresh.emplace(FreshBox<T>{box, box.values(), box.stats()});
+                    fresh.emplace(FreshBox<T>{box, box.values(known.get()), box.stats()});
                 } catch (...) {
                     unreadable = std::current_exception();
                 }

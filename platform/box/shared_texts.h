@@ -2,7 +2,13 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
 
 namespace kv::box {
 
@@ -23,10 +29,46 @@ public:
     // The shared text of `ascii` when one is installed on this thread and it is short;
     // a null QString otherwise.
     [[nodiscard]] static QString lookup(QByteArrayView ascii);
+    // The shared list equal to `list` when one is installed on this thread; `list` itself
+    // otherwise. For lists of shared texts (genres, names), which repeat as often.
+    [[nodiscard]] static QStringList lookup(QStringList list);
 
 private:
     QHash<QByteArrayView, QString> texts_;
+    QSet<QStringList> lists_;
     SharedTexts* previous_;
 };
+
+// Texts that a read hands out for the equal texts it decodes, instead of new ones: those of
+// records kept elsewhere that the box's records repeat (the movies a collection lists). The
+// texts are collected when first needed, on whichever thread; from then on they are only
+// read, from any number of threads.
+class KnownTexts {
+public:
+    using Collect = std::function<void(KnownTexts&)>;
+    // `collect` adds the texts.
+    explicit KnownTexts(Collect collect) : collect_(std::move(collect)) {}
+    KnownTexts(const KnownTexts&) = delete;
+    KnownTexts& operator=(const KnownTexts&) = delete;
+
+    // For `collect`. Texts up to SharedTexts::kMaxShared are shared within a read anyway and
+    // are not kept.
+    void add(const QString& text);
+    // Collects the texts now, unless that has been done; a read does it otherwise.
+    void collect() const;
+    // The known text equal to `text`; a null QString when there is none.
+    [[nodiscard]] QString find(const QString& text) const;
+
+private:
+    mutable std::mutex collecting_;
+    mutable std::atomic<bool> collected_ = false;
+    mutable Collect collect_;
+    mutable QSet<QString> texts_;
+};
+
+// Moves the given texts into one block of memory, each still a QString of its own (a change
+// to one detaches it, as ever): a record read from a box then costs one allocation for its
+// texts, not one each. Texts that are empty, or shared with anything else, stay as they are.
+void packTexts(std::initializer_list<QString*> texts);
 
 }  // namespace kv::box

@@ -2,6 +2,7 @@
 
 #include "platform/box/box_reader.h"
 #include "platform/box/box_writer.h"
+#include "platform/box/shared_texts.h"
 
 namespace {
 
@@ -63,14 +64,18 @@ void BasePosterModelAdapter::write(kv::BoxWriter& writer, const BasePosterModel&
 }
 
 Movie MovieAdapter::read(kv::BoxReader& reader) const {
-    const kv::RecordFields f = reader.readRecord();
     Movie movie;
-    readBase(f, movie);
-    movie.djName = f.get<QString>(18);
-    movie.posterUrl = f.get<QString>(19);
-    movie.videoPath = f.get<QString>(20);
-    movie.duration = f.get<QString>(21);
-    movie.fileSize = f.get<QString>(22);
+    {
+        const kv::RecordFields f = reader.readRecord();
+        readBase(f, movie);
+        movie.djName = f.get<QString>(18);
+        movie.posterUrl = f.get<QString>(19);
+        movie.videoPath = f.get<QString>(20);
+        movie.duration = f.get<QString>(21);
+        movie.fileSize = f.get<QString>(22);
+    }
+    kv::box::packTexts({&movie.id, &movie.title, &movie.clipUrl, &movie.uploaderId, &movie.djName,
+                        &movie.posterUrl, &movie.videoPath, &movie.duration, &movie.fileSize});
     return movie;
 }
 
@@ -85,12 +90,16 @@ void MovieAdapter::write(kv::BoxWriter& writer, const Movie& value) const {
 }
 
 Series SeriesAdapter::read(kv::BoxReader& reader) const {
-    const kv::RecordFields f = reader.readRecord();
     Series series;
-    readBase(f, series);
-    series.djName = f.get<QString>(18);
-    series.posterUrl = f.get<QString>(19);
-    series.seasonsCount = f.get<qint64>(20);
+    {
+        const kv::RecordFields f = reader.readRecord();
+        readBase(f, series);
+        series.djName = f.get<QString>(18);
+        series.posterUrl = f.get<QString>(19);
+        series.seasonsCount = f.get<qint64>(20);
+    }
+    kv::box::packTexts({&series.id, &series.title, &series.clipUrl, &series.uploaderId,
+                        &series.djName, &series.posterUrl});
     return series;
 }
 
@@ -101,13 +110,26 @@ void SeriesAdapter::write(kv::BoxWriter& writer, const Series& value) const {
 }
 
 Collection CollectionAdapter::read(kv::BoxReader& reader) const {
-    const kv::RecordFields f = reader.readRecord();
     Collection collection;
-    readBase(f, collection);
-    collection.collectionCount = f.get<qint64>(18);
-    collection.djNames = f.get<QStringList>(19);
-    collection.movies = f.get<QList<CollectionMovie>>(20);
-    collection.posterUrls = f.get<QStringList>(21);
+    {
+        const kv::RecordFields f = reader.readRecord();
+        readBase(f, collection);
+        collection.collectionCount = f.get<qint64>(18);
+        collection.djNames = f.get<QStringList>(19);
+        collection.movies = f.get<QList<CollectionMovie>>(20);
+        collection.posterUrls = f.get<QStringList>(21);
+    }
+    // The posters are mostly those of the collection's movies: equal texts share one.
+    for (QString& poster : collection.posterUrls) {
+        for (const CollectionMovie& movie : std::as_const(collection.movies)) {
+            if (movie.posterUrl == poster) {
+                poster = movie.posterUrl;
+                break;
+            }
+        }
+    }
+    kv::box::packTexts(
+        {&collection.id, &collection.title, &collection.clipUrl, &collection.uploaderId});
     return collection;
 }
 
@@ -121,18 +143,21 @@ void CollectionAdapter::write(kv::BoxWriter& writer, const Collection& value) co
 }
 
 Season SeasonAdapter::read(kv::BoxReader& reader) const {
-    const kv::RecordFields f = reader.readRecord();
     Season season;
-    season.id = f.get<QString>(0);
-    season.seasonNumber = f.get<qint64>(1);
-    season.episodesCount = f.get<qint64>(2);
-    season.price = f.get<qint64>(3);
-    season.purchases = f.get<qint64>(4);
-    season.seriesId = f.get<QString>(5);
-    season.seriesTitle = f.get<QString>(6);
-    season.status = f.get<PosterStatus>(7);
-    season.createdAt = f.optional<QDateTime>(8);
-    season.updatedAt = f.optional<QDateTime>(9);
+    {
+        const kv::RecordFields f = reader.readRecord();
+        season.id = f.get<QString>(0);
+        season.seasonNumber = f.get<qint64>(1);
+        season.episodesCount = f.get<qint64>(2);
+        season.price = f.get<qint64>(3);
+        season.purchases = f.get<qint64>(4);
+        season.seriesId = f.get<QString>(5);
+        season.seriesTitle = f.get<QString>(6);
+        season.status = f.get<PosterStatus>(7);
+        season.createdAt = f.optional<QDateTime>(8);
+        season.updatedAt = f.optional<QDateTime>(9);
+    }
+    kv::box::packTexts({&season.id, &season.seriesId, &season.seriesTitle});
     return season;
 }
 
@@ -151,20 +176,24 @@ void SeasonAdapter::write(kv::BoxWriter& writer, const Season& value) const {
 }
 
 Episode EpisodeAdapter::read(kv::BoxReader& reader) const {
-    const kv::RecordFields f = reader.readRecord();
     Episode episode;
-    episode.id = f.get<QString>(0);
-    episode.episodeNumber = f.get<qint64>(1);
-    episode.seasonNumber = f.get<qint64>(2);
-    episode.seasonId = f.get<QString>(3);
-    episode.seriesId = f.get<QString>(4);
-    episode.title = f.get<QString>(5);
-    episode.videoPath = f.get<QString>(6);
-    episode.fileSize = f.get<QString>(7);
-    episode.duration = f.get<QString>(8);
-    episode.status = f.get<PosterStatus>(9);
-    episode.createdAt = f.optional<QDateTime>(10);
-    episode.updatedAt = f.optional<QDateTime>(11);
+    {
+        const kv::RecordFields f = reader.readRecord();
+        episode.id = f.get<QString>(0);
+        episode.episodeNumber = f.get<qint64>(1);
+        episode.seasonNumber = f.get<qint64>(2);
+        episode.seasonId = f.get<QString>(3);
+        episode.seriesId = f.get<QString>(4);
+        episode.title = f.get<QString>(5);
+        episode.videoPath = f.get<QString>(6);
+        episode.fileSize = f.get<QString>(7);
+        episode.duration = f.get<QString>(8);
+        episode.status = f.get<PosterStatus>(9);
+        episode.createdAt = f.optional<QDateTime>(10);
+        episode.updatedAt = f.optional<QDateTime>(11);
+    }
+    kv::box::packTexts({&episode.id, &episode.seasonId, &episode.seriesId, &episode.title,
+                        &episode.videoPath, &episode.fileSize, &episode.duration});
     return episode;
 }
 
@@ -185,16 +214,20 @@ void EpisodeAdapter::write(kv::BoxWriter& writer, const Episode& value) const {
 }
 
 CollectionMovie CollectionMovieAdapter::read(kv::BoxReader& reader) const {
-    const kv::RecordFields f = reader.readRecord();
     CollectionMovie movie;
-    movie.movieId = f.get<QString>(0);
-    movie.movieName = f.get<QString>(1);
-    movie.posterUrl = f.get<QString>(2);
-    movie.price = f.get<qint64>(3);
-    movie.status = f.get<PosterStatus>(4);
-    movie.videoPath = f.get<QString>(5);
-    movie.fileSize = f.get<QString>(6);
-    movie.duration = f.get<QString>(7);
+    {
+        const kv::RecordFields f = reader.readRecord();
+        movie.movieId = f.get<QString>(0);
+        movie.movieName = f.get<QString>(1);
+        movie.posterUrl = f.get<QString>(2);
+        movie.price = f.get<qint64>(3);
+        movie.status = f.get<PosterStatus>(4);
+        movie.videoPath = f.get<QString>(5);
+        movie.fileSize = f.get<QString>(6);
+        movie.duration = f.get<QString>(7);
+    }
+    kv::box::packTexts({&movie.movieId, &movie.movieName, &movie.posterUrl, &movie.videoPath,
+                        &movie.fileSize, &movie.duration});
     return movie;
 }
 

@@ -37,6 +37,9 @@ public:
         : ContentProviderBase(std::move(boxName), parent), boxes_(store) {}
 
     [[nodiscard]] const QList<T>& items() const { return items_; }
+    // Every record of the box as the last read gave them (in the default order), whatever
+    // the search and filters.
+    [[nodiscard]] const QList<T>& readRecords() const { return snapshot_; }
 
     void setWorkerRunner(WorkerRunner runner) { runner_ = std::move(runner); }
 
@@ -131,6 +134,11 @@ public:
     }
 
 protected:
+    // Texts of other records that this holder's records repeat, for its reads to hand out
+    // instead of new equal ones (collected off the UI thread). Asked on the UI thread as
+    // each read starts; none by default.
+    virtual std::shared_ptr<const kv::box::KnownTexts> knownTexts() const { return {}; }
+
     virtual QString imageOf(const T& item) const = 0;
     // The kind this holder serves: a card says where it was listed, whatever its record's
     // own category field holds.
@@ -234,7 +242,7 @@ private:
                 boxChanged_ = false;  // a change announced from here on is read below
                 QFuture<FirstRead> reading =
                     QtConcurrent::run(BoxService::openingPool(), &BaseContentProvider::readFirst,
-                                      boxes_.freshOpen<T>(box));
+                                      boxes_.freshOpen<T>(box, knownTexts()));
                 FirstRead first = co_await reading;
                 reading = QFuture<FirstRead>();  // its result shares the records
                 if (!self) co_return false;
@@ -247,7 +255,14 @@ private:
             if (!self) co_return false;
             const kv::BoxStats stats = opened.stats();
             if (boxChanged_ || !sameStats(stats, snapshotStats_)) {
-                QList<T> all = co_await boxes_.getAll<T>(box);
+                std::shared_ptr<const kv::box::KnownTexts> known = knownTexts();
+                if (known) {
+                    // Collected on a pool thread: the read below runs on this one.
+                    QFuture<void> collecting = QtConcurrent::run([known] { known->collect(); });
+                    co_await collecting;
+                    if (!self) co_return false;
+                }
+                QList<T> all = co_await boxes_.getAll<T>(box, std::move(known));
                 if (!self) co_return false;
                 boxChanged_ = false;  // a change announced from here on is read next pass
                 QFuture<Snapshot> preparing =

@@ -2,12 +2,32 @@
 
 #include <QPointer>
 
+#include "app/providers/posters/movies_provider.h"
+
 CollectionsProvider::CollectionsProvider(kv::BoxStore& store, FirestoreService firestore,
                                          QObject* parent)
     : BaseContentProvider<Collection>(QString::fromLatin1(BoxService::kCollectionsBox), store,
                                       parent),
       firestore_(std::move(firestore)) {
     followProcessSync(store);
+}
+
+void CollectionsProvider::shareTextsWith(const MoviesProvider& movies) {
+    movies_ = &movies;
+}
+
+std::shared_ptr<const kv::box::KnownTexts> CollectionsProvider::knownTexts() const {
+    if (!movies_ || movies_->readRecords().isEmpty()) return {};
+    // A collection's movies repeat the ids, names and paths of the same movies' records.
+    return std::make_shared<kv::box::KnownTexts>(
+        [movies = movies_->readRecords()](kv::box::KnownTexts& known) {
+            for (const Movie& movie : movies) {
+                known.add(movie.id);
+                known.add(movie.title);
+                known.add(movie.posterUrl);
+                known.add(movie.videoPath);
+            }
+        });
 }
 
 std::optional<CollectionMovie> CollectionsProvider::getCollectionMovie(

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 
 #include "app/models/context/load_context.h"
 #include "app/models/posters/collection.h"
 #include "app/providers/posters/base_content_provider.h"
 #include "app/services/firestore_service.h"
+
+class MoviesProvider;
 
 // The collections catalogue ("collectionsBox").
 class CollectionsProvider : public BaseContentProvider<Collection> {
@@ -31,7 +34,13 @@ public:
     // Publishes the collection, then writes it into the box and runs a pass; errors pass on.
     QCoro::Task<> uploadCollection(Collection collection);
 
+    // From the next read on, the texts of the collections' movies that equal those of the
+    // same movie's record in `movies` (read by then) are kept once, shared with it. `movies`
+    // may go away first.
+    void shareTextsWith(const MoviesProvider& movies);
+
 protected:
+    std::shared_ptr<const kv::box::KnownTexts> knownTexts() const override;
     QString imageOf(const Collection& collection) const override {
         return collection.posterUrls.isEmpty() ? QString() : collection.posterUrls.first();
     }
@@ -39,4 +48,5 @@ protected:
 
 private:
     FirestoreService firestore_;
+    QPointer<const MoviesProvider> movies_;
 };

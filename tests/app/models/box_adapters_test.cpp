@@ -67,6 +67,65 @@ TEST_F(RecordBoxTest, CatalogueRecordsRoundTrip) {
     expectSameMap(base, roundTrip<BasePosterModel>("baseBox", "b1", base));
 }
 
+// A read hands out records whose equal texts share memory: the id with its key, the lists
+// of genres, a collection's posters with its movies' posters, and a record's own texts one
+// block. Each stays a value of its own: a change to one, in place or on a copy, changes
+// nothing else.
+TEST_F(RecordBoxTest, ReadRecordsShareTheirTextsAndStayValues) {
+    QList<std::pair<kv::BoxKey, Movie>> movies;
+    for (int i = 0; i < 3000; ++i) {  // enough for the read to run on several threads
+        Movie movie = sampleMovie(QStringLiteral("movie-%1").arg(i, 4, 10, QChar('0')));
+        movie.title = QStringLiteral("The title number %1").arg(i);
+        movie.genres = i % 2 ? QStringList{"Action", "Drama"} : QStringList{"Comedy"};
+        movies.append({movie.id, movie});
+    }
+    store().openBox<Movie>("moviesBox").putAll(movies);
+    Collection collection = sampleCollection("c1");
+    collection.posterUrls = {"posters/x.jpg", "posters/only-here.jpg"};
+    store().openBox<Collection>("collectionsBox").put("c1", collection);
+    reopen();
+
+    const kv::Box<Movie> box = store().openBox<Movie>("moviesBox");
+    const QList<kv::BoxKey> keys = box.keys();
+    const QList<Movie> read = box.values();
+    ASSERT_EQ(read.size(), movies.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectSameMap(movies[i].second, read[i]);
+        EXPECT_TRUE(read[i].id.isSharedWith(keys[i].text()));
+        EXPECT_TRUE(read[i].title.isSharedWith(read[i].videoPath));
+    }
+    EXPECT_TRUE(read[1].genres.isSharedWith(read[3].genres));
+    const Movie one = box.get("movie-0007").value();  // a read one by one shares as well
+    EXPECT_TRUE(one.title.isSharedWith(one.posterUrl));
+
+    Movie changed = read[5];
+    changed.title.append(" II");
+    changed.genres.append("War");
+    EXPECT_EQ(changed.title, "The title number 5 II");
+    EXPECT_EQ(read[5].title, "The title number 5");
+    EXPECT_EQ(read[5].genres, (QStringList{"Action", "Drama"}));
+    EXPECT_EQ(read[7].genres, (QStringList{"Action", "Drama"}));
+
+    // The last holder of a block writes into it: the texts that shared it are gone by then.
+    Movie sole = box.get("movie-0009").value();
+    for (QString* other : {&sole.clipUrl, &sole.uploaderId, &sole.djName, &sole.posterUrl,
+                           &sole.videoPath, &sole.duration, &sole.fileSize})
+        *other = QString();
+    sole.id.append("-renamed");
+    sole.title.append(" and more");
+    EXPECT_EQ(sole.id, "movie-0009-renamed");
+    EXPECT_EQ(sole.title, "The title number 9 and more");
+    EXPECT_EQ(box.get("movie-0009")->title, "The title number 9");
+    EXPECT_EQ(box.get("movie-0009")->id, "movie-0009");
+
+    const Collection readCollection =
+        store().openBox<Collection>("collectionsBox").get("c1").value();
+    expectSameMap(collection, readCollection);
+    EXPECT_TRUE(readCollection.posterUrls[0].isSharedWith(readCollection.movies[0].posterUrl));
+    EXPECT_FALSE(readCollection.posterUrls[1].isSharedWith(readCollection.movies[0].posterUrl));
+}
+
 TEST_F(RecordBoxTest, UserRecordsRoundTripWithTheirDirtyFlag) {
     const Users user = sampleUser().copyWith(true);
     const Users readUser = roundTrip<Users>("userBox", "currentUser", user);

@@ -323,6 +323,49 @@ TEST_F(CatalogueProviders, CollectionLookUpsAndDerivedLists) {
     }
 }
 
+// A collection's movies that are records of the movies holder keep their equal texts once,
+// shared with those records; a text that differs, or a movie the holder lacks, keeps its own.
+TEST_F(CatalogueProviders, CollectionsShareTheirMoviesTextsWithTheMoviesRecords) {
+    Movie listed = kv::test::sampleMovie("movie-listed-in-both");
+    listed.title = "A title long enough to be its own text";
+    putMovies({listed});
+    Collection collection = kv::test::sampleCollection("c1");
+    CollectionMovie& same = collection.movies[0];
+    same.movieId = listed.id;
+    same.movieName = listed.title;
+    same.posterUrl = listed.posterUrl;
+    same.videoPath = listed.videoPath;
+    CollectionMovie& renamed = collection.movies[1];
+    renamed.movieId = listed.id;
+    renamed.movieName = "Another name for the same movie";
+    renamed.posterUrl = "posters/a-poster-of-its-own.jpg";
+    renamed.videoPath = listed.videoPath;
+    collection.posterUrls = {listed.posterUrl, renamed.posterUrl};
+    BoxService boxes(store());
+    runTask(boxes.put<Collection>(BoxService::kCollectionsBox, "c1", collection));
+
+    MoviesProvider movies(store());
+    CollectionsProvider collections(store());
+    collections.shareTextsWith(movies);
+    runTask(movies.loadFromCache());
+    runTask(collections.loadFromCache());
+
+    const Movie record = movies.readRecords().value(0);
+    const Collection read = collections.getCollectionById("c1").value();
+    EXPECT_EQ(read.toMap(), collection.toMap());
+    const CollectionMovie& first = read.movies[0];
+    EXPECT_TRUE(first.movieId.isSharedWith(record.id));
+    EXPECT_TRUE(first.movieName.isSharedWith(record.title));
+    EXPECT_TRUE(first.posterUrl.isSharedWith(record.posterUrl));
+    EXPECT_TRUE(first.videoPath.isSharedWith(record.videoPath));
+    EXPECT_TRUE(read.posterUrls[0].isSharedWith(record.posterUrl));
+    const CollectionMovie& second = read.movies[1];
+    EXPECT_TRUE(second.videoPath.isSharedWith(record.videoPath));
+    EXPECT_FALSE(second.movieName.isSharedWith(record.title));
+    EXPECT_FALSE(second.posterUrl.isSharedWith(record.posterUrl));
+    EXPECT_TRUE(read.posterUrls[1].isSharedWith(second.posterUrl));
+}
+
 TEST_F(CatalogueProviders, AFailedPassKeepsThePreviousList) {
     seedMovies();
     MoviesProvider movies(store());

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/box/compaction.h"
+#include "platform/box/shared_texts.h"
 #include "tests/platform/box/box_test_support.h"
 #include "tests/support/log_capture.h"
 
@@ -262,6 +263,47 @@ TEST_F(BoxStoreTest, ReadsDecodeTheFramesTheIndexPointsAt) {
     untyped.put("n", 5);
     EXPECT_EQ(untyped.get("n")->metaType(), QMetaType::fromType<qint64>());
     EXPECT_EQ(untyped.getAs<int>("n"), 5);
+}
+
+// A read given known texts hands out the known one for each equal text it decodes, on every
+// thread it decodes on; the texts are collected once, when first needed, and other texts
+// are read as ever.
+TEST_F(BoxStoreTest, AReadGivenKnownTextsHandsThemOutForEqualTexts) {
+    using kv::test::Sample;
+    const auto longTag = [](int i) {
+        return QStringLiteral("a tag long enough to share %1").arg(i);
+    };
+    QList<std::pair<BoxKey, Sample>> samples;
+    for (int i = 0; i < 5000; ++i) {
+        Sample sample;
+        sample.id = QStringLiteral("sample %1").arg(i);
+        sample.tags = {longTag(i % 10), QStringLiteral("a tag of this sample alone %1").arg(i)};
+        samples.append({sample.id, sample});
+    }
+    auto box = store.openBox<Sample>("samples");
+    box.putAll(samples);
+
+    QStringList known;
+    for (int i = 0; i < 10; ++i) known.append(longTag(i));
+    int collected = 0;
+    const auto texts = std::make_shared<kv::box::KnownTexts>([&](kv::box::KnownTexts& out) {
+        ++collected;
+        for (const QString& text : known) out.add(text);
+    });
+    EXPECT_EQ(collected, 0);
+    const QList<Sample> values = box.values(texts.get());
+    EXPECT_EQ(collected, 1);
+    ASSERT_EQ(values.size(), samples.size());
+    for (const Sample& read : values) {  // in key order
+        const int n = read.id.sliced(7).toInt();
+        ASSERT_EQ(read.tags, samples[n].second.tags);
+        EXPECT_TRUE(read.tags[0].isSharedWith(known[n % 10])) << n;
+        EXPECT_FALSE(read.tags[1].isSharedWith(known[n % 10])) << n;
+    }
+    const QList<Sample> plain = box.values();  // without them, the same values
+    ASSERT_EQ(plain.size(), values.size());
+    for (qsizetype i = 0; i < plain.size(); ++i) EXPECT_EQ(plain[i].tags, values[i].tags);
+    EXPECT_EQ(collected, 1);
 }
 
 // A typed box's values are decoded on several threads when there are many; the one that
