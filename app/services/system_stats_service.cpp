@@ -39,7 +39,9 @@ QCoro::Task<QVariantMap> SystemStatsService::getFlashSaleStatus() {
 
 QCoro::Task<void> SystemStatsService::incrementSubscriberCount() {
     try {
-        co_await db().runTransaction([](Transaction& transaction) -> QCoro::Task<void> {
+        // Built outside the co_await: GCC destroys a co_await expression's temporaries twice.
+        kv::firebase::Firestore::TransactionHandler increment =
+            [](Transaction& transaction) -> QCoro::Task<void> {
             const QString path = QString::fromLatin1(kPath);
             const DocumentSnapshot snapshot = co_await transaction.get(path);
             if (!snapshot.exists) {
@@ -53,7 +55,9 @@ QCoro::Task<void> SystemStatsService::incrementSubscriberCount() {
             transaction.update(path,
                                {{QStringLiteral("total_subscribers"), current + 1},
                                 {QStringLiteral("updatedAt"), FieldValue::serverTimestamp()}});
-        });
+        };
+        auto running = db().runTransaction(std::move(increment));
+        co_await std::move(running);
     } catch (...) {
         // The payment screen goes on either way; the counter is the server's concern.
     }

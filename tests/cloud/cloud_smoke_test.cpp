@@ -57,7 +57,8 @@ QCoro::Task<Account> signUp(QNetworkAccessManager& nam, CloudEnv env) {
     body.insert("email", email);
     body.insert("password", QStringLiteral("smoke-pass-1"));
     body.insert("returnSecureToken", true);
-    const Reply r = co_await send(nam, "POST", url, body, {});
+    auto signingUp = send(nam, "POST", url, body, {});
+    const Reply r = co_await std::move(signingUp);
     if (r.status != 200) throw std::runtime_error("signUp failed: " + std::to_string(r.status));
     co_return Account{r.json.value("localId").toString(), r.json.value("idToken").toString(),
                       email};

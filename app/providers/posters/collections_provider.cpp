@@ -55,7 +55,10 @@ QCoro::Task<> CollectionsProvider::uploadCollection(Collection collection) {
     collection.id = documentId;
     QList<Collection> written;
     written.append(collection);
-    co_await boxes_.saveAll<Collection>(boxName_, written,
-                                        [](const Collection& item) { return item.id; });
+    // Kept in a variable before it is awaited: GCC destroys the temporaries of a co_await
+    // expression (the lambda's std::function and argument copies included) twice.
+    auto saving = boxes_.saveAll<Collection>(boxName_, written,
+                                             [](const Collection& item) { return item.id; });
+    co_await std::move(saving);
     co_await applyFiltersAndSort();
 }

@@ -25,8 +25,11 @@ QCoro::Task<> MoviesProvider::uploadMovie(Movie movie) {
         if (!self) co_return;
         QList<Movie> written;
         written.append(movie);
-        co_await boxes_.saveAll<Movie>(boxName_, written,
-                                       [](const Movie& item) { return item.id; });
+        // Kept in a variable before it is awaited: GCC destroys the temporaries of a co_await
+        // expression (the lambda's std::function and argument copies included) twice.
+        auto saving =
+            boxes_.saveAll<Movie>(boxName_, written, [](const Movie& item) { return item.id; });
+        co_await std::move(saving);
         co_await applyFiltersAndSort();
         if (!self) co_return;
         kv::log(QString::fromUtf8("✅ Movie uploaded: %1").arg(movie.title));

@@ -111,11 +111,14 @@ TEST_F(FirebaseCloud, MergeKeepsOtherFieldsAndAnIncrementCountsOnTheServer) {
 TEST_F(FirebaseCloud, ConcurrentTransactionsAreBothCounted) {
     const QString doc = "users/" + user.uid + "/counters/subscribers";
     auto count = [&]() -> QCoro::Task<void> {
-        co_await cloud->db->runTransaction([&](Transaction& tx) -> QCoro::Task<void> {
+        // Named, not written into the co_await: GCC 12 destroys such a temporary twice.
+        Firestore::TransactionHandler increment = [&](Transaction& tx) -> QCoro::Task<void> {
             const DocumentSnapshot current = co_await tx.get(doc);
             const qint64 total = current.exists ? current.data.value("total").toLongLong() : 0;
             tx.set(doc, {{"total", total + 1}, {"updatedAt", FieldValue::serverTimestamp()}});
-        });
+        };
+        auto running = cloud->db->runTransaction(std::move(increment));
+        co_await std::move(running);
     };
     auto both = [&]() -> QCoro::Task<void> {
         auto first = count();

@@ -59,8 +59,10 @@ QCoro::Task<> CloudImages::ensureUploader() {
                                 {QStringLiteral("role"), QStringLiteral("dj")}}}}};
     QUrl url = base_;
     url.setPath(base_.path() + QStringLiteral("/__admin/seed"));
-    const QJsonObject answer =
-        co_await call(QStringLiteral("POST"), url, QJsonDocument(seed).toJson(), {});
+    // Each call is named before it is awaited: GCC 12 destroys a co_await expression's braced
+    // temporaries twice.
+    auto seeding = call(QStringLiteral("POST"), url, QJsonDocument(seed).toJson(), {});
+    const QJsonObject answer = co_await std::move(seeding);
     idToken_ = answer[QStringLiteral("users")][0][QStringLiteral("idToken")].toString();
 }
 
@@ -108,7 +110,8 @@ QCoro::Task<QStringList> CloudImages::requestedPaths(QString prefix) {
     url.setPath(base_.path() + QStringLiteral("/__admin/requests"));
     url.setQuery(QStringLiteral("path=") + QString::fromLatin1(QUrl::toPercentEncoding(prefix)),
                  QUrl::StrictMode);
-    const QJsonObject answer = co_await call(QStringLiteral("GET"), url, {}, {});
+    auto asking = call(QStringLiteral("GET"), url, {}, {});
+    const QJsonObject answer = co_await std::move(asking);
     QStringList paths;
     for (const auto& item : answer[QStringLiteral("requests")].toArray()) {
         if (item[QStringLiteral("method")].toString() == u"GET") {
@@ -127,7 +130,8 @@ QCoro::Task<int> CloudImages::requestCount(QString key) {
 QCoro::Task<> CloudImages::addFault(QJsonObject fault) {
     QUrl url = base_;
     url.setPath(base_.path() + QStringLiteral("/__admin/faults"));
-    co_await call(QStringLiteral("POST"), url, QJsonDocument(fault).toJson(), {});
+    auto adding = call(QStringLiteral("POST"), url, QJsonDocument(fault).toJson(), {});
+    co_await std::move(adding);
 }
 
 }  // namespace kv::test

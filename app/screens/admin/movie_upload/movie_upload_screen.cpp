@@ -450,13 +450,16 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
     clearProgress();
     setStatusText(QStringLiteral("Compressing assets..."));
     PublishedFiles files;
+    // Every task is kept in a variable before it is awaited: GCC destroys the temporaries of
+    // a co_await expression (argument copies included) twice.
     try {
         setStatusText(QStringLiteral("Compressing poster..."));
-        const QString poster = co_await uploads->compressPoster(snapshot.posterPath);
+        auto compressing = uploads->compressPoster(snapshot.posterPath);
+        const QString poster = co_await std::move(compressing);
         if (!self) co_return;
 
         setStatusText(QStringLiteral("Uploading poster to B2..."));
-        const QJsonObject posterReply = co_await uploads->uploadFile(
+        auto sendingPoster = uploads->uploadFile(
             poster,
             [self](const UploadProgress& report) {
                 if (!self) return;
@@ -464,6 +467,7 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
                 self->refresh();
             },
             posterObjectKey(newUuid()));
+        const QJsonObject posterReply = co_await std::move(sendingPoster);
         if (!self) co_return;
         files.posterName = posterReply.value(QStringLiteral("fileName")).toString();
 
@@ -476,7 +480,7 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
         files.fileSize = recordSizeText(video.size());
 
         setStatusText(QStringLiteral("Uploading video to B2..."));
-        const QJsonObject videoReply = co_await uploads->uploadFile(
+        auto sendingVideo = uploads->uploadFile(
             snapshot.videoPath,
             [self](const UploadProgress& report) {
                 if (!self) return;
@@ -484,23 +488,28 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
                 self->refresh();
             },
             videoObjectKey(newUuid(), snapshot.videoPath));
+        const QJsonObject videoReply = co_await std::move(sendingVideo);
         if (!self) co_return;
         files.videoName = videoReply.value(QStringLiteral("fileName")).toString();
         files.videoFileId = videoReply.value(QStringLiteral("fileId")).toString();
 
         setStatusText(QStringLiteral("Probing video metadata..."));
-        const QVariantMap metadata = co_await uploads->getVideoMetadata(snapshot.videoPath);
+        auto probing = uploads->getVideoMetadata(snapshot.videoPath);
+        const QVariantMap metadata = co_await std::move(probing);
         if (!self) co_return;
         files.duration =
             metadata.value(QStringLiteral("duration"), QStringLiteral("00:00")).toString();
 
         setStatusText(QStringLiteral("Syncing metadata to Firestore..."));
         if (!movies) throw std::runtime_error("the app is closing");
-        co_await movies->uploadMovie(buildMovie(snapshot, files, newUuid(), uploaderId));
+        auto writing = movies->uploadMovie(buildMovie(snapshot, files, newUuid(), uploaderId));
+        co_await std::move(writing);
         // The published movie's draft is no longer needed.
-        if (drafts && !draftKey.isEmpty())
-            co_await drafts->removeDraft(QString::fromLatin1(UploadDraftProvider::kMovieKind),
-                                         draftKey);
+        if (drafts && !draftKey.isEmpty()) {
+            auto removing =
+                drafts->removeDraft(QString::fromLatin1(UploadDraftProvider::kMovieKind), draftKey);
+            co_await std::move(removing);
+        }
         if (!self) co_return;
     } catch (const std::exception& error) {
         if (!self) co_return;
@@ -531,9 +540,11 @@ QCoro::Task<> MovieUploadScreen::_saveDraft() {
     uploading_ = true;
     setStatusText(QStringLiteral("Saving draft..."));
     try {
-        co_await app_.holder<UploadDraftProvider>().saveDraft(
+        // Kept in a variable before it is awaited, for the reason given in _publish.
+        auto saving = app_.holder<UploadDraftProvider>().saveDraft(
             QString::fromLatin1(UploadDraftProvider::kMovieKind), draftKey_,
             draftRecord(form, QDateTime::currentDateTime()));
+        co_await std::move(saving);
         if (!self) co_return;
     } catch (const std::exception& error) {
         if (!self) co_return;
@@ -573,7 +584,8 @@ void MovieUploadScreen::restoreLatestDraft() {
 
 QCoro::Task<bool> MovieUploadScreen::_showUnsavedChangesDialog() {
     QPointer<MovieUploadScreen> self(this);
-    const QVariant chosen = co_await kv::showDialog(this, [](const kv::RouteSettings&) {
+    // Built outside the co_await: GCC destroys a co_await expression's temporaries twice.
+    kv::ScreenBuilder builder = [](const kv::RouteSettings&) -> std::unique_ptr<QWidget> {
         auto dialog = std::make_unique<kv::AlertDialog>();
         dialog->setObjectName(QStringLiteral("unsavedChangesDialog"));
         dialog->setTitle(QStringLiteral("Unsaved Changes"));
@@ -588,7 +600,9 @@ QCoro::Task<bool> MovieUploadScreen::_showUnsavedChangesDialog() {
         discard->setObjectName(QStringLiteral("discardButton"));
         discard->setStyleSheet(QStringLiteral("color: %1;").arg(upload_parts::kRed.name()));
         return dialog;
-    });
+    };
+    auto shown = kv::showDialog(this, std::move(builder));
+    const QVariant chosen = co_await std::move(shown);
     co_return chosen.isValid() && chosen.toBool();
 }
 
