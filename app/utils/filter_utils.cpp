@@ -1,6 +1,5 @@
 #include "app/utils/filter_utils.h"
 
-#include <QHash>
 #include <QMetaType>
 #include <algorithm>
 #include <cstring>
@@ -43,8 +42,6 @@ bool isList(const QVariant& value) {
 // answers are those of toLower() on every field.
 
 constexpr qsizetype kShortText = 256;
-// Room in an index's text for its distinct genres and names, beside its titles.
-constexpr size_t kNamesReserve = 4096;
 
 // Lower-cases ASCII `text` into `out` (at least text.size() long); false when the text
 // holds anything outside ASCII. One branch-free loop that the compiler vectorises.
@@ -80,8 +77,7 @@ std::u16string_view viewOf(const QString& text) {
 }  // namespace
 
 // Each record's fields are its title, its genres, then its DJ names, each as toLower()
-// gives it. Titles lie back to back; a genre or a name, which repeat across records, lies
-// in the text once and every field of it points there.
+// gives it; records and fields lie back to back.
 struct FilterTextIndex {
     struct Field {
         quint32 offset;
@@ -108,50 +104,23 @@ struct FilterTextIndex {
         fields.push_back({quint32(at), quint32(text.size() - at)});
     }
 
-    // A genre or a name: the field of an equal text added before, when there is one.
-    void addRepeated(const QString& value, QHash<QString, Field>& added) {
-        const auto found = added.constFind(value);
-        if (found != added.constEnd()) {
-            fields.push_back(*found);
-            return;
-        }
-        add(value);
-        added.insert(value, fields.back());
-    }
-
     template <typename T>
     static std::shared_ptr<const FilterTextIndex> build(const QList<T>& items) {
         auto index = std::make_shared<FilterTextIndex>();
         index->firstField.reserve(size_t(items.size()) + 1);
         index->genreCount.reserve(size_t(items.size()));
-        size_t fieldCount = 0;
-        size_t titleUnits = 0;
-        for (const T& item : items) {
-            fieldCount += 1 + size_t(item.genres.size());
-            if constexpr (std::is_same_v<T, Collection>) {
-                fieldCount += size_t(item.djNames.size());
-            } else {
-                fieldCount += 1;
-            }
-            titleUnits += size_t(item.title.size());
-        }
-        index->fields.reserve(fieldCount);
-        index->text.reserve(titleUnits + kNamesReserve);
-        QHash<QString, Field> added;
         for (const T& item : items) {
             index->firstField.push_back(quint32(index->fields.size()));
             index->genreCount.push_back(quint32(item.genres.size()));
             index->add(item.title);
-            for (const QString& genre : item.genres) index->addRepeated(genre, added);
+            for (const QString& genre : item.genres) index->add(genre);
             if constexpr (std::is_same_v<T, Collection>) {
-                for (const QString& dj : item.djNames) index->addRepeated(dj, added);
+                for (const QString& dj : item.djNames) index->add(dj);
             } else {
-                index->addRepeated(item.djName, added);
+                index->add(item.djName);
             }
         }
         index->firstField.push_back(quint32(index->fields.size()));
-        // The index lives as long as its records: no room kept for growth.
-        index->text.shrink_to_fit();
         return index;
     }
 };
