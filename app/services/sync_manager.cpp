@@ -270,13 +270,19 @@ struct SectionRead {
     QString error;
 };
 
-SectionRead readSection(const QString& section, const QByteArray& compressed, qsizetype maxInflated,
-                        std::shared_ptr<const kv::AdapterTable> adapters) {
+// Also keeps the file at `path`, written while it is read; a failed write fails the read.
+SectionRead readSection(const QString& section, const QByteArray& compressed, const QString& path,
+                        qsizetype maxInflated, std::shared_ptr<const kv::AdapterTable> adapters) {
+    QFuture<QString> writing = QtConcurrent::run(&sectionReadPool(), &writeFile, path, compressed);
     SectionRead out;
     try {
         out.frames = readSectionFrames(section, compressed, maxInflated, std::move(adapters));
     } catch (const std::exception& e) {
         out.error = QString::fromUtf8(e.what());
+    }
+    if (QString written = writing.result(); !written.isEmpty()) {
+        out = SectionRead();
+        out.error = std::move(written);
     }
     return out;
 }
@@ -478,7 +484,7 @@ QCoro::Task<SectionFrames> SyncManager::fetchSection(size_t index, SectionsToFet
         // up the UI thread; the read owns its copy of the bytes.
         QFuture<SectionRead> work =
             QtConcurrent::run(&sectionReadPool(), &readSection, section, std::move(compressed),
-                              maxInflatedSize_, std::move(adapters));
+                              tempDir_.filePath(fileName), maxInflatedSize_, std::move(adapters));
         SectionRead read = co_await work;
         work = QFuture<SectionRead>();  // its result would share the frames
         if (!self) co_return frames;

@@ -52,7 +52,24 @@ protected:
 TEST_F(LibrarySync, FirstSyncFillsTheBoxesAndAnUpToDateSyncDownloadsNothing) {
     seed(4, 3, 2);
     const qint64 remote = version();
-    sync();
+    {
+        kv::test::LogCapture downloads;
+        sync();
+        // Each section's file is kept in the private folder the log names.
+        for (const QString section : {"movies", "series", "collections"}) {
+            SCOPED_TRACE(section.toStdString());
+            const QString prefix =
+                QStringLiteral("🌐 Section [%1]: Downloading file to ").arg(section);
+            QString path;
+            for (const QString& line : downloads.lines())
+                if (line.startsWith(prefix)) path = line.mid(prefix.size()).chopped(3);
+            QFile kept(path);
+            QFile served(libraryDir + '/' + section + ".json.gz");
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << path.toStdString();
+            ASSERT_TRUE(served.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), served.readAll());
+        }
+    }
     EXPECT_EQ(events, kAllEvents);
     ASSERT_EQ(receiver.calls.size(), 3);
     EXPECT_EQ(receiver.calls[0].section, u"movies");
