@@ -12,6 +12,7 @@
 #include "app/gates/app_gate.h"
 #include "app/providers/user/user_provider.h"
 #include "app/screens/app/splash/fade_page_route.h"
+#include "app/screens/app/splash/splash_logo.h"
 #include "app/screens/app/splash/splash_screen.h"
 #include "app/services/box_service.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
@@ -155,6 +156,11 @@ TEST_F(Splash, AUserHolderThatCannotLoadOffersRetry) {
     EXPECT_FALSE(splash->progressRing()->isVisible());
     EXPECT_EQ(log.count("❌ UserProvider init failed: "), 1);
     EXPECT_EQ(log.count("❌ Initialization error: "), 1);
+    const QString dir = QStringLiteral(KV_SNAPSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    // With the logo near the top of its animation, where it is fully drawn.
+    ASSERT_TRUE(spinUntil([&] { return splash->logo()->value() > 0.9; }));
+    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/splash-error-420.png")));
 
     // Offline, the message says so.
     connectivity->setConnectivity({kv::ConnectionKind::none});
