@@ -15,6 +15,10 @@ LoopbackHttp::~LoopbackHttp() {
 
 void LoopbackHttp::close() {
     server_.close();
+    dropConnections();
+}
+
+void LoopbackHttp::dropConnections() {
     const auto sockets = buffers_.keys();
     buffers_.clear();
     for (QTcpSocket* socket : sockets) {
@@ -67,12 +71,14 @@ void LoopbackHttp::serve(QTcpSocket* socket) {
         }
         QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
         bool typed = false;
+        bool sized = false;
         for (const auto& [name, value] : reply.headers) {
             response += name + ": " + value + "\r\n";
             typed = typed || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
+            sized = sized || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
         }
         if (!typed) response += "Content-Type: application/json\r\n";
-        response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        if (!sized) response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         response += "Connection: keep-alive\r\n\r\n";
         response += reply.body;
         socket->write(response);

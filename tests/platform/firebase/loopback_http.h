@@ -31,7 +31,8 @@ struct HttpReply {
     int status = 200;
     QByteArray body;
     bool hang = false;  // never answer
-    // Sent after the status line; a "Content-Type" here replaces the JSON default.
+    // Sent after the status line; a "Content-Type" here replaces the JSON default, and a
+    // "Content-Length" the body's own (a longer one leaves the reply hanging unfinished).
     QList<std::pair<QByteArray, QByteArray>> headers{};
 };
 
@@ -48,6 +49,8 @@ public:
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     // Stops listening and drops every open connection.
     void close();
+    // Drops every open connection (with what is left of its replies) but goes on listening.
+    void dropConnections();
 
     QList<HttpExchange> requests;
     // Connections whose peer went away while a request hung.

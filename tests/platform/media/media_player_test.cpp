@@ -134,8 +134,28 @@ protected:
             // The first 60 % of the long clip, as a connection cut short delivers it.
             if (request.path() == "/cut.mp4")
                 return ranged(request, longClip->left(longClip->size() * 6 / 10));
+            if (request.path() == "/stalling.mp4") return stalled(request, *longClip, 5);
             return ranged(request, request.path() == "/short.mp4" ? *shortClip : *longClip);
         });
+    }
+    // The clip's first `tenths` tenths as ranged() answers them, the rest never sent: the
+    // connection stays open, its reply unfinished, so the player holds only what came.
+    static HttpReply stalled(const HttpExchange& request, const QByteArray& body, int tenths) {
+        HttpReply reply = ranged(request, body);
+        qsizetype start = 0;  // "bytes S-E/N" on a 206
+        for (const auto& [name, value] : reply.headers)
+            if (name == "Content-Range") start = value.mid(6, value.indexOf('-') - 6).toLongLong();
+        const qsizetype sent = std::max<qsizetype>(0, body.size() * tenths / 10 - start);
+        if (reply.status >= 300 || sent >= reply.body.size()) return reply;
+        reply.headers.append({"Content-Length", QByteArray::number(reply.body.size())});
+        reply.body.truncate(sent);
+        return reply;
+    }
+    // What an expired signature does: every request from now on is refused, and the
+    // connections still sending are cut (the player must ask again for what it lacks).
+    void refuseFromNow(int status) {
+        refuse = status;
+        server->dropConnections();
     }
     QUrl url(const QString& path) const {
         return QUrl(server->base() + path + "?exp=99&sig=s3cr3tsignature");
@@ -215,14 +235,16 @@ PlayerConfig smallCache() {
     return config;
 }
 
+// Only half the clip is ever sent before the refusal: however much the socket buffers would
+// hold, the seek past it needs a request of its own.
 TEST_F(Player, ARefusalMidPlayIsAnErrorAndTheNextLoadStartsClean) {
     MediaPlayer player(smallCache());
     Reports reports(player);
-    runTask(player.open(url("/long.mp4")), 30s);
+    runTask(player.open(url("/stalling.mp4")), 30s);
     ASSERT_TRUE(player.isLoaded());
     runTask(player.play());
     ASSERT_TRUE(spinUntil([&] { return reports.position > 300; }, 20s));
-    refuse = 403;
+    refuseFromNow(403);
     runTask(player.seek(30'000), 30s);
     ASSERT_TRUE(spinUntil([&] { return !reports.errors.isEmpty(); }, 30s));
     EXPECT_TRUE(reports.errors.first().contains("403")) << reports.errors.first().toStdString();

@@ -138,9 +138,13 @@ class Admin {
             path: body.path, method: body.method ? String(body.method).toUpperCase() : null,
             status: body.status === undefined ? null : Number(body.status), body: body.body,
             stallMs: body.stallMs === undefined ? null : Number(body.stallMs), hang: Boolean(body.hang),
+            dropAfterBytes: body.dropAfterBytes === undefined ? null : Number(body.dropAfterBytes),
             count: body.count === undefined ? 1 : Number(body.count),
           };
-          if (fault.status === null && fault.stallMs === null && !fault.hang) throw bad('give status, stallMs or hang');
+          if (fault.dropAfterBytes !== null && !(fault.dropAfterBytes > 0)) throw bad('dropAfterBytes must be positive');
+          if (fault.status === null && fault.stallMs === null && !fault.hang && fault.dropAfterBytes === null) {
+            throw bad('give status, stallMs, hang or dropAfterBytes');
+          }
           tenant.faults.push(fault);
         }
         return send({ faults: tenant.faults });

@@ -54,6 +54,9 @@ function createDevcloud(options) {
       if (fault.hang) { await gone; return true; }
       if (fault.stallMs) await Promise.race([gone, new Promise((r) => setTimeout(r, fault.stallMs))]);
       if (res.destroyed || res.writableEnded) return true;
+      // A download that breaks off: served as usual, but the connection closes after this
+      // many bytes of the body.
+      if (fault.dropAfterBytes) res.dropAfterBytes = fault.dropAfterBytes;
       if (fault.status) {
         req.resume();
         sendJson(res, fault.status, fault.body !== undefined ? fault.body

@@ -143,11 +143,18 @@ class ObjectStore {
       res.end();
       return true;
     }
+    const dropAt = res.dropAfterBytes ? Math.min(end, start + res.dropAfterBytes - 1) : null;
     await new Promise((resolve) => {
-      const stream = fs.createReadStream(file, { start, end });
+      const stream = fs.createReadStream(file, { start, end: dropAt ?? end });
       stream.on('error', () => { res.destroy(); resolve(); });
       res.on('close', () => { stream.destroy(); resolve(); });
-      stream.pipe(res);
+      if (dropAt === null || dropAt === end) {
+        stream.pipe(res);
+        return;
+      }
+      // The body is cut short: what was written goes out, then the connection closes.
+      stream.pipe(res, { end: false });
+      stream.on('end', () => res.socket?.end());
     });
     return true;
   }

@@ -157,6 +157,22 @@ test('backend and object store', { skip: needsEmulator }, async (t) => {
     assert.ok(Date.now() - started >= 350);
     const counts = (await dc.admin('GET', '/requests?path=/file/korvane-public/library/version.json')).json.requests;
     assert.ok(counts.length >= 1);
+
+    // A download that breaks off: the full length is announced, ten bytes come, the
+    // connection closes; the next download is whole.
+    const file = '/file/korvane-public/library/movies.json.gz';
+    await dc.admin('POST', '/faults', { path: file, dropAfterBytes: 10 });
+    const cut = await new Promise((resolve, reject) => {
+      require('http').get(dc.url + file, (res) => {
+        let got = 0;
+        res.on('data', (b) => { got += b.length; });
+        res.on('close', () => resolve({ got, length: Number(res.headers['content-length']) }));
+      }).on('error', reject);
+    });
+    assert.equal(cut.got, 10);
+    assert.ok(cut.length > 10, `${cut.length}`);
+    const whole = await dc.call('GET', file, { raw: true });
+    assert.equal(whole.bytes.length, cut.length);
   });
 
   await t.test('namespaces keep their data apart and reset alone', async () => {

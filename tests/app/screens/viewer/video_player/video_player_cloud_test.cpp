@@ -100,6 +100,14 @@ TEST_F(Player, AnExpiredUrlMidPlaySavesReSignsAndResumesWhereItWas) {
     // one interleaved chunk of it (below that mpv ends the file at a seek).
     VideoPlayerScreen::defaultPlayerConfig().demuxerMaxBytes = 1024 * 1024;
     seed(120);
+    // Nor may the socket buffers hold the clip to its end: each download breaks off after
+    // 2 MiB, so the player has to ask the store again after the expiry.
+    ASSERT_EQ(admin("POST", "/faults",
+                    {{"path", "/file/korvane-private/*"},
+                     {"dropAfterBytes", 2 * 1024 * 1024},
+                     {"count", 1000}})
+                  .status,
+              200);
     play(movieArgs(20'000));
     ASSERT_TRUE(waitPlaying()) << log.lines().join('\n').toStdString();
     ASSERT_EQ(admin("POST", "/signatures/expire", {}).status, 200);
