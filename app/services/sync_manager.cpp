@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
@@ -262,6 +263,17 @@ QList<kv::BoxKey> staleKeys(const QList<kv::BoxKey>& keys, const QStringList& id
     for (const kv::BoxKey& key : keys)
         if (!kept.contains(key.toString())) out.append(key);
     return out;
+}
+
+// The box writes of the sync: one thread of normal priority, so a section's frames go to its
+// file while the next sections' reads keep the low-priority read pool busy.
+QThreadPool& boxWritePool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;  // lives for the process, like its thread
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
 }
 
 // A section read on the pool: its frames, or what was wrong with the file.
@@ -594,7 +606,7 @@ QCoro::Task<> SyncManager::replaceSection(QString boxName, SectionFrames& frames
         }
         const std::shared_ptr<kv::box::PlacedWrite> placed = box.place(std::move(group));
         // Started outside the co_await: GCC 12 mishandles a lambda's captures there.
-        QFuture<void> writing = QtConcurrent::run(&sectionReadPool(), [placed] { placed->run(); });
+        QFuture<void> writing = QtConcurrent::run(&boxWritePool(), [placed] { placed->run(); });
         co_await writing;
         const bool alive = co_await yieldToEventLoop(epoch);
         if (!alive) co_return;

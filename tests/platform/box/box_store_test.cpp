@@ -728,6 +728,26 @@ TEST_F(BoxStoreTest, KeysAndValuesComeInKeyOrder) {
               (QList<QVariant>{qint64(4), qint64(2), qint64(3), qint64(5), qint64(1)}));
     box.close();
     EXPECT_EQ(store.openUntypedBox("order").keys(), expected);
+
+    // Texts that agree in their first code units, or end within them (a NUL unit sorts after
+    // the end), and units past the BMP: still code-unit order, each found again.
+    auto texts = store.openUntypedBox("prefixes");
+    const QStringList sorted{QStringLiteral("abc"),
+                             QStringLiteral("abc") + QChar(0),
+                             QStringLiteral("abcd"),
+                             QStringLiteral("abcdA"),
+                             QStringLiteral("abcda"),
+                             QStringLiteral("abce"),
+                             QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00),
+                             QStringLiteral("a") + QChar(0xFFFF),
+                             QString(QChar(0xE000))};
+    for (qsizetype i = sorted.size() - 1; i >= 0; --i) texts.put(sorted[i], qint64(i));
+    QList<BoxKey> keys;
+    for (const QString& text : sorted) keys.append(text);
+    EXPECT_EQ(texts.keys(), keys);
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        EXPECT_EQ(texts.get(sorted[i]), QVariant(qint64(i)));
+    EXPECT_FALSE(texts.get(QStringLiteral("ab")).has_value());
 }
 
 TEST_F(BoxStoreTest, TypedValuesSurviveAReopen) {
