@@ -9,6 +9,8 @@
 
 struct GzipStream::State {
     z_stream stream{};
+    std::function<QByteArray()> more;  // null when given whole, or once it has ended
+    QByteArray piece;                  // what the stream reads from now
 };
 
 GzipStream::GzipStream(QByteArrayView compressed, qsizetype maxSize)
@@ -21,6 +23,26 @@ GzipStream::GzipStream(QByteArrayView compressed, qsizetype maxSize)
     }
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     stream.avail_in = static_cast<uInt>(compressed.size());
+}
+
+GzipStream::GzipStream(std::function<QByteArray()> more, qsizetype maxSize)
+    : GzipStream(QByteArrayView(), maxSize) {
+    state_->more = std::move(more);
+}
+
+bool GzipStream::refill() {
+    State& state = *state_;
+    while (state.more) {
+        state.piece = state.more();
+        if (state.piece.isEmpty()) {
+            state.more = nullptr;
+            break;
+        }
+        state.stream.next_in = reinterpret_cast<Bytef*>(state.piece.data());
+        state.stream.avail_in = static_cast<uInt>(state.piece.size());
+        return true;
+    }
+    return false;
 }
 
 GzipStream::~GzipStream() {
@@ -39,6 +61,7 @@ qsizetype GzipStream::read(char* out, qsizetype room) {
     z_stream& stream = state_->stream;
     qsizetype produced = 0;
     while (!ended_ && produced < room) {
+        if (stream.avail_in == 0) refill();
         // Never past the limit: one byte over it is enough to tell.
         const qsizetype chunk = std::min({room - produced, kMaxChunk, maxSize_ - total_ + 1});
         stream.next_out = reinterpret_cast<Bytef*>(out + produced);
@@ -51,7 +74,7 @@ qsizetype GzipStream::read(char* out, qsizetype room) {
             throw std::runtime_error("gzip: the data inflates past the limit of " +
                                      std::to_string(maxSize_) + " bytes");
         if (status == Z_STREAM_END) {
-            if (stream.avail_in == 0) {
+            if (stream.avail_in == 0 && !refill()) {
                 ended_ = true;
                 break;
             }
@@ -61,7 +84,7 @@ qsizetype GzipStream::read(char* out, qsizetype room) {
         if (status != Z_OK)
             throw std::runtime_error(std::string("gzip: ") +
                                      (stream.msg ? stream.msg : "corrupt data"));
-        if (stream.avail_in == 0 && stream.avail_out != 0)
+        if (stream.avail_in == 0 && stream.avail_out != 0 && !refill())
             throw std::runtime_error("gzip: unexpected end of data");
     }
     return produced;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -12,6 +14,9 @@ class GzipStream {
 public:
     explicit GzipStream(QByteArrayView compressed,
                         qsizetype maxSize = std::numeric_limits<qsizetype>::max() / 2);
+    // The compressed bytes as they come: `more` gives the next piece, empty at the end (it
+    // may wait for it, and throw). A stream read in pieces inflates as the whole would.
+    GzipStream(std::function<QByteArray()> more, qsizetype maxSize);
     ~GzipStream();
     GzipStream(const GzipStream&) = delete;
     GzipStream& operator=(const GzipStream&) = delete;
@@ -27,6 +32,9 @@ public:
     [[nodiscard]] static qsizetype sizeHint(QByteArrayView compressed);
 
 private:
+    // Takes the next piece of a stream given in pieces; false at its end.
+    bool refill();
+
     struct State;
     std::unique_ptr<State> state_;
     qsizetype maxSize_;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/models/map_view/map_view.h"
+#include "app/services/byte_feed.h"
 #include "app/services/gzip_reader.h"
 #include "app/services/gzip_stream.h"
 #include "app/services/json_array_runs.h"
@@ -115,8 +116,8 @@ private:
 // and cutting the text into runs go side by side.
 class InflateAhead {
 public:
-    InflateAhead(const QByteArray& compressed, qsizetype maxSize)
-        : stream_(compressed, maxSize), producer_([this] { produce(); }) {}
+    InflateAhead(const std::shared_ptr<ByteFeed>& feed, qsizetype maxSize)
+        : stream_([feed] { return feed->next(); }, maxSize), producer_([this] { produce(); }) {}
     ~InflateAhead() {
         {
             const std::lock_guard lock(mutex_);
@@ -276,7 +277,7 @@ SectionFrames readWhole(const QString& section, const QByteArray& compressed, qs
 }
 
 template <typename Record>
-SectionFrames readFrames(const QString& section, const QByteArray& compressed,
+SectionFrames readFrames(const QString& section, const std::shared_ptr<ByteFeed>& compressed,
                          qsizetype maxInflated, std::shared_ptr<const kv::AdapterTable> adapters) {
     ParserPool parsers;
     RunTexts texts;
@@ -321,7 +322,7 @@ SectionFrames readFrames(const QString& section, const QByteArray& compressed,
     }
     jobs.clear();
     if (gzipError) std::rethrow_exception(gzipError);
-    if (!readable) return readWhole<Record>(section, compressed, maxInflated, adapters);
+    if (!readable) return readWhole<Record>(section, compressed->whole(), maxInflated, adapters);
     kv::log(QStringLiteral("🧵 Worker [%1]: processing %2 items...").arg(section).arg(out.count));
     return out;
 }
@@ -372,6 +373,12 @@ SectionRecords readSectionRecords(const QString& section, const QByteArray& comp
 }
 
 SectionFrames readSectionFrames(const QString& section, const QByteArray& compressed,
+                                qsizetype maxInflated,
+                                std::shared_ptr<const kv::AdapterTable> adapters) {
+    return readSectionFrames(section, ByteFeed::of(compressed), maxInflated, std::move(adapters));
+}
+
+SectionFrames readSectionFrames(const QString& section, const std::shared_ptr<ByteFeed>& compressed,
                                 qsizetype maxInflated,
                                 std::shared_ptr<const kv::AdapterTable> adapters) {
     if (section == u"movies") return readFrames<Movie>(section, compressed, maxInflated, adapters);

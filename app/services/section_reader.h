@@ -12,6 +12,7 @@
 #include <vector>
 
 class QThreadPool;
+class ByteFeed;
 
 #include "app/models/posters/collection.h"
 #include "app/models/posters/movie.h"
@@ -51,6 +52,12 @@ struct SectionFrames {
 // cannot read is read again whole, so a broken file fails with readSectionRecords' error.
 // Blocks the calling thread until every run is done; run it on sectionReadPool().
 [[nodiscard]] SectionFrames readSectionFrames(const QString& section, const QByteArray& compressed,
+                                              qsizetype maxInflated,
+                                              std::shared_ptr<const kv::AdapterTable> adapters);
+// The same read of a file still arriving: it inflates each piece as it comes. Throws as
+// ByteFeed::next() does once the feed fails.
+[[nodiscard]] SectionFrames readSectionFrames(const QString& section,
+                                              const std::shared_ptr<ByteFeed>& compressed,
                                               qsizetype maxInflated,
                                               std::shared_ptr<const kv::AdapterTable> adapters);
 

@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -27,6 +28,7 @@
 #include "app/models/map_view/map_view.h"
 #include "app/models/posters/episode.h"
 #include "app/models/posters/season.h"
+#include "app/services/byte_feed.h"
 #include "app/services/gzip_reader.h"
 #include "app/services/section_reader.h"
 #include "app/utils/heap_trim.h"
@@ -282,21 +284,26 @@ struct SectionRead {
     QString error;
 };
 
-// Also keeps the file at `path`, written while it is read; a failed write fails the read.
-SectionRead readSection(const QString& section, const QByteArray& compressed, const QString& path,
+SectionRead readSection(const QString& section, const std::shared_ptr<ByteFeed>& compressed,
                         qsizetype maxInflated, std::shared_ptr<const kv::AdapterTable> adapters) {
-    QFuture<QString> writing = QtConcurrent::run(&sectionReadPool(), &writeFile, path, compressed);
     SectionRead out;
     try {
         out.frames = readSectionFrames(section, compressed, maxInflated, std::move(adapters));
     } catch (const std::exception& e) {
         out.error = QString::fromUtf8(e.what());
     }
-    if (QString written = writing.result(); !written.isEmpty()) {
-        out = SectionRead();
-        out.error = std::move(written);
-    }
     return out;
+}
+
+// Keeps a downloaded file at `path`; gives the failure's text, empty on success.
+QString writeFed(const QString& path, const std::shared_ptr<ByteFeed>& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString());
+    for (const QByteArray& piece : bytes->pieces())
+        if (file.write(piece) != piece.size())
+            return QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString());
+    return QString();
 }
 
 }  // namespace
@@ -488,18 +495,27 @@ QCoro::Task<SectionFrames> SyncManager::fetchSection(size_t index, SectionsToFet
         kv::log(QStringLiteral("📥 Downloading %1 library (Gzip)...").arg(section));
         kv::log(QStringLiteral("🌐 Section [%1]: Downloading file to %2...")
                     .arg(section, tempDir_.filePath(fileName)));
-        QByteArray compressed = co_await fetch(fileName);
-        if (!self) co_return frames;
-        kv::log(QStringLiteral("🔓 Section [%1]: Decompressing Gzip file...").arg(section));
-
-        // Inflating, parsing and encoding run on the pool, so a large section never holds
-        // up the UI thread; the read owns its copy of the bytes.
+        // Inflating, parsing and encoding run on the pool as the file arrives, so a large
+        // section never holds up the UI thread; the download's end is the read's end.
+        const auto compressed = std::make_shared<ByteFeed>();
+        const auto unfinished = qScopeGuard([compressed] { compressed->fail(); });
         QFuture<SectionRead> work =
-            QtConcurrent::run(&sectionReadPool(), &readSection, section, std::move(compressed),
-                              tempDir_.filePath(fileName), maxInflatedSize_, std::move(adapters));
+            QtConcurrent::run(&sectionReadPool(), &readSection, section, compressed,
+                              maxInflatedSize_, std::move(adapters));
+        FeedDevice sink(compressed);
+        co_await fetch(fileName, &sink);
+        if (!self) co_return frames;
+        compressed->finish();
+        kv::log(QStringLiteral("🔓 Section [%1]: Decompressing Gzip file...").arg(section));
+        // The file is kept while its read ends; a failed write fails the section.
+        QFuture<QString> writing = QtConcurrent::run(&sectionReadPool(), &writeFed,
+                                                     tempDir_.filePath(fileName), compressed);
         SectionRead read = co_await work;
         work = QFuture<SectionRead>();  // its result would share the frames
         if (!self) co_return frames;
+        const QString written = co_await writing;
+        if (!self) co_return frames;
+        if (!written.isEmpty()) fail(written);
         if (!read.error.isEmpty()) fail(read.error);
         frames = std::move(read.frames);
         kv::log(QStringLiteral("✅ Section [%1]: Decompressed successfully (%2 items).")
@@ -626,9 +642,10 @@ SectionRecords SyncManager::_processSectionJson(const QVariantMap& message) {
         parser);
 }
 
-QCoro::Task<QByteArray> SyncManager::fetch(QString path) {
+QCoro::Task<QByteArray> SyncManager::fetch(QString path, QIODevice* sink) {
     kv::net::HttpRequest request;
     request.url = QUrl(libraryUrl_.toString() + u'/' + path);
+    request.sink = sink;
     request.idleTimeout = downloadIdleTimeout_;
     request.totalTimeout = downloadTotalTimeout_;
     kv::net::HttpResponse reply = co_await kv::net::send(network_, std::move(request));

@@ -137,8 +137,9 @@ private:
                                             std::weak_ptr<SectionReads> reads);
     // Writes a read section into its box and stores its version.
     QCoro::Task<> writeSection(size_t index, SectionFrames frames, qint64 remote);
-    // GETs `path` below the library folder and returns the bytes.
-    QCoro::Task<QByteArray> fetch(QString path);
+    // GETs `path` below the library folder and returns the bytes, or writes them to `sink`
+    // as they arrive.
+    QCoro::Task<QByteArray> fetch(QString path, QIODevice* sink = nullptr);
     // The same, also kept as `fileName` in the private folder.
     QCoro::Task<QByteArray> download(QString path, QString fileName);
     void announce(const QString& section);

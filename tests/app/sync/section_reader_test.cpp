@@ -1,5 +1,6 @@
 // The section read in runs side by side against the read of the whole file: the same frames
-// for a generated catalogue, and the same error, word for word, for a broken file.
+// for a generated catalogue, and the same error, word for word, for a broken file, whether
+// the file is there whole or still arriving.
 
 #include "app/services/section_reader.h"
 
@@ -8,7 +9,9 @@
 
 #include <QFile>
 #include <stdexcept>
+#include <thread>
 
+#include "app/services/byte_feed.h"
 #include "app/services/gzip_reader.h"
 #include "tests/app/sync/sync_fixture.h"
 
@@ -33,6 +36,29 @@ QByteArray encoded(const QList<Record>& records,
     for (const Record& record : records) batches.back().addPut(kv::BoxKey(record.id), record);
     return bytesOf(batches);
 }
+
+// A feed that `bytes` arrive on in pieces of `size`, from another thread, as a download's do.
+class Arriving {
+public:
+    Arriving(QByteArray bytes, qsizetype size, bool failAtEnd = false)
+        : feed_(std::make_shared<ByteFeed>()), feeder_([this, bytes, size, failAtEnd] {
+              for (qsizetype at = 0; at < bytes.size(); at += size) {
+                  feed_->append(bytes.mid(at, size));
+                  if ((at / size) % 16 == 0) std::this_thread::yield();
+              }
+              if (failAtEnd) {
+                  feed_->fail();
+              } else {
+                  feed_->finish();
+              }
+          }) {}
+    ~Arriving() { feeder_.join(); }
+    const std::shared_ptr<ByteFeed>& feed() const { return feed_; }
+
+private:
+    std::shared_ptr<ByteFeed> feed_;
+    std::thread feeder_;
+};
 
 // What each read throws, or "" when it reads.
 QString errorOf(const std::function<void()>& read) {
@@ -75,6 +101,30 @@ TEST_F(SectionReader, RunsGiveTheFramesOfTheWholeRead) {
                                     : section == u"series" ? encoded(records.series, table)
                                                            : encoded(records.collections, table);
         EXPECT_EQ(bytesOf(frames.batches), expected);
+
+        // The same file as it arrives, in pieces smaller and larger than a run.
+        for (const qsizetype piece : {qsizetype(1000), qsizetype(300'000)}) {
+            Arriving arriving(file, piece);
+            const SectionFrames fed = readSectionFrames(section, arriving.feed(), kLimit, table);
+            EXPECT_EQ(fed.ids, records.ids);
+            EXPECT_EQ(bytesOf(fed.batches), expected) << piece;
+        }
+    }
+}
+
+// A download that breaks off ends its read with an error; it never waits for more.
+TEST_F(SectionReader, AFeedThatFailsEndsTheRead) {
+    seed(900, 1, 1);
+    const QByteArray file = libraryFile(QStringLiteral("movies.json.gz"));
+    const auto table = adapters();
+    for (const qsizetype sent : {qsizetype(0), file.size() / 2, file.size()}) {
+        SCOPED_TRACE(sent);
+        Arriving arriving(file.left(sent), 4096, true);
+        EXPECT_EQ(errorOf([&] {
+                      (void)readSectionFrames(QStringLiteral("movies"), arriving.feed(), kLimit,
+                                              table);
+                  }),
+                  QStringLiteral("the download did not complete"));
     }
 }
 
@@ -105,6 +155,12 @@ TEST_F(SectionReader, ABrokenFileFailsWithTheWholeReadsError) {
         ASSERT_FALSE(expected.isEmpty());
         EXPECT_EQ(errorOf([&] {
                       (void)readSectionFrames(QStringLiteral("movies"), body, kLimit, table);
+                  }),
+                  expected);
+        Arriving arriving(body, 777);
+        EXPECT_EQ(errorOf([&] {
+                      (void)readSectionFrames(QStringLiteral("movies"), arriving.feed(), kLimit,
+                                              table);
                   }),
                   expected);
     }
