@@ -1,6 +1,11 @@
 #include "app/services/section_reader.h"
 
 #include <simdjson.h>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <QFuture>
 #include <QMutex>
@@ -30,6 +35,7 @@ namespace {
 // few enough that each run's parser and batch are worth their set-up.
 constexpr qsizetype kRunBytes = qsizetype(128) << 10;
 constexpr qsizetype kInflateChunk = qsizetype(256) << 10;
+constexpr int kReadNice = 10;
 
 [[noreturn]] void fail(const QString& message) {
     throw std::runtime_error(message.toStdString());
@@ -236,9 +242,22 @@ struct RunFrames {
     QStringList ids;
 };
 
+// QThread's priorities do not reach Linux's normal scheduling class (its one static priority
+// is 0), so a pool thread lowers its own nice value the first time it reads a run: the UI
+// thread, the download and the inflating go first when the cores are all taken.
+void yieldToForegroundThreads() {
+#ifdef Q_OS_LINUX
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kReadNice);
+#endif
+}
+
 template <typename Record>
 std::optional<RunFrames> readRun(QByteArray run, RunTexts& texts, ParserPool& parsers,
                                  const std::shared_ptr<const kv::AdapterTable>& adapters) {
+    yieldToForegroundThreads();
     // Whatever comes of it, the text goes back for another run.
     const auto giveBack = qScopeGuard([&] { texts.give(std::move(run)); });
     try {

@@ -63,5 +63,5 @@ struct SectionFrames {
 
 // The pool the section reads and their runs use. Not Qt's global pool: the raster paint
 // engine hands large fills to that one and the UI thread waits for them, so a sync's runs
-// queued there would hold up its frames. Its threads run at low priority for the same reason.
+// queued there would hold up its frames. Its threads run below the others for the same reason.
 [[nodiscard]] QThreadPool& sectionReadPool();

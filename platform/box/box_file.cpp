@@ -418,33 +418,36 @@ void BoxFile::apply(std::vector<box::FrameBatch::Item>& items, qint64 at) {
         if (removed) std::erase_if(index_, [](const Entry& entry) { return entry.length == 0; });
         return;
     }
-    // Keys already present are updated in place; new keys are sorted and merged in at once.
-    Index added;
-    added.reserve(items.size());
-    for (auto& item : items) {
-        const auto it = findIn(item.key);
-        if (it != index_.end()) {
+    // The puts in key order, a key put twice keeping its last frame; then one pass along the
+    // index updates the keys it holds, and the new ones are merged in at once. Walking the
+    // index in order costs less than searching it for each key.
+    std::vector<quint32> order(items.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+                     [&items](quint32 a, quint32 b) { return items[a].key < items[b].key; });
+    size_t kept = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && items[order[i + 1]].key == items[order[i]].key) {
             ++superseded_;
-            it->offset = at + item.offset;
-            it->length = item.length;
+            continue;
+        }
+        order[kept++] = order[i];
+    }
+    order.resize(kept);
+    Index added;
+    auto held = index_.begin();
+    for (const quint32 i : order) {
+        auto& item = items[i];
+        while (held != index_.end() && held->key < item.key) ++held;
+        if (held != index_.end() && held->key == item.key) {
+            ++superseded_;
+            held->offset = at + item.offset;
+            held->length = item.length;
         } else {
             added.push_back(Entry{ownedKey(std::move(item.key)), at + item.offset, item.length});
         }
     }
     if (added.empty()) return;
-    std::stable_sort(added.begin(), added.end(),
-                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    // A new key put twice keeps its last frame.
-    size_t kept = 0;
-    for (size_t i = 0; i < added.size(); ++i) {
-        if (i + 1 < added.size() && added[i + 1].key == added[i].key) {
-            ++superseded_;
-            continue;
-        }
-        if (kept != i) added[kept] = std::move(added[i]);
-        ++kept;
-    }
-    added.resize(kept);
     if (index_.empty() || index_.back().key < added.front().key) {
         index_.insert(index_.end(), std::make_move_iterator(added.begin()),
                       std::make_move_iterator(added.end()));
