@@ -74,12 +74,3 @@ QByteArray ByteFeed::whole() {
     for (const QByteArray& piece : all) out.append(piece);
     return out;
 }
-
-FeedDevice::FeedDevice(std::shared_ptr<ByteFeed> feed) : feed_(std::move(feed)) {
-    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-}
-
-qint64 FeedDevice::writeData(const char* data, qint64 size) {
-    feed_->append(QByteArray(data, size));
-    return size;
-}

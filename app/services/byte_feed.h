@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QList>
 #include <condition_variable>
 #include <memory>
@@ -38,17 +37,4 @@ private:
     qsizetype taken_ = 0;  // pieces handed to next()
     bool finished_ = false;
     bool failed_ = false;
-};
-
-// Writes what it is given into a feed (a download's sink); the feed is left open.
-class FeedDevice : public QIODevice {
-public:
-    explicit FeedDevice(std::shared_ptr<ByteFeed> feed);
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override;
-
-private:
-    std::shared_ptr<ByteFeed> feed_;
 };

@@ -267,9 +267,10 @@ QList<kv::BoxKey> staleKeys(const QList<kv::BoxKey>& keys, const QStringList& id
     return out;
 }
 
-// The box writes of the sync: one thread of normal priority, so a section's frames go to its
-// file while the next sections' reads keep the low-priority read pool busy.
-QThreadPool& boxWritePool() {
+// The writes of the sync (the files it keeps, the boxes' frames): one thread of normal
+// priority, so they go to disk while the sections' reads keep the read pool busy, not queued
+// behind those reads.
+QThreadPool& syncWritePool() {
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;  // lives for the process, like its thread
         made->setMaxThreadCount(1);
@@ -502,14 +503,15 @@ QCoro::Task<SectionFrames> SyncManager::fetchSection(size_t index, SectionsToFet
         QFuture<SectionRead> work =
             QtConcurrent::run(&sectionReadPool(), &readSection, section, compressed,
                               maxInflatedSize_, std::move(adapters));
-        FeedDevice sink(compressed);
-        co_await fetch(fileName, &sink);
+        // Started in a statement of its own: GCC 12 mishandles temporaries in a co_await.
+        QCoro::Task<QByteArray> fetching = fetch(fileName, compressed);
+        co_await fetching;
         if (!self) co_return frames;
         compressed->finish();
         kv::log(QStringLiteral("🔓 Section [%1]: Decompressing Gzip file...").arg(section));
         // The file is kept while its read ends; a failed write fails the section.
-        QFuture<QString> writing = QtConcurrent::run(&sectionReadPool(), &writeFed,
-                                                     tempDir_.filePath(fileName), compressed);
+        QFuture<QString> writing =
+            QtConcurrent::run(&syncWritePool(), &writeFed, tempDir_.filePath(fileName), compressed);
         SectionRead read = co_await work;
         work = QFuture<SectionRead>();  // its result would share the frames
         if (!self) co_return frames;
@@ -622,7 +624,7 @@ QCoro::Task<> SyncManager::replaceSection(QString boxName, SectionFrames& frames
         }
         const std::shared_ptr<kv::box::PlacedWrite> placed = box.place(std::move(group));
         // Started outside the co_await: GCC 12 mishandles a lambda's captures there.
-        QFuture<void> writing = QtConcurrent::run(&boxWritePool(), [placed] { placed->run(); });
+        QFuture<void> writing = QtConcurrent::run(&syncWritePool(), [placed] { placed->run(); });
         co_await writing;
         const bool alive = co_await yieldToEventLoop(epoch);
         if (!alive) co_return;
@@ -642,10 +644,10 @@ SectionRecords SyncManager::_processSectionJson(const QVariantMap& message) {
         parser);
 }
 
-QCoro::Task<QByteArray> SyncManager::fetch(QString path, QIODevice* sink) {
+QCoro::Task<QByteArray> SyncManager::fetch(QString path, std::shared_ptr<ByteFeed> into) {
     kv::net::HttpRequest request;
     request.url = QUrl(libraryUrl_.toString() + u'/' + path);
-    request.sink = sink;
+    if (into) request.onBodyPiece = [into](QByteArray piece) { into->append(std::move(piece)); };
     request.idleTimeout = downloadIdleTimeout_;
     request.totalTimeout = downloadTotalTimeout_;
     kv::net::HttpResponse reply = co_await kv::net::send(network_, std::move(request));

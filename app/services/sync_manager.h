@@ -31,6 +31,7 @@
 #include "app/models/posters/movie.h"
 #include "app/models/posters/series.h"
 #include "app/services/box_service.h"
+#include "app/services/byte_feed.h"
 #include "app/services/firestore_service.h"
 #include "app/services/library_metadata_receiver.h"
 #include "app/services/section_reader.h"
@@ -137,9 +138,9 @@ private:
                                             std::weak_ptr<SectionReads> reads);
     // Writes a read section into its box and stores its version.
     QCoro::Task<> writeSection(size_t index, SectionFrames frames, qint64 remote);
-    // GETs `path` below the library folder and returns the bytes, or writes them to `sink`
-    // as they arrive.
-    QCoro::Task<QByteArray> fetch(QString path, QIODevice* sink = nullptr);
+    // GETs `path` below the library folder and returns the bytes, or hands them to `into` as
+    // they arrive.
+    QCoro::Task<QByteArray> fetch(QString path, std::shared_ptr<ByteFeed> into = {});
     // The same, also kept as `fileName` in the private folder.
     QCoro::Task<QByteArray> download(QString path, QString fileName);
     void announce(const QString& section);

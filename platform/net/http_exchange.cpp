@@ -107,13 +107,24 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest reque
 
     QByteArray& body = response.body;
     // Only a 2xx body goes to the sink; readyRead comes after the status is known.
-    const auto sinking = [raw, sink = request.sink] {
+    const bool sunk = request.sink || request.onBodyPiece;
+    const auto sinking = [raw, sunk] {
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        return sink && status >= 200 && status < 300;
+        return sunk && status >= 200 && status < 300;
     };
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &body, sinking, &request] {
-        if (sinking()) {
+    // What has come is handed on as Qt holds it: a piece read whole from the reply is not
+    // copied on this thread.
+    const auto sink = [raw, &request] {
+        if (request.onBodyPiece) {
+            if (QByteArray piece = raw->readAll(); !piece.isEmpty())
+                request.onBodyPiece(std::move(piece));
+        } else {
             request.sink->write(raw->readAll());
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &body, sinking, sink] {
+        if (sinking()) {
+            sink();
             return;
         }
         if (body.isEmpty()) {
@@ -136,7 +147,7 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest reque
         response.status = status.toInt();
         response.headers = raw->rawHeaderPairs();
         if (sinking()) {
-            request.sink->write(raw->readAll());
+            sink();
         } else {
             appendAvailable(*raw, body);
         }

@@ -52,6 +52,8 @@ struct HttpRequest {
     // The body of a 2xx answer is written here as it arrives instead of being kept in
     // HttpResponse::body (a download to a file); not owned. Error bodies are still kept.
     QIODevice* sink = nullptr;
+    // The same, each piece handed over as it arrives instead (in place of `sink`).
+    std::function<void(QByteArray)> onBodyPiece{};
     Progress onUploadProgress{};
     Progress onDownloadProgress{};
     std::shared_ptr<AbortHandle> abortHandle{};

@@ -318,6 +318,25 @@ TEST_F(HttpExchangeTest, StreamedBodyAndSinkedDownload) {
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.body, kNotFound);
     EXPECT_TRUE(stored.isEmpty());
+
+    // Handed over piece by piece instead: the same bytes, in order; an error body still kept.
+    upload.seek(0);
+    QByteArrayList pieces;
+    HttpRequest pieced{.url = server.url("/echo"), .verb = "PUT"};
+    pieced.headers = request.headers;
+    pieced.bodyDevice = &upload;
+    pieced.onBodyPiece = [&](QByteArray piece) { pieces.append(std::move(piece)); };
+    const HttpResponse handed = runTask(kv::net::send(network, pieced));
+    EXPECT_EQ(handed.status, 200);
+    EXPECT_TRUE(handed.body.isEmpty());
+    EXPECT_EQ(pieces.join(), payload);
+    EXPECT_FALSE(pieces.contains(QByteArray()));
+    pieces.clear();
+    const HttpResponse refused = runTask(kv::net::send(
+        network, {.url = server.url("/missing"),
+                  .onBodyPiece = [&](QByteArray piece) { pieces.append(std::move(piece)); }}));
+    EXPECT_EQ(refused.body, kNotFound);
+    EXPECT_TRUE(pieces.isEmpty());
 }
 
 TEST_F(HttpExchangeTest, AbortHandleEndsTheExchange) {
