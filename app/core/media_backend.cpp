@@ -6,6 +6,7 @@
 
 QString initMediaBackend() {
     std::setlocale(LC_NUMERIC, "C");
-    const unsigned long version = mpv_client_api_version();
+    // The version built against: asking the library would open it here, at start-up.
+    constexpr unsigned long version = MPV_CLIENT_API_VERSION;
     return QStringLiteral("%1.%2").arg(version >> 16).arg(version & 0xFFFF);
 }

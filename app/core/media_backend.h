@@ -3,6 +3,6 @@
 #include <QString>
 
 // Prepares libmpv for the player and the duration probe: numbers in the C locale (which
-// libmpv requires, and which QApplication changed), then a check that the library loads.
-// Gives libmpv's client API version as "major.minor".
+// libmpv requires, and which QApplication changed). The library itself is opened when a
+// player first needs it. Gives the libmpv client API version built against, "major.minor".
 QString initMediaBackend();

@@ -168,6 +168,19 @@ protected:
     int refuse = 0;  // a status to answer every request with, or 0
 };
 
+bool mpvMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libmpv.so");
+}
+
+// Linked without it, the program maps libmpv (and the codecs it brings) only once a player
+// is made. First in this file, before any other test has made one.
+TEST(MpvLibrary, IsOpenedByTheFirstPlayerOnly) {
+    EXPECT_FALSE(mpvMapped());
+    MediaPlayer player(nullOutputs());
+    EXPECT_TRUE(mpvMapped());
+}
+
 TEST_F(Player, ReportsDurationPositionAndSeeksThenCompletesOnce) {
     MediaPlayer player(nullOutputs());
     Reports reports(player);
