@@ -385,15 +385,20 @@ QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataRecei
         kv::log(QStringLiteral("🔄 SyncManager: Checking for library updates..."));
         const QString manifestUrl = libraryUrl_.toString() + QStringLiteral("/version.json");
         kv::log(QStringLiteral("🔄 SyncManager: Fetching version.json from %1...").arg(manifestUrl));
-        const QByteArray body =
-            co_await download(QStringLiteral("version.json"), QStringLiteral("version.json"));
+        const QByteArray body = co_await fetch(QStringLiteral("version.json"));
         if (!self) co_return true;
 
-        // Read on the worker: the manifest's id lists run to thousands of entries.
+        // Read on the worker, the id lists running to thousands of entries, while the file
+        // is kept; a failed write fails the run.
+        QFuture<QString> writing = QtConcurrent::run(
+            &syncWritePool(), &writeFile, tempDir_.filePath(QStringLiteral("version.json")), body);
         const kv::Box<QVariant> metaBox = co_await boxService_.openMapBox();
         QFuture<Manifest> reading = QtConcurrent::run(&readManifest, body, metaBox.adapters());
         Manifest manifest = co_await reading;
         if (!self) co_return true;
+        const QString written = co_await writing;
+        if (!self) co_return true;
+        if (!written.isEmpty()) fail(written);
         if (!manifest.error.isEmpty()) fail(manifest.error);
         kv::log(QStringLiteral("✅ SyncManager: version.json fetched successfully."));
 
