@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 // The bytes of a download as they arrive, for a reader on another thread: the receiving
 // thread appends pieces and then finishes or fails the feed; the reader takes the pieces in

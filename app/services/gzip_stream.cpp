@@ -32,17 +32,15 @@ GzipStream::GzipStream(std::function<QByteArray()> more, qsizetype maxSize)
 
 bool GzipStream::refill() {
     State& state = *state_;
-    while (state.more) {
-        state.piece = state.more();
-        if (state.piece.isEmpty()) {
-            state.more = nullptr;
-            break;
-        }
-        state.stream.next_in = reinterpret_cast<Bytef*>(state.piece.data());
-        state.stream.avail_in = static_cast<uInt>(state.piece.size());
-        return true;
+    if (!state.more) return false;
+    state.piece = state.more();
+    if (state.piece.isEmpty()) {
+        state.more = nullptr;
+        return false;
     }
-    return false;
+    state.stream.next_in = reinterpret_cast<Bytef*>(state.piece.data());
+    state.stream.avail_in = static_cast<uInt>(state.piece.size());
+    return true;
 }
 
 GzipStream::~GzipStream() {

@@ -245,12 +245,19 @@ void releaseOnWorker(T&& value) {
         [held = std::forward<T>(value)]() mutable { T gone = std::move(held); });
 }
 
-// Writes a downloaded file; gives the failure's text, empty on success.
-QString writeFile(const QString& path, const QByteArray& bytes) {
+// Writes a downloaded file from its pieces; gives the failure's text, empty on success.
+QString writePieces(const QString& path, const QList<QByteArray>& pieces) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (qsizetype i = 0; written && i < pieces.size(); ++i)
+        written = file.write(pieces[i]) == pieces[i].size();
+    if (!written)
         return QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString());
     return QString();
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    return writePieces(path, {bytes});
 }
 
 void checkUnsafe(const QString& seriesId) {
@@ -296,15 +303,9 @@ SectionRead readSection(const QString& section, const std::shared_ptr<ByteFeed>&
     return out;
 }
 
-// Keeps a downloaded file at `path`; gives the failure's text, empty on success.
+// Keeps a downloaded file at `path` once all of it has come.
 QString writeFed(const QString& path, const std::shared_ptr<ByteFeed>& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString());
-    for (const QByteArray& piece : bytes->pieces())
-        if (file.write(piece) != piece.size())
-            return QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString());
-    return QString();
+    return writePieces(path, bytes->pieces());
 }
 
 }  // namespace
