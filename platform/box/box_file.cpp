@@ -109,15 +109,6 @@ bool keyBefore(const BoxFile::Entry& entry, const BoxKey& key) {
     return entry.key < key;
 }
 
-// A key the index keeps for as long as the box is open gets a text of its own: sharing the
-// caller's would keep alive the memory around it (the record it came with, freed long
-// before) and leave the heap in holes that cannot go back to the system.
-BoxKey ownedKey(BoxKey&& key) {
-    if (!key.isText()) return std::move(key);
-    const QString& text = key.text();
-    return BoxKey(QString(text.constData(), text.size()));
-}
-
 QByteArrayView frameBody(const char* frame, quint32 length) {
     return QByteArrayView(frame + box::kLengthSize, length - box::kMinFrameLength);
 }
@@ -370,12 +361,17 @@ void BoxFile::settle() {
         writer_.unreserve(placed->at());
         return;
     }
-    qint64 at = placed->at();
-    for (box::FrameBatch& batch : placed->batches()) {
-        apply(batch.items(), at);
-        at += batch.byteSize();
+    if (placed->puts()) {
+        merge(*placed->puts());
+        placed->puts().reset();
+    } else {
+        qint64 at = placed->at();
+        for (box::FrameBatch& batch : placed->batches()) {
+            apply(batch.items(), at);
+            at += batch.byteSize();
+        }
+        placed->batches().clear();  // their frames are in the file now
     }
-    placed->batches().clear();  // their frames are in the file now
     generation_ = nextGeneration();
     compactIfDue();
 }
@@ -399,8 +395,8 @@ void BoxFile::apply(std::vector<box::FrameBatch::Item>& items, qint64 at) {
             } else if (found) {
                 *it = Entry{std::move(item.key), at + item.offset, item.length};
             } else {
-                index_.insert(it,
-                              Entry{ownedKey(std::move(item.key)), at + item.offset, item.length});
+                index_.insert(
+                    it, Entry{box::ownedKey(std::move(item.key)), at + item.offset, item.length});
             }
         }
         return;
@@ -418,37 +414,35 @@ void BoxFile::apply(std::vector<box::FrameBatch::Item>& items, qint64 at) {
         if (removed) std::erase_if(index_, [](const Entry& entry) { return entry.length == 0; });
         return;
     }
-    // The puts in key order, a key put twice keeping its last frame; then one pass along the
-    // index updates the keys it holds, and the new ones are merged in at once. Walking the
-    // index in order costs less than searching it for each key.
-    std::vector<quint32> order(items.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&items](quint32 a, quint32 b) { return items[a].key < items[b].key; });
-    size_t kept = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i + 1 < order.size() && items[order[i + 1]].key == items[order[i]].key) {
-            ++superseded_;
-            continue;
-        }
-        order[kept++] = order[i];
+    box::SortedPuts sorted = box::sortPuts(items, at);
+    merge(sorted);
+}
+
+// One pass along the index updates the keys it holds, and the new ones are merged in at
+// once: walking the index in order costs less than searching it for each key.
+void BoxFile::merge(box::SortedPuts& puts) {
+    superseded_ += puts.superseded;
+    std::vector<Entry>& entries = puts.entries;
+    if (entries.empty()) return;
+    if (index_.empty() || index_.back().key < entries.front().key) {
+        index_.insert(index_.end(), std::make_move_iterator(entries.begin()),
+                      std::make_move_iterator(entries.end()));
+        return;
     }
-    order.resize(kept);
     Index added;
     auto held = index_.begin();
-    for (const quint32 i : order) {
-        auto& item = items[i];
-        while (held != index_.end() && held->key < item.key) ++held;
-        if (held != index_.end() && held->key == item.key) {
+    for (Entry& entry : entries) {
+        while (held != index_.end() && held->key < entry.key) ++held;
+        if (held != index_.end() && held->key == entry.key) {
             ++superseded_;
-            held->offset = at + item.offset;
-            held->length = item.length;
+            held->offset = entry.offset;
+            held->length = entry.length;
         } else {
-            added.push_back(Entry{ownedKey(std::move(item.key)), at + item.offset, item.length});
+            added.push_back(std::move(entry));
         }
     }
     if (added.empty()) return;
-    if (index_.empty() || index_.back().key < added.front().key) {
+    if (index_.back().key < added.front().key) {
         index_.insert(index_.end(), std::make_move_iterator(added.begin()),
                       std::make_move_iterator(added.end()));
         return;

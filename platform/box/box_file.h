@@ -43,11 +43,7 @@ struct BoxStats {
 // only decoded copy.
 class BoxFile {
 public:
-    struct Entry {
-        BoxKey key;
-        qint64 offset = 0;
-        quint32 length = 0;
-    };
+    using Entry = box::IndexEntry;
     // Live entries in key order: integers ascending, then texts by UTF-16 code units.
     using Index = std::vector<Entry>;
 
@@ -119,6 +115,8 @@ private:
     struct LoadedFrame;
     void indexFrames(std::vector<LoadedFrame>& frames);
     void apply(std::vector<box::FrameBatch::Item>& items, qint64 at);
+    // Enters puts sorted by sortPuts() into the index.
+    void merge(box::SortedPuts& puts);
     // Completes the placed write, if any.
     void settle();
     void compactIfDue();

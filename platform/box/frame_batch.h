@@ -44,6 +44,7 @@ public:
     [[nodiscard]] qint64 byteSize() const { return before_ + pieces_.back().size(); }
     [[nodiscard]] std::vector<QByteArrayView> pieces() const;
     [[nodiscard]] std::vector<Item>& items() { return items_; }
+    [[nodiscard]] const std::vector<Item>& items() const { return items_; }
 
 private:
     QByteArray& currentPiece();

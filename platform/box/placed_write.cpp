@@ -20,6 +20,10 @@ void PlacedWrite::run() noexcept {
         for (const FrameBatch& batch : batches_)
             for (const QByteArrayView piece : batch.pieces()) pieces.push_back(piece);
         file_->writeAt(at_, pieces);
+        if (allPuts(batches_)) {
+            puts_ = sortPuts(batches_, at_);
+            batches_.clear();
+        }
     } catch (...) {
         error_ = std::current_exception();
     }

@@ -2,10 +2,12 @@
 
 #include <QMutex>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "platform/box/box_file_system.h"
 #include "platform/box/frame_batch.h"
+#include "platform/box/sorted_puts.h"
 
 namespace kv::box {
 
@@ -19,13 +21,17 @@ public:
     PlacedWrite& operator=(const PlacedWrite&) = delete;
 
     // Writes the frames at their place unless that is done; any thread. Never throws: a
-    // failure is kept for the box.
+    // failure is kept for the box. A write of puts only then sorts them for the box's
+    // index (sorting 10,000s of keys is work the box's thread is spared) and lets its
+    // frames go.
     void run() noexcept;
 
     [[nodiscard]] qint64 at() const { return at_; }
     // After run(): what the write threw, or null.
     [[nodiscard]] std::exception_ptr error() const { return error_; }
+    // The frames, unless run() sorted them into puts().
     [[nodiscard]] std::vector<FrameBatch>& batches() { return batches_; }
+    [[nodiscard]] std::optional<SortedPuts>& puts() { return puts_; }
     // Bytes of all the batches, back to back.
     [[nodiscard]] static qint64 sizeOf(const std::vector<FrameBatch>& batches);
 
@@ -34,6 +40,7 @@ private:
     BoxFileHandle* file_;
     const qint64 at_;
     std::vector<FrameBatch> batches_;
+    std::optional<SortedPuts> puts_;
     bool done_ = false;
     std::exception_ptr error_;
 };

@@ -112,12 +112,16 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest reque
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         return sunk && status >= 200 && status < 300;
     };
-    // What has come is handed on as Qt holds it: a piece read whole from the reply is not
-    // copied on this thread.
+    // What has come is handed on as Qt holds it: read() of what is available gives the
+    // reply's buffered blocks without copying them, where readAll() always copies (into
+    // fresh memory, on this thread).
     const auto sink = [raw, &request] {
         if (request.onBodyPiece) {
-            if (QByteArray piece = raw->readAll(); !piece.isEmpty())
+            while (raw->bytesAvailable() > 0) {
+                QByteArray piece = raw->read(raw->bytesAvailable());
+                if (piece.isEmpty()) break;
                 request.onBodyPiece(std::move(piece));
+            }
         } else {
             request.sink->write(raw->readAll());
         }

@@ -676,6 +676,45 @@ TEST_F(BoxStoreTest, APlacedWriteCountsOnlyOnceWrittenAndAnyOtherOperationComple
     EXPECT_EQ(again.keys(), (QList<BoxKey>{"0", "6"}));
 }
 
+// The puts of a placed write enter the index as if its batches were written one by one:
+// a key of a later batch wins over the same key earlier, keys already held are replaced,
+// new keys land among the old in order, and every replaced frame counts as superseded.
+TEST_F(BoxStoreTest, APlacedWriteOfManyBatchesEndsAsTheSameWritesOneByOne) {
+    const QList<QList<std::pair<QString, int>>> batches{
+        {{"b", 1}, {"d", 2}, {"b", 3}},
+        {{"a", 4}, {"d", 5}, {"f", 6}},
+        {{"e", 7}, {"a", 8}},
+    };
+    auto placedBox = store.openUntypedBox("placed_many");
+    auto plainBox = store.openUntypedBox("plain_many");
+    for (auto* box : {&placedBox, &plainBox}) {
+        box->put("c", 0);
+        box->put("d", 0);
+        box->put("g", 0);
+    }
+    std::vector<kv::box::FrameBatch> placedBatches;
+    for (const auto& puts : batches) {
+        placedBatches.emplace_back(placedBox.adapters());
+        kv::box::FrameBatch plain(plainBox.adapters());
+        for (const auto& [key, value] : puts) {
+            placedBatches.back().addPut(key, QVariant(value));
+            plain.addPut(key, QVariant(value));
+        }
+        plainBox.write(plain);
+    }
+    const auto placed = placedBox.place(std::move(placedBatches));
+    std::thread([placed] { placed->run(); }).join();
+    placedBox.finish(placed);
+
+    EXPECT_EQ(placedBox.keys(), (QList<BoxKey>{"a", "b", "c", "d", "e", "f", "g"}));
+    EXPECT_EQ(placedBox.keys(), plainBox.keys());
+    EXPECT_EQ(placedBox.values(), plainBox.values());
+    EXPECT_EQ(placedBox.stats().superseded, plainBox.stats().superseded);
+    EXPECT_EQ(placedBox.stats().superseded, 4);
+    placedBox.close();
+    EXPECT_EQ(store.openUntypedBox("placed_many").values(), plainBox.values());
+}
+
 TEST_F(BoxStoreTest, AFailedCompactionLeavesTheOldFileValid) {
     auto box = store.openUntypedBox("fragile");
     for (int i = 0; i < 10; ++i) box.put("k", i);
