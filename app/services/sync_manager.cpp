@@ -30,8 +30,11 @@
 #include "app/models/posters/season.h"
 #include "app/services/byte_feed.h"
 #include "app/services/gzip_reader.h"
+#include "app/services/json_variant.h"
+#include "app/services/library_manifest.h"
 #include "app/services/section_reader.h"
 #include "app/utils/heap_trim.h"
+#include "platform/async/async.h"
 #include "platform/config/public_bucket.h"
 #include "platform/log/log.h"
 #include "platform/net/http_exchange.h"
@@ -56,8 +59,12 @@ size_t nextToFetch(const std::array<bool, 3>& plan, size_t from) {
     return from;
 }
 
-constexpr std::array<const char*, 4> kMetadataLists{"genres", "artists", "trendingIds",
-                                                    "popularIds"};
+constexpr std::array<ManifestSectionKeys, 3> manifestKeys() {
+    std::array<ManifestSectionKeys, 3> keys{};
+    for (size_t s = 0; s < kSections.size(); ++s)
+        keys[s] = {kSections[s].section, kSections[s].versionKey};
+    return keys;
+}
 
 [[noreturn]] void fail(const QString& message) {
     throw std::runtime_error(message.toStdString());
@@ -71,10 +78,6 @@ struct CacheClearedError : std::runtime_error {
 // Passes that follow one whose sections a cache clear emptied; more clears than this in a
 // row leave the rest to the next sync.
 constexpr int kMaxRefillPasses = 2;
-
-QString textOf(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString errorText(const std::exception_ptr& error) {
     try {
@@ -97,144 +100,6 @@ simdjson::dom::element parseJson(simdjson::dom::parser& parser,
 
 simdjson::padded_string padded(const QByteArray& bytes) {
     return simdjson::padded_string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-QVariant toVariant(const simdjson::dom::element& value) {
-    using simdjson::dom::element_type;
-    switch (value.type()) {
-        case element_type::INT64:
-            return QVariant::fromValue(qint64(value.get_int64().value_unsafe()));
-        case element_type::UINT64:
-            return QVariant::fromValue(quint64(value.get_uint64().value_unsafe()));
-        case element_type::DOUBLE:
-            return QVariant::fromValue(value.get_double().value_unsafe());
-        case element_type::STRING:
-            return textOf(value.get_string().value_unsafe());
-        case element_type::BOOL:
-            return QVariant::fromValue(value.get_bool().value_unsafe());
-        case element_type::NULL_VALUE:
-            return QVariant::fromValue(nullptr);
-        case element_type::ARRAY: {
-            QVariantList list;
-            const simdjson::dom::array array = value.get_array().value_unsafe();
-            for (const auto item : array) list.append(toVariant(item));
-            return list;
-        }
-        case element_type::OBJECT: {
-            QVariantMap map;
-            const simdjson::dom::object object = value.get_object().value_unsafe();
-            for (const auto field : object) map.insert(textOf(field.key), toVariant(field.value));
-            return map;
-        }
-    }
-    return {};
-}
-
-// An integer as it is; anything else through its text, 0 when that is no decimal integer
-// (so 5.0 and "v5" count as 0).
-qint64 versionValue(const simdjson::dom::element& value) {
-    using simdjson::dom::element_type;
-    if (value.type() == element_type::INT64) return value.get_int64().value_unsafe();
-    QString text;
-    if (value.type() == element_type::STRING) {
-        text = textOf(value.get_string().value_unsafe());
-    } else {
-        text = QString::fromStdString(simdjson::minify(value));
-    }
-    bool ok = false;
-    const qint64 parsed = text.trimmed().toLongLong(&ok, 10);
-    return ok ? parsed : 0;
-}
-
-bool isPresent(const simdjson::dom::object& object, std::string_view key,
-               simdjson::dom::element& out) {
-    return !object.at_key(key).get(out) && !out.is_null();
-}
-
-qint64 remoteVersion(const simdjson::dom::object& manifest, const SectionSpec& sectionInfo) {
-    simdjson::dom::element value;
-    if (isPresent(manifest, sectionInfo.versionKey, value)) return versionValue(value);
-    simdjson::dom::object section;
-    if (!manifest.at_key(sectionInfo.section).get(section) && isPresent(section, "version", value))
-        return versionValue(value);
-    return 0;
-}
-
-QString kindOf(const simdjson::dom::element& value) {
-    return ValueView::fromJson(value).describeKind();
-}
-
-// What version.json says about one section.
-struct SectionManifest {
-    bool present = false;  // the manifest has an object for the section
-    QString error;         // a metadata entry that is no list
-    std::array<std::optional<QStringList>, 4> lists;
-    // The lists' puts into "_metaBox" (null for an absent list), encoded off the UI thread:
-    // the id lists run to thousands of entries.
-    std::optional<kv::box::FrameBatch> stored;
-    qint64 remote = 0;
-};
-
-struct Manifest {
-    QString error;  // not a JSON object
-    std::array<SectionManifest, 3> sections;
-};
-
-void readSectionManifest(const simdjson::dom::object& manifest, const SectionSpec& sectionInfo,
-                         const std::shared_ptr<const kv::AdapterTable>& adapters,
-                         SectionManifest& entry) {
-    entry.remote = remoteVersion(manifest, sectionInfo);
-    simdjson::dom::object section;
-    if (manifest.at_key(sectionInfo.section).get(section)) return;
-    entry.present = true;
-    std::array<QVariant, 4> stored;
-    for (size_t i = 0; i < kMetadataLists.size(); ++i) {
-        simdjson::dom::element value;
-        if (section.at_key(kMetadataLists[i]).get(value) || value.is_null()) {
-            stored[i] = QVariant::fromValue(nullptr);
-            continue;
-        }
-        if (!value.is_array()) {
-            entry.error = QStringLiteral("%1.%2 is %3, not a list")
-                              .arg(QLatin1StringView(sectionInfo.section),
-                                   QLatin1StringView(kMetadataLists[i]), kindOf(value));
-            return;
-        }
-        const QVariantList items = toVariant(value).toList();
-        QStringList texts;
-        texts.reserve(items.size());
-        for (const QVariant& item : items) texts.append(item.toString());
-        stored[i] = items;
-        entry.lists[i] = texts;
-    }
-    entry.stored.emplace(adapters);
-    for (size_t i = 0; i < kMetadataLists.size(); ++i)
-        entry.stored->addPut(
-            kv::BoxKey(QStringLiteral("%1_%2").arg(QLatin1StringView(sectionInfo.section),
-                                                   QLatin1StringView(kMetadataLists[i]))),
-            stored[i]);
-}
-
-Manifest readManifest(const QByteArray& body, std::shared_ptr<const kv::AdapterTable> adapters) {
-    Manifest out;
-    simdjson::dom::parser parser;
-    const simdjson::padded_string text = padded(body);
-    simdjson::dom::element root;
-    simdjson::dom::object manifest;
-    if (parser.parse(text).get(root) || root.get(manifest)) {
-        out.error = QStringLiteral("Invalid version.json data received: %1")
-                        .arg(QString::fromUtf8(body.left(200)));
-        return out;
-    }
-    // The sections side by side: their id lists run to thousands of entries each.
-    std::vector<QFuture<void>> others;
-    for (size_t s = 1; s < kSections.size(); ++s)
-        others.push_back(QtConcurrent::run(&sectionReadPool(), [&, s] {
-            readSectionManifest(manifest, kSections[s], adapters, out.sections[s]);
-        }));
-    readSectionManifest(manifest, kSections[0], adapters, out.sections[0]);
-    for (QFuture<void>& other : others) other.waitForFinished();
-    return out;
 }
 
 // Drops `value` on a pool thread: freeing tens of thousands of records (their box copies
@@ -274,13 +139,13 @@ QList<kv::BoxKey> staleKeys(const QList<kv::BoxKey>& keys, const QStringList& id
     return out;
 }
 
-// The writes of the sync (the files it keeps, the boxes' frames): one thread of normal
-// priority, so they go to disk while the sections' reads keep the read pool busy, not queued
-// behind those reads.
+// The writes of the sync (the files it keeps, the boxes' frames): threads of normal priority,
+// so they go to disk while the sections' reads keep the read pool busy, not queued behind
+// those reads.
 QThreadPool& syncWritePool() {
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;  // lives for the process, like its thread
-        made->setMaxThreadCount(1);
+        made->setMaxThreadCount(3);    // one box file each, and the downloaded files
         return made;
     }();
     return *pool;
@@ -389,23 +254,57 @@ QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataRecei
         const QByteArray body = co_await fetch(QStringLiteral("version.json"));
         if (!self) co_return true;
 
-        // Read on the worker, the id lists running to thousands of entries, while the file
-        // is kept; a failed write fails the run.
+        // Parsed on the worker while the file is kept; a failed write fails the run.
         QFuture<QString> writing = QtConcurrent::run(
             &syncWritePool(), &writeFile, tempDir_.filePath(QStringLiteral("version.json")), body);
-        const kv::Box<QVariant> metaBox = co_await boxService_.openMapBox();
-        QFuture<Manifest> reading = QtConcurrent::run(&readManifest, body, metaBox.adapters());
-        Manifest manifest = co_await reading;
+        QFuture<std::shared_ptr<LibraryManifest>> parsing =
+            QtConcurrent::run(&LibraryManifest::parse, body, manifestKeys());
+        const std::shared_ptr<LibraryManifest> manifest = co_await parsing;
         if (!self) co_return true;
         const QString written = co_await writing;
         if (!self) co_return true;
         if (!written.isEmpty()) fail(written);
-        if (!manifest.error.isEmpty()) fail(manifest.error);
+        if (!manifest->error.isEmpty()) fail(manifest->error);
         kv::log(QStringLiteral("✅ SyncManager: version.json fetched successfully."));
+
+        // The metadata lists run to thousands of ids: they are read while the first section
+        // downloads. A manifest with a broken entry starts no download.
+        const kv::Box<QVariant> metaBox = co_await boxService_.openMapBox();
+        QFuture<void> lists = QtConcurrent::run(
+            [manifest, adapters = metaBox.adapters()] { manifest->readLists(adapters); });
+        SectionsToFetch plan{};
+        if (manifest->intact()) {
+            // Which sections to fetch, decided before any is written.
+            for (size_t s = 0; s < kSections.size(); ++s) {
+                const SectionSpec& sectionInfo = kSections[s];
+                const QString section = QString::fromLatin1(sectionInfo.section);
+                if (forceSection && *forceSection != section) continue;
+                const qint64 remote = manifest->sections[s].remote;
+                const std::optional<QVariant> storedLocal =
+                    co_await boxService_.get<QVariant>(QString::fromLatin1(BoxService::kMetaBox),
+                                                       QString::fromLatin1(sectionInfo.versionKey));
+                if (!self) co_return true;
+                const qint64 local = storedLocal ? storedLocal->toLongLong() : 0;
+                kv::log(QStringLiteral("🔍 SyncManager [%1]: Remote=%2, Local=%3")
+                            .arg(section)
+                            .arg(remote)
+                            .arg(local));
+                plan[s] = remote > local || forceSection;
+                if (plan[s])
+                    kv::log(QStringLiteral("🆕 New section version [%1]: %2 > %3")
+                                .arg(section)
+                                .arg(remote)
+                                .arg(local));
+            }
+            if (const size_t first = nextToFetch(plan, 0); first < kSections.size())
+                (*reads)[first].emplace(fetchSection(first, plan, reads));
+        }
+        co_await lists;
+        if (!self) co_return true;
 
         // The metadata of every section is taken, even in a forced run.
         for (size_t s = 0; s < kSections.size(); ++s) {
-            SectionManifest& section = manifest.sections[s];
+            SectionManifest& section = manifest->sections[s];
             if (!section.present) continue;
             if (!section.error.isEmpty()) fail(section.error);
             const QString name = QString::fromLatin1(kSections[s].section);
@@ -416,48 +315,38 @@ QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataRecei
             box.write(*section.stored);
         }
 
-        // Which sections to fetch, decided before any is written.
-        SectionsToFetch plan{};
-        for (size_t s = 0; s < kSections.size(); ++s) {
-            const SectionSpec& sectionInfo = kSections[s];
-            const QString section = QString::fromLatin1(sectionInfo.section);
-            if (forceSection && *forceSection != section) continue;
-            const qint64 remote = manifest.sections[s].remote;
-            const std::optional<QVariant> storedLocal =
-                co_await boxService_.get<QVariant>(QString::fromLatin1(BoxService::kMetaBox),
-                                                   QString::fromLatin1(sectionInfo.versionKey));
+        // Each section is written as soon as it has read well, beside the writes of the
+        // sections before it (their boxes are files of their own); the sections are told of
+        // in order. A section that fails to read ends the run once the ones before it are
+        // written.
+        std::array<std::optional<QCoro::Task<>>, 3> writes;
+        std::exception_ptr readError;
+        for (size_t s = 0; s < kSections.size() && !readError; ++s) {
+            if (!plan[s]) continue;
+            QCoro::Task<SectionFrames> reading = std::move(*(*reads)[s]);
+            (*reads)[s].reset();
+            try {
+                SectionFrames frames = co_await reading;
+                if (!self) co_return true;
+                writes[s].emplace(writeSection(s, std::move(frames), manifest->sections[s].remote));
+            } catch (...) {
+                readError = std::current_exception();
+            }
             if (!self) co_return true;
-            const qint64 local = storedLocal ? storedLocal->toLongLong() : 0;
-            kv::log(QStringLiteral("🔍 SyncManager [%1]: Remote=%2, Local=%3")
-                        .arg(section)
-                        .arg(remote)
-                        .arg(local));
-            plan[s] = remote > local || forceSection;
-            if (plan[s])
-                kv::log(QStringLiteral("🆕 New section version [%1]: %2 > %3")
-                            .arg(section)
-                            .arg(remote)
-                            .arg(local));
         }
-        if (const size_t first = nextToFetch(plan, 0); first < kSections.size())
-            (*reads)[first].emplace(fetchSection(first, plan, reads));
-
         for (size_t s = 0; s < kSections.size(); ++s) {
-            const SectionSpec& sectionInfo = kSections[s];
-            const QString section = QString::fromLatin1(sectionInfo.section);
+            const QString section = QString::fromLatin1(kSections[s].section);
             if (forceSection && *forceSection != section) continue;
-            const qint64 remote = manifest.sections[s].remote;
             if (!plan[s]) {
                 kv::log(QStringLiteral("✅ Section [%1] is up to date.").arg(section));
                 announce(section);
                 continue;
             }
-            QCoro::Task<SectionFrames> reading = std::move(*(*reads)[s]);
-            (*reads)[s].reset();
-            SectionFrames frames = co_await reading;
-            if (!self) co_return true;
+            if (!writes[s]) break;  // it did not read
+            QCoro::Task<> writing = std::move(*writes[s]);
+            writes[s].reset();
             try {
-                co_await writeSection(s, std::move(frames), remote);
+                co_await writing;
             } catch (const CacheClearedError&) {
                 // Only this section is lost; the pass goes on and the caller passes again.
                 if (!self) co_return true;
@@ -466,6 +355,7 @@ QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataRecei
             if (!self) co_return true;
             announce(section);
         }
+        if (readError) std::rethrow_exception(readError);
 
         announce(QStringLiteral("all"));
         co_await boxService_.setLastSync(QStringLiteral("library"));
@@ -518,22 +408,26 @@ QCoro::Task<SectionFrames> SyncManager::fetchSection(size_t index, SectionsToFet
         // The file is kept while its read ends; a failed write fails the section.
         QFuture<QString> writing =
             QtConcurrent::run(&syncWritePool(), &writeFed, tempDir_.filePath(fileName), compressed);
-        SectionRead read = co_await work;
-        work = QFuture<SectionRead>();  // its result would share the frames
+        // Moved out of the future: a copy would copy every frame's entry on this thread.
+        QCoro::Task<SectionRead> taking = kv::takeResult(std::move(work));
+        SectionRead read = co_await taking;
         if (!self) co_return frames;
+        if (read.error.isEmpty()) {
+            kv::log(QStringLiteral("✅ Section [%1]: Decompressed successfully (%2 items).")
+                        .arg(section)
+                        .arg(read.frames.count));
+            // The next section is asked for once this one has read well, while its file is
+            // still being kept. A pass that has ended takes no more.
+            if (const auto chain = reads.lock()) {
+                if (const size_t next = nextToFetch(plan, index + 1); next < kSections.size())
+                    (*chain)[next].emplace(fetchSection(next, plan, reads));
+            }
+        }
         const QString written = co_await writing;
         if (!self) co_return frames;
         if (!written.isEmpty()) fail(written);
         if (!read.error.isEmpty()) fail(read.error);
         frames = std::move(read.frames);
-        kv::log(QStringLiteral("✅ Section [%1]: Decompressed successfully (%2 items).")
-                    .arg(section)
-                    .arg(frames.count));
-        // A pass that has ended takes no more.
-        if (const auto chain = reads.lock()) {
-            if (const size_t next = nextToFetch(plan, index + 1); next < kSections.size())
-                (*chain)[next].emplace(fetchSection(next, plan, reads));
-        }
     } catch (...) {
         error = std::current_exception();
     }
@@ -698,7 +592,7 @@ QCoro::Task<> SyncManager::fetchSeasonEpisodes(QString seriesId) {
         QList<Season> seasons;
         QList<Episode> episodes;
         for (const auto item : seasonItems) {
-            QVariantMap seasonMap = toVariant(item).toMap();
+            QVariantMap seasonMap = jsonToVariant(item).toMap();
             if (!item.is_object() ||
                 seasonMap.value(QStringLiteral("id")).typeId() != QMetaType::QString)
                 fail(invalid);

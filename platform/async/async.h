@@ -7,6 +7,7 @@
 // detach(), which logs it. Screens and holders take a QPointer to themselves before each
 // co_await and return when it is null afterwards (the mounted guard).
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
@@ -111,6 +112,16 @@ auto withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout)
     } else {
         co_return std::move(state->value);
     }
+}
+
+// Waits for `future` and moves its result out. co_await on a QFuture<T> copies the result
+// (QFuture::result()), which for a large one costs a deep copy on the awaiting thread and
+// a second release of it later.
+template <typename T>
+QCoro::Task<T> takeResult(QFuture<T> future) {
+    QFuture<void> done(future);
+    co_await done;
+    co_return future.takeResult();
 }
 
 }  // namespace kv
