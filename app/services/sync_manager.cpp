@@ -144,7 +144,7 @@ QList<kv::BoxKey> staleKeys(const QList<kv::BoxKey>& keys, const QStringList& id
 // those reads.
 QThreadPool& syncWritePool() {
     static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;  // lives for the process, like its thread
+        auto* made = new QThreadPool;  // lives for the process, like its threads
         made->setMaxThreadCount(3);    // one box file each, and the downloaded files
         return made;
     }();

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <string_view>
 
 #include "app/core/app_scope.h"
 #include "app/providers/catalogue/app_metadata_provider.h"
@@ -151,9 +152,15 @@ TEST_F(SyncFaults, ABombOrABrokenManifestKeepsTheCatalogueAndItsVersions) {
         breakIt();
         resetPeakResident();
         const qint64 peakBefore = peakResidentKb();
+        clearRequests();
         kv::test::LogCapture logs;
         sync();
         EXPECT_TRUE(logs.contains(QStringLiteral("❌ SyncManager Library Sync Error: ")));
+        // A broken manifest asks for no section at all.
+        if (std::string_view(name).starts_with("a manifest")) {
+            for (const char* file : {"movies.json.gz", "series.json.gz", "collections.json.gz"})
+                EXPECT_EQ(requestCount(QString::fromLatin1(file)), 0) << file;
+        }
         EXPECT_EQ(idsIn<Series>(BoxService::kSeriesBox), seriesBefore);
         EXPECT_EQ(*meta(QStringLiteral("series_version")), versionBefore);
         EXPECT_EQ(*meta(QStringLiteral("library_lastSync")), stampBefore);
