@@ -112,13 +112,16 @@ QCoro::Task<HttpResponse> send(QNetworkAccessManager& network, HttpRequest reque
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         return sunk && status >= 200 && status < 300;
     };
-    // What has come is handed on as Qt holds it: read() of what is available gives the
-    // reply's buffered blocks without copying them, where readAll() always copies (into
-    // fresh memory, on this thread).
+    // What has come is handed on as Qt holds it. read() hands over one of the reply's
+    // buffered blocks without copying it when asked for exactly that block; asked for more
+    // than one, it copies them all into fresh memory, on this thread. Qt's HTTP layer gives
+    // blocks of 64 KiB, and several pile up whenever this thread is busy, so the reply is
+    // read a block at a time (readAll() always copies).
     const auto sink = [raw, &request] {
         if (request.onBodyPiece) {
+            constexpr qint64 kBlock = qint64(64) << 10;
             while (raw->bytesAvailable() > 0) {
-                QByteArray piece = raw->read(raw->bytesAvailable());
+                QByteArray piece = raw->read(std::min(raw->bytesAvailable(), kBlock));
                 if (piece.isEmpty()) break;
                 request.onBodyPiece(std::move(piece));
             }
