@@ -55,7 +55,9 @@ struct TimeoutState {
 struct Unit {};
 
 template <typename T>
-QCoro::Task<> runInto(QCoro::Task<T> task, std::shared_ptr<TimeoutState<std::conditional_t<std::is_void_v<T>, Unit, T>>> state) {
+QCoro::Task<> runInto(
+    QCoro::Task<T> task,
+    std::shared_ptr<TimeoutState<std::conditional_t<std::is_void_v<T>, Unit, T>>> state) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);
