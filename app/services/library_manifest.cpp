@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <QFuture>
+#include <QScopeGuard>
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
 #include <vector>
@@ -129,8 +130,17 @@ void LibraryManifest::readLists(const std::shared_ptr<const kv::AdapterTable>& a
                                                        QLatin1StringView(kLists[i]))),
                 stored[i]);
     };
-    // The sections side by side: their id lists run to thousands of entries each.
+    // The sections side by side: their id lists run to thousands of entries each. The others
+    // use this frame, so however the first one ends, they end before it is left.
     std::vector<QFuture<void>> others;
+    const auto settle = qScopeGuard([&others] {
+        for (QFuture<void>& other : others) {
+            try {
+                other.waitForFinished();
+            } catch (...) {  // only on the way out of a failure, which is what is thrown
+            }
+        }
+    });
     for (size_t s = 1; s < sections.size(); ++s)
         others.push_back(QtConcurrent::run(&sectionReadPool(), read, s));
     read(0);
