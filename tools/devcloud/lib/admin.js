@@ -8,7 +8,7 @@ const { postJson } = require('./auth');
 const { generate } = require('../generate');
 
 const bad = (message) => new HttpError(400, { error: message });
-const ROLES = new Set(['viewer', 'dj', 'admin', 'owner']);
+const ROLES = new Set(['viewer', 'dj', 'admin', 'owner', 'dev']);
 
 // Signs an account up with the emulator, or signs it in when the e-mail is taken.
 async function ensureAccount(authHost, { email, password, displayName }) {

@@ -24,6 +24,7 @@ public:
     explicit AvatarButton(std::function<void()> onTap, QWidget* parent)
         : QWidget(parent), onTap_(std::move(onTap)) {
         setFixedSize(kAvatarSize + 4, kAvatarSize + 4);
+        setObjectName(QStringLiteral("profileAvatar"));
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QString::fromLatin1(HomeHeaderWidget::kAvatarLabel));
     }
