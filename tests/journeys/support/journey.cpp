@@ -24,6 +24,8 @@
 #include <QCoroNetworkReply>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "app/core/korvane_app.h"
 #include "app/gates/nav_bar_base.h"
 #include "host/linux/host_window.h"
@@ -357,6 +359,9 @@ QString Journey::snackBar() const {
 }
 
 bool Journey::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    // Once a step has failed the rest of the journey only reports what follows from it:
+    // no long waits for what cannot come.
+    if (HasFailure()) limit = std::min(limit, std::chrono::milliseconds(3s));
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
@@ -509,7 +514,10 @@ void Journey::reachLogin() {
         30s))
         << "the splash went to " << route().toStdString();
     if (route() == QLatin1String("/onboarding-welcome-screen")) {
+        // Onboarding ends on the sign-up form; its "Sign In" leads to the login screen.
         clickButton(QStringLiteral("Skip"));
+        waitForRoute(QStringLiteral("/signup-screen"));
+        clickButton(QStringLiteral("Sign In"));
         waitForRoute(QStringLiteral("/login-screen"));
     }
 }
