@@ -37,8 +37,8 @@ TEST_F(Journey, Browse) {
     settle(1s);
     snap(QStringLiteral("home"));
 
-    for (const QString& tab : {QStringLiteral("Series"), QStringLiteral("Collections"),
-                               QStringLiteral("Movies")}) {
+    for (const QString& tab :
+         {QStringLiteral("Series"), QStringLiteral("Collections"), QStringLiteral("Movies")}) {
         openTab(tab);
         ASSERT_TRUE(waitFor(QStringLiteral("posterGrid")));
         settle(800ms);
@@ -72,9 +72,8 @@ TEST_F(Journey, Browse) {
     // Many more genres: the chip row overflows and a plain wheel brings "Clear All" in.
     click(QStringLiteral("filterButton"));
     ASSERT_TRUE(waitFor(QStringLiteral("applyFilters")));
-    for (const char* more :
-         {"Action", "Comedy", "Drama", "Horror", "Thriller", "Romance", "Sci-Fi", "Animation",
-          "Adventure", "Crime", "Documentary", "Family"}) {
+    for (const char* more : {"Action", "Comedy", "Drama", "Horror", "Thriller", "Romance", "Sci-Fi",
+                             "Animation", "Adventure", "Crime", "Documentary", "Family"}) {
         if (genre == QLatin1String(more)) continue;
         clickButton(QString::fromLatin1(more));
     }

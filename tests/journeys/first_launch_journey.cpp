@@ -1,10 +1,10 @@
 // A newcomer's first launch: the splash, the four onboarding pages, signing up, home with its
 // posters, signing out, a wrong password, then the viewer's own account.
 
-#include "tests/journeys/support/journey.h"
-
 #include <QAbstractButton>
 #include <QLabel>
+
+#include "tests/journeys/support/journey.h"
 
 namespace kv::journey {
 
@@ -54,9 +54,10 @@ TEST_F(Journey, FirstLaunch) {
     typeInto(waitFor(QStringLiteral("loginEmail")), viewer.email);
     typeInto(waitFor(QStringLiteral("loginPassword")), QStringLiteral("not-the-password"));
     click(QStringLiteral("signInButton"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return snackBar() == QLatin1String("Incorrect password. Please try again."); }))
-        << "shown: " << snackBar().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return snackBar() == QLatin1String("Incorrect password. Please try again.");
+    })) << "shown: "
+        << snackBar().toStdString();
     snap(QStringLiteral("wrong-password"));
 
     signIn(viewer);

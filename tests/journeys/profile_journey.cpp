@@ -3,8 +3,8 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
-#include <QLabel>
 #include <QJsonArray>
+#include <QLabel>
 #include <QRadioButton>
 
 #include "app/models/posters/movie.h"
@@ -35,18 +35,17 @@ TEST_F(Journey, Profile) {
     int status = 0;
     admin("PUT", QStringLiteral("/documents/users/%1/purchases/%2").arg(viewer.uid, itemId),
           {{"fields",
-            QJsonObject{
-                {"itemId", QJsonObject{{"stringValue", itemId}}},
-                {"itemType", QJsonObject{{"stringValue", "movie"}}},
-                {"amount", QJsonObject{{"doubleValue", 150.0}}},
-                {"currency", QJsonObject{{"stringValue", "KES"}}},
-                {"paymentMethod", QJsonObject{{"stringValue", "M-PESA"}}},
-                {"purchaseStatus", QJsonObject{{"stringValue", "complete"}}},
-                {"purchaseDate",
-                 QJsonObject{{"timestampValue",
-                              QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}}},
-                {"receiptData", QJsonObject{{"stringValue", receipt}}},
-                {"isDirty", QJsonObject{{"booleanValue", false}}}}}},
+            QJsonObject{{"itemId", QJsonObject{{"stringValue", itemId}}},
+                        {"itemType", QJsonObject{{"stringValue", "movie"}}},
+                        {"amount", QJsonObject{{"doubleValue", 150.0}}},
+                        {"currency", QJsonObject{{"stringValue", "KES"}}},
+                        {"paymentMethod", QJsonObject{{"stringValue", "M-PESA"}}},
+                        {"purchaseStatus", QJsonObject{{"stringValue", "complete"}}},
+                        {"purchaseDate",
+                         QJsonObject{{"timestampValue", QDateTime::currentDateTimeUtc().toString(
+                                                            Qt::ISODateWithMs)}}},
+                        {"receiptData", QJsonObject{{"stringValue", receipt}}},
+                        {"isDirty", QJsonObject{{"booleanValue", false}}}}}},
           &status);
     ASSERT_EQ(status, 200);
 
@@ -63,10 +62,12 @@ TEST_F(Journey, Profile) {
 
     // The theme: Dark, then Light, each applied at once.
     clickLabel(QStringLiteral("Dark"));
-    ASSERT_TRUE(waitUntil([] { return kv::ThemeManager::instance().mode() == kv::ThemeMode::dark; }));
+    ASSERT_TRUE(
+        waitUntil([] { return kv::ThemeManager::instance().mode() == kv::ThemeMode::dark; }));
     snap(QStringLiteral("theme-dark"));
     clickLabel(QStringLiteral("Light"));
-    ASSERT_TRUE(waitUntil([] { return kv::ThemeManager::instance().mode() == kv::ThemeMode::light; }));
+    ASSERT_TRUE(
+        waitUntil([] { return kv::ThemeManager::instance().mode() == kv::ThemeMode::light; }));
     snap(QStringLiteral("theme-light"));
 
     // The quality dialogs: a choice closes the dialog and stands in the row.
@@ -74,20 +75,23 @@ TEST_F(Journey, Profile) {
     ASSERT_TRUE(waitForButton(QStringLiteral("medium")) || waitForButton(QStringLiteral("high")));
     snap(QStringLiteral("download-quality"));
     QAbstractButton* choice = button(QStringLiteral("high"));
-    if (choice && qobject_cast<QRadioButton*>(choice)->isChecked()) choice = button(QStringLiteral("medium"));
+    if (choice && qobject_cast<QRadioButton*>(choice)->isChecked())
+        choice = button(QStringLiteral("medium"));
     ASSERT_TRUE(choice);
     const QString chosen = choice->text();
     click(choice);
-    ASSERT_TRUE(waitUntil([&] { return !button(chosen) || !qobject_cast<QRadioButton*>(button(chosen)); }))
-        << "the dialog stayed open";
+    ASSERT_TRUE(waitUntil([&] {
+        return !button(chosen) || !qobject_cast<QRadioButton*>(button(chosen));
+    })) << "the dialog stayed open";
     clickLabel(QStringLiteral("Streaming Quality"));
     ASSERT_TRUE(waitForButton(QStringLiteral("low")));
     snap(QStringLiteral("streaming-quality"));
     key(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !button(QStringLiteral("low")); })) << "Escape kept the dialog";
+    ASSERT_TRUE(waitUntil([&] { return !button(QStringLiteral("low")); }))
+        << "Escape kept the dialog";
 
     // A toggle: the switch of "Data Saving Mode" turns on and off by clicks.
-    QLabel* saving = waitForLabel(QStringLiteral("Data Saving Mode"));
+    QWidget* saving = waitForLabel(QStringLiteral("Data Saving Mode"));
     ProfileListItemWidget* item = nullptr;
     for (QWidget* w = saving; w && !item; w = w->parentWidget())
         item = qobject_cast<ProfileListItemWidget*>(w);

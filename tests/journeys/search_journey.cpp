@@ -10,7 +10,8 @@ namespace kv::journey {
 
 TEST_F(Journey, Search) {
     const Account developer = makeAccount(QStringLiteral("developer"), QStringLiteral("dev"));
-    const QString title = librarySection(QStringLiteral("movies")).first().toObject().value("title").toString();
+    const QString title =
+        librarySection(QStringLiteral("movies")).first().toObject().value("title").toString();
     const QString word = title.section(u' ', 0, 0);
     ASSERT_FALSE(word.isEmpty());
 
@@ -33,12 +34,14 @@ TEST_F(Journey, Search) {
                                                        : box->findChild<QLineEdit*>())
                       : nullptr;
     ASSERT_TRUE(field);
-    EXPECT_EQ(field->text(), word) << "the typing went to " << (focused() ? focused()->metaObject()->className() : "nothing");
+    EXPECT_EQ(field->text(), word)
+        << "the typing went to " << (focused() ? focused()->metaObject()->className() : "nothing");
     EXPECT_EQ(route(), QStringLiteral("/search-screen"));
     if (field->text() != word) typeInto(field, word);
     auto* results = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("searchResults")));
     ASSERT_TRUE(results);
-    ASSERT_TRUE(waitUntil([&] { return results->model() && results->model()->rowCount() > 0; }, 10s));
+    ASSERT_TRUE(
+        waitUntil([&] { return results->model() && results->model()->rowCount() > 0; }, 10s));
     settle(600ms);
     snap(QStringLiteral("results"));
 
@@ -47,7 +50,8 @@ TEST_F(Journey, Search) {
     ASSERT_TRUE(wheelToCell(results, first));
     const QRect cell = results->visualRect(first);
     click(results->viewport(), QPoint(cell.right() - 18, cell.center().y()));
-    ASSERT_TRUE(waitFor(QStringLiteral("quickActionsSheet"), 5s)) << "the top is " << route().toStdString();
+    ASSERT_TRUE(waitFor(QStringLiteral("quickActionsSheet"), 5s))
+        << "the top is " << route().toStdString();
     snap(QStringLiteral("quick-actions"));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !find(QStringLiteral("quickActionsSheet")); }));

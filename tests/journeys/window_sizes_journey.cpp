@@ -29,14 +29,16 @@ QList<int> rowGaps(QWidget* rows) {
 TEST_F(Journey, WindowSizes) {
     const Account premium = makeAccount(QStringLiteral("premium"));
     makePremium(premium);
+    launch();
+    reachLogin();
     for (const Account* account : std::initializer_list<const Account*>{&viewer, &premium}) {
-        const QString who = account == &viewer ? QStringLiteral("viewer") : QStringLiteral("premium");
-        launch();
-        reachLogin();
+        const QString who =
+            account == &viewer ? QStringLiteral("viewer") : QStringLiteral("premium");
         signIn(*account);
         ASSERT_TRUE(waitFor(QStringLiteral("trendingRow"), 60s));
         for (const QSize size : {QSize(1280, 720), QSize(800, 600), QSize(1920, 1080)}) {
-            const QString at = QStringLiteral("%1-%2x%3").arg(who).arg(size.width()).arg(size.height());
+            const QString at =
+                QStringLiteral("%1-%2x%3").arg(who).arg(size.width()).arg(size.height());
             resizeWindow(size);
             openTab(QStringLiteral("Home"));
             QWidget* rows = waitFor(QStringLiteral("homeRows"));
@@ -51,14 +53,14 @@ TEST_F(Journey, WindowSizes) {
             auto* grid = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("posterGrid")));
             ASSERT_TRUE(grid);
             ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() > 0; }));
-            settle(800ms);
+            settle(1s);
             snap(at + QStringLiteral("-movies"));
             clickCell(grid, grid->model()->index(0, 0));
             waitForRoute(QStringLiteral("/movie-details-screen"));
             settle(1s);
             snap(at + QStringLiteral("-details"));
             click(QStringLiteral("backButton"));
-            waitForRoute(QStringLiteral("/movies-screen"));
+            waitForShell();
 
             openTab(QStringLiteral("Home"));
             click(waitFor(QStringLiteral("profileAvatar")));
@@ -66,12 +68,14 @@ TEST_F(Journey, WindowSizes) {
             settle(600ms);
             snap(at + QStringLiteral("-profile"));
             QToolButton* back = nullptr;
-            for (QToolButton* each : waitFor(QStringLiteral("profileAppBar"))->findChildren<QToolButton*>())
+            for (QToolButton* each :
+                 waitFor(QStringLiteral("profileAppBar"))->findChildren<QToolButton*>())
                 if (each->accessibleName() == QLatin1String("Back")) back = each;
             click(back);
-            waitForRoute(QStringLiteral("/home-screen"));
+            waitForShell();
         }
-        closeWindow();
+        resizeWindow(QSize(1280, 720));
+        signOut();
     }
 }
 

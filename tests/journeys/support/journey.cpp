@@ -1,8 +1,12 @@
 #include "tests/journeys/support/journey.h"
 
+#include <QtTest/qtestspontaneevent.h>
+#include <zlib.h>
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,9 +14,9 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QListView>
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -20,14 +24,11 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
-#include <QCoroNetworkReply>
-#include <zlib.h>
-
 #include <algorithm>
 
 #include "app/core/korvane_app.h"
 #include "app/gates/nav_bar_base.h"
+#include "app/widgets/auth/elided_text_label.h"
 #include "host/linux/host_window.h"
 #include "tests/platform/firebase/cloud_clients.h"
 #include "tests/support/run_task.h"
@@ -88,8 +89,8 @@ std::string describe(const QWidget* widget) {
     for (const QWidget* w = widget; w && named < 3; w = w->parentWidget()) {
         if (w != widget && w->objectName().isEmpty()) continue;
         if (!text.isEmpty()) text += QStringLiteral(" in ");
-        text += QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()),
-                                                 w->objectName());
+        text += QStringLiteral("%1 \"%2\"")
+                    .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
         ++named;
     }
     return text.toStdString();
@@ -118,7 +119,8 @@ void Journey::SetUp() {
     qputenv("TMPDIR", home_.filePath(QStringLiteral("tmp")).toUtf8());
     // The local cloud of this run, this journey's namespace of it.
     qputenv("FIREBASE_AUTH_EMULATOR_HOST", cloud.authEmulatorHost.toUtf8());
-    qputenv("FIRESTORE_EMULATOR_HOST", (cloud.firestoreHost + QStringLiteral("/ns/") + ns).toUtf8());
+    qputenv("FIRESTORE_EMULATOR_HOST",
+            (cloud.firestoreHost + QStringLiteral("/ns/") + ns).toUtf8());
     qputenv("KORVANE_PUBLIC_BUCKET_URL",
             (base.toString() + QStringLiteral("/file/korvane-public")).toUtf8());
 
@@ -318,22 +320,39 @@ QAbstractButton* Journey::waitForButton(const QString& text, std::chrono::millis
     return found;
 }
 
-QLabel* Journey::label(const QString& text) const {
-    QLabel* any = nullptr;
+namespace {
+
+// The words a widget shows: a label's text, an elided label's, or the name a painted
+// widget (a theme option, say) gives itself.
+QString shownText(const QWidget* widget) {
+    if (const auto* l = qobject_cast<const QLabel*>(widget)) return l->text();
+    if (const auto* e = qobject_cast<const ElidedTextLabel*>(widget)) return e->text();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(widget))
+        return withoutMnemonic(b->text());
+    return {};
+}
+
+}  // namespace
+
+QWidget* Journey::label(const QString& text) const {
+    QWidget* any = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible()) continue;
-        for (QLabel* l : top->findChildren<QLabel*>()) {
-            if (!isShown(l) || l->text().trimmed() != text) continue;
-            kv::Route* owner = kv::Route::of(l);
-            if (!owner || owner->isCurrent()) return l;
-            if (!any) any = l;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (!isShown(w) || qobject_cast<QAbstractButton*>(w)) continue;
+            const QString shown = shownText(w);
+            if (shown.trimmed() != text && (!shown.isEmpty() || w->accessibleName() != text))
+                continue;
+            kv::Route* owner = kv::Route::of(w);
+            if (!owner || owner->isCurrent()) return w;
+            if (!any) any = w;
         }
     }
     return any;
 }
 
-QLabel* Journey::waitForLabel(const QString& text, std::chrono::milliseconds limit) {
-    QLabel* found = nullptr;
+QWidget* Journey::waitForLabel(const QString& text, std::chrono::milliseconds limit) {
+    QWidget* found = nullptr;
     if (!waitUntil([&] { return (found = label(text)) != nullptr; }, limit))
         ADD_FAILURE() << "no text \"" << text.toStdString() << "\" showed";
     return found;
@@ -342,10 +361,8 @@ QLabel* Journey::waitForLabel(const QString& text, std::chrono::milliseconds lim
 bool Journey::showsText(const QString& text) const {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible()) continue;
-        for (QLabel* label : top->findChildren<QLabel*>())
-            if (isShown(label) && label->text().contains(text)) return true;
-        for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
-            if (isShown(b) && b->text().contains(text)) return true;
+        for (QWidget* w : top->findChildren<QWidget*>())
+            if (isShown(w) && shownText(w).contains(text)) return true;
     }
     return false;
 }
@@ -424,8 +441,8 @@ void Journey::wheel(QWidget* widget, int notches, QPoint at, bool horizontal) {
     QTest::mouseMove(top->windowHandle(), point);
     // As the window delivers a wheel: to the widget under the pointer, passed up until taken.
     const QPoint angle = horizontal ? QPoint(120 * notches, 0) : QPoint(0, 120 * notches);
-    QWheelEvent event(hit->mapFrom(top, QPointF(point)), top->mapToGlobal(QPointF(point)),
-                      QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(hit->mapFrom(top, QPointF(point)), top->mapToGlobal(QPointF(point)), QPoint(),
+                      angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     // notify(), not sendEvent(): a sent event is not spontaneous and is not passed up.
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(hit, &event);
@@ -527,6 +544,31 @@ void Journey::signIn(const Account& account, const QString& shell) {
     typeInto(waitFor(QStringLiteral("loginPassword")), account.password);
     click(QStringLiteral("signInButton"));
     ASSERT_TRUE(waitFor(shell, 60s)) << "signing in did not reach " << shell.toStdString();
+    waitForShell(shell);
+    // A user looks at the screen before the next click.
+    settle(1s);
+}
+
+void Journey::waitForShell(const QString& shell, std::chrono::milliseconds limit) {
+    const auto onTop = [&] {
+        QWidget* widget = find(shell);
+        kv::Route* owner = widget ? kv::Route::of(widget) : nullptr;
+        return owner && owner->isCurrent();
+    };
+    if (!waitUntil(onTop, limit))
+        ADD_FAILURE() << shell.toStdString() << " is not on top; the top is "
+                      << route().toStdString();
+}
+
+void Journey::signOut() {
+    openTab(QStringLiteral("Home"));
+    click(waitFor(QStringLiteral("profileAvatar")));
+    waitForRoute(QStringLiteral("/profile-screen"));
+    QWidget* logout = waitFor(QStringLiteral("profileLogout"));
+    ASSERT_TRUE(logout && wheelUntilVisible(logout)) << "Logout is out of reach";
+    click(logout);
+    click(QStringLiteral("logoutConfirm"));
+    waitForRoute(QStringLiteral("/login-screen"));
 }
 
 void Journey::openTab(const QString& label) {
@@ -557,8 +599,10 @@ void Journey::snap(const QString& step) {
     QScreen* screen = window_ ? window_->screen() : QGuiApplication::primaryScreen();
     area &= screen->geometry();
     const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString file =
-        QStringLiteral("%1/%2-%3.png").arg(snapFolder_).arg(++step_, 2, 10, QLatin1Char('0')).arg(step);
+    const QString file = QStringLiteral("%1/%2-%3.png")
+                             .arg(snapFolder_)
+                             .arg(++step_, 2, 10, QLatin1Char('0'))
+                             .arg(step);
     EXPECT_TRUE(shot.save(file)) << file.toStdString();
 }
 

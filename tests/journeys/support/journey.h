@@ -25,8 +25,8 @@
 #include <memory>
 
 #include "app/widgets/grid/poster_grid_model.h"
-#include "toolkit/ui/lists/value_list_model.h"
 #include "tests/support/cloud_env.h"
+#include "toolkit/ui/lists/value_list_model.h"
 
 class QAbstractButton;
 class QLabel;
@@ -77,9 +77,9 @@ protected:
     // The visible button whose text is `text` (ampersands ignored).
     [[nodiscard]] QAbstractButton* button(const QString& text) const;
     QAbstractButton* waitForButton(const QString& text, std::chrono::milliseconds limit = 30s);
-    // The visible label whose whole text is `text`.
-    [[nodiscard]] QLabel* label(const QString& text) const;
-    QLabel* waitForLabel(const QString& text, std::chrono::milliseconds limit = 30s);
+    // The visible words `text`, whole: a label, or a painted widget named by them.
+    [[nodiscard]] QWidget* label(const QString& text) const;
+    QWidget* waitForLabel(const QString& text, std::chrono::milliseconds limit = 30s);
     // Whether some visible label or button shows `text` (the whole of it, or a part).
     [[nodiscard]] bool showsText(const QString& text) const;
     // The message of the snack bar on screen; empty when none shows.
@@ -140,6 +140,11 @@ protected:
     void reachLogin();
     // Types the account into the login form and signs in; waits for the viewer's shell.
     void signIn(const Account& account, const QString& shell = QStringLiteral("ViewerScreen"));
+    // Waits until the signed-in shell (its tabs) is the top route again.
+    void waitForShell(const QString& shell = QStringLiteral("ViewerScreen"),
+                      std::chrono::milliseconds limit = 30s);
+    // Signs out from the profile (the avatar, "Logout", its confirmation) to the login screen.
+    void signOut();
     // The shell's side navigation entry labelled `label`.
     void openTab(const QString& label);
 
