@@ -38,7 +38,8 @@ TEST_F(Journey, Details) {
     // A movie's details, scrolled: nothing of the page lies beside the back button.
     openTab(QStringLiteral("Movies"));
     auto* grid = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("posterGrid")));
-    ASSERT_TRUE(waitUntil([&] { return gridModel<Movie>(grid) && gridModel<Movie>(grid)->itemCount() > 0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return gridModel<Movie>(grid) && gridModel<Movie>(grid)->itemCount() > 0; }));
     const Movie movie = gridModel<Movie>(grid)->at(0);
     clickCell(grid, rowTitled<Movie>(grid, movie.title));
     waitForRoute(QStringLiteral("/movie-details-screen"));
@@ -47,8 +48,9 @@ TEST_F(Journey, Details) {
     snap(QStringLiteral("movie-details"));
     auto* scroll = qobject_cast<QScrollArea*>(page);
     ASSERT_TRUE(scroll);
-    for (int i = 0; i < 30 && scroll->verticalScrollBar()->value() <
-                                   scroll->verticalScrollBar()->maximum(); ++i)
+    for (int i = 0;
+         i < 30 && scroll->verticalScrollBar()->value() < scroll->verticalScrollBar()->maximum();
+         ++i)
         wheel(scroll->viewport(), -1);
     ASSERT_GT(scroll->verticalScrollBar()->value(), 0);
     snap(QStringLiteral("movie-details-scrolled"));
@@ -68,7 +70,8 @@ TEST_F(Journey, Details) {
     // A series of two seasons or more: season 2 opened by a click, closed by Return.
     openTab(QStringLiteral("Series"));
     grid = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("posterGrid")));
-    ASSERT_TRUE(waitUntil([&] { return gridModel<Series>(grid) && gridModel<Series>(grid)->itemCount() > 0; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return gridModel<Series>(grid) && gridModel<Series>(grid)->itemCount() > 0; }));
     const QModelIndex seriesCell =
         row<Series>(grid, [](const Series& s) { return s.seasonsCount >= 2; });
     ASSERT_TRUE(seriesCell.isValid()) << "the sample catalogue has a series of two seasons";
@@ -95,7 +98,6 @@ TEST_F(Journey, Details) {
 
     // The keyboard: Return on the focused season card closes it and keeps the focus there.
     ASSERT_EQ(focused(), seasons) << "the clicked list holds the focus";
-    seasons->setFocus();
     key(Qt::Key_Return);
     seasons = find<SeasonList>(QStringLiteral("seasonList"));
     ASSERT_TRUE(seasons);
@@ -110,7 +112,9 @@ TEST_F(Journey, Details) {
     // A collection: a click on one of its movie rows.
     openTab(QStringLiteral("Collections"));
     grid = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("posterGrid")));
-    ASSERT_TRUE(waitUntil([&] { return gridModel<Collection>(grid) && gridModel<Collection>(grid)->itemCount() > 0; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return gridModel<Collection>(grid) && gridModel<Collection>(grid)->itemCount() > 0;
+    }));
     clickCell(grid, grid->model()->index(0, 0));
     waitForRoute(QStringLiteral("/collection-details-screen"));
     auto* movies = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("collectionMovies")));
