@@ -65,7 +65,11 @@ TEST_F(Journey, Details) {
             << hit->objectName().toStdString() << "\"";
     }
     click(back);
-    waitForRoute(QStringLiteral("/movies-screen"));
+    // The tabs live inside the viewer's shell, which is the root's top route again.
+    ASSERT_TRUE(waitUntil([&] {
+        return route().isEmpty() && find(QStringLiteral("ViewerScreen"));
+    })) << "back did not reach the shell; the top is "
+        << route().toStdString();
 
     // A series of two seasons or more: season 2 opened by a click, closed by Return.
     openTab(QStringLiteral("Series"));
@@ -107,7 +111,10 @@ TEST_F(Journey, Details) {
     EXPECT_GT(episodeRows(seasons, 1), 0) << "a second Return did not open it again";
     snap(QStringLiteral("season-2-by-keys"));
     click(QStringLiteral("backButton"));
-    waitForRoute(QStringLiteral("/series-screen"));
+    ASSERT_TRUE(waitUntil([&] {
+        return route().isEmpty() && find(QStringLiteral("ViewerScreen"));
+    })) << "back did not reach the shell; the top is "
+        << route().toStdString();
 
     // A collection: a click on one of its movie rows.
     openTab(QStringLiteral("Collections"));

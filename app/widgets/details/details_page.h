@@ -82,10 +82,11 @@ public:
         bool relatedInWide = true;
     };
 
+    // The pinned bar behind the back button: a toolbar's usual height.
+    static constexpr int kTopBarHeight = 56;
+
     DetailsPage(Options options, DetailsActions actions, QWidget* parent = nullptr);
     ~DetailsPage() override;
-
-    static constexpr int kTopBarHeight = 56;
 
     // Shows `content`; the section, if any, stays under the new heading.
     void setContent(const DetailsContent& content);

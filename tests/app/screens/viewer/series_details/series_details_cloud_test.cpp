@@ -224,6 +224,7 @@ TEST_F(SeriesDetails, AClickOrReturnOnASeasonCardOpensItInPlaceKeepingTheFocus) 
         EXPECT_EQ(seasonList(), list);
         EXPECT_EQ(entries(), (QStringList{"S1", "S2", "S2E1", "S3"}));
         EXPECT_EQ(focused(), "S2");
+        spin(std::chrono::milliseconds(300));  // the rebuilt rows show
         snapshot(QStringLiteral("series-details-season-clicked-") +
                  (follows ? QStringLiteral("narrow") : QStringLiteral("wide")));
     }
