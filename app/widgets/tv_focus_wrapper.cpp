@@ -119,7 +119,9 @@ void TVFocusWrapper::setFocused(bool focused, bool showRing) {
 }
 
 void TVFocusWrapper::tap() {
-    if (options_.onTap) options_.onTap();
+    // A copy: the action may rebuild the row holding this wrapper, and with it the function.
+    const std::function<void()> onTap = options_.onTap;
+    if (onTap) onTap();
 }
 
 void TVFocusWrapper::keyPressEvent(QKeyEvent* event) {

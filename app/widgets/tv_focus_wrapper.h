@@ -33,6 +33,8 @@ public:
     // The current (animated) share of the focus look, 0 unfocused to 1 focused. Off a TV
     // only focus from the keyboard shows it.
     [[nodiscard]] qreal focusProgress() const { return progress_; }
+    // Whether the focus look shows (or is fading in): focus from the keyboard, or on a TV.
+    [[nodiscard]] bool showsFocusRing() const { return ringShown_; }
     [[nodiscard]] QColor focusColor() const;
 
     QSize sizeHint() const override;

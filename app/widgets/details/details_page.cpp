@@ -1,5 +1,6 @@
 #include "app/widgets/details/details_page.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/utils/media_utils.h"
 #include "app/widgets/custom_image_widget.h"
@@ -97,6 +99,36 @@ QWidget* djRow(const QString& text, QWidget* parent, bool onDark) {
     name->setObjectName(QStringLiteral("djLine"));
     layout->addWidget(name, 1);
     return row;
+}
+
+// The control that holds the focus inside a part about to be rebuilt, by name, and the
+// reason that gives its successor the same focus look.
+struct HeldFocus {
+    QString name;
+    Qt::FocusReason reason = Qt::OtherFocusReason;
+};
+
+HeldFocus heldFocus(const QWidget* area) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || !area->isAncestorOf(focus)) return {};
+    if (const auto* wrapper = qobject_cast<const TVFocusWrapper*>(focus)) {
+        return {wrapper->child()->objectName(),
+                wrapper->showsFocusRing() ? Qt::TabFocusReason : Qt::OtherFocusReason};
+    }
+    return {focus->objectName()};
+}
+
+// Gives the focus to the rebuilt control of the held name (through its wrapper).
+void handOn(const HeldFocus& held, QWidget* area) {
+    if (held.name.isEmpty()) return;
+    QWidget* control = area->findChild<QWidget*>(held.name);
+    if (!control) return;
+    if (auto* wrapper = qobject_cast<TVFocusWrapper*>(control->parentWidget())) control = wrapper;
+    if (control->focusPolicy() == Qt::NoFocus || !control->isEnabled()) return;
+    // New rows show only when their layout's queued show runs; focus needs them shown.
+    for (QWidget* w = control; w != area; w = w->parentWidget())
+        if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    control->setFocus(held.reason);
 }
 
 }  // namespace
@@ -189,6 +221,27 @@ private:
     QWidget* text_;
 };
 
+// The pinned bar: opaque, in the page's colour. It hides what scrolls under it; a wheel
+// turned over it still scrolls the page.
+class DetailsPage::TopBar : public QWidget {
+public:
+    TopBar(QScrollArea* scroll, QWidget* parent) : QWidget(parent), scroll_(scroll) {
+        setObjectName(QStringLiteral("detailsTopBar"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), kv::currentTheme().color(kv::ColorRole::background));
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        QApplication::sendEvent(scroll_->viewport(), event);
+    }
+
+private:
+    QScrollArea* scroll_;
+};
+
 DetailsPage::DetailsPage(Options options, DetailsActions actions, QWidget* parent)
     : QWidget(parent), options_(options), actions_(std::move(actions)) {
     setObjectName(options_.form == Form::wide ? QStringLiteral("wideLayout")
@@ -227,10 +280,20 @@ DetailsPage::DetailsPage(Options options, DetailsActions actions, QWidget* paren
             pendingOffset_.reset();
         }
     });
-    // The reader's own scrolling wins over an offset still waiting.
+    // Over the scrolled page, so that they stay put as the page scrolls.
+    topBar_ = new TopBar(scroll_, this);
+    topBar_->hide();
+    // The reader's own scrolling wins over an offset still waiting, and so does any other
+    // move than the range's shrinking under it (an opened season followed, say).
     connect(bar, &QScrollBar::actionTriggered, this, [this](int) { pendingOffset_.reset(); });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (pendingOffset_ && value != std::min(*pendingOffset_, bar->maximum()))
+            pendingOffset_.reset();
+        topBar_->setVisible(value > 0);
+    });
 
-    // Over the scrolled page, so that it stays put as the page scrolls.
+    // The viewport narrows when the scroll bar shows; the bar leaves the scroll bar free.
+    scroll_->viewport()->installEventFilter(this);
     back_ = new QToolButton(this);
     back_->setObjectName(QStringLiteral("backButton"));
     back_->setIcon(kv::makeIcon(QStringLiteral("arrow_back"), Qt::white, 24));
@@ -269,11 +332,24 @@ void DetailsPage::setImage(const QString& path) {
     hero_->setImage(image_);
 }
 
-void DetailsPage::setContent(const DetailsContent& content, std::unique_ptr<QWidget> section) {
+void DetailsPage::setSection(std::unique_ptr<QWidget> section) {
+    delete section_;
+    section_ = section.release();
+    if (section_) body_->layout()->addWidget(section_);
+}
+
+void DetailsPage::setContent(const DetailsContent& content) {
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int offset = bar->value();
     setImage(content.imagePath);
     auto* bodyLayout = static_cast<QVBoxLayout*>(body_->layout());
+    QWidget* controls = options_.form == Form::narrow ? body_ : hero_->text();
+    // A press of a control may be what asked for the rebuild: its successor keeps the focus.
+    HeldFocus held;
+    if (!section_ || !section_->isAncestorOf(QApplication::focusWidget()))
+        held = heldFocus(controls);
+    // The section outlives the rebuild: a tap on it may be what asked for it.
+    if (section_) bodyLayout->removeWidget(section_);
     clearLayout(bodyLayout);
     if (options_.form == Form::narrow) {
         buildNarrow(content, bodyLayout);
@@ -297,8 +373,8 @@ void DetailsPage::setContent(const DetailsContent& content, std::unique_ptr<QWid
         label->setFont(bold);
         bodyLayout->addWidget(label);
     }
-    section_ = section.release();
     if (section_) bodyLayout->addWidget(section_);
+    handOn(held, controls);
     fitHeader();
     // The rebuilt column keeps the reader where they were: the range shrinks while the new
     // rows are laid out, so the offset is put back once the range holds it again.
@@ -460,15 +536,27 @@ void DetailsPage::fitHeader() {
     hero_->place();
 }
 
+void DetailsPage::placeTopBar() {
+    topBar_->setGeometry(0, 0, scroll_->viewport()->width(), kTopBarHeight);
+    // Centred on the bar, so that it does not move when the bar shows.
+    back_->move(12, (kTopBarHeight - back_->height()) / 2);
+    topBar_->raise();
+    back_->raise();
+}
+
 void DetailsPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitHeader();
-    back_->move(12, 12);
-    back_->raise();
+    placeTopBar();
 }
 
 void DetailsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     fitHeader();
-    back_->raise();
+    placeTopBar();
+}
+
+bool DetailsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) placeTopBar();
+    return QWidget::eventFilter(watched, event);
 }

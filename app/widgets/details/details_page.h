@@ -3,7 +3,7 @@
 // The page the three details screens share, in its narrow or wide form. The screen hands
 // it what to show (DetailsContent) and what its controls do (DetailsActions); each change of
 // the screen's state hands it new content, which rebuilds the texts and controls in place
-// while the header image, the scroll position and the related row stay.
+// while the header image, the scroll position, the section and the related row stay.
 //
 // Narrow: a header image (40 % of the window's height) under a dark gradient, then the
 // title, the DJ line, the facts, the genres, Play/Buy with the bookmark, Share with the
@@ -11,6 +11,10 @@
 // Wide: a tall header whose backdrop carries the title, DJ line, meta row, genres and the
 // two wide buttons on its left; then the section and the related row. No share, download
 // or info box.
+//
+// The round back button stays at the top left as the page scrolls; once the content scrolls
+// under it, it sits on a pinned opaque bar of the page's colour, so it never lies over text
+// or controls.
 
 #include <QList>
 #include <QPointer>
@@ -78,11 +82,17 @@ public:
         bool relatedInWide = true;
     };
 
+    // The pinned bar behind the back button: a toolbar's usual height.
+    static constexpr int kTopBarHeight = 56;
+
     DetailsPage(Options options, DetailsActions actions, QWidget* parent = nullptr);
     ~DetailsPage() override;
 
-    // Shows `content`, with `section` (may be null) under its heading.
-    void setContent(const DetailsContent& content, std::unique_ptr<QWidget> section = nullptr);
+    // Shows `content`; the section, if any, stays under the new heading.
+    void setContent(const DetailsContent& content);
+    // The screen's own section (may be null), under the heading. Rebuilding the content keeps
+    // it, so its owner updates it in place, from inside its own handlers too.
+    void setSection(std::unique_ptr<QWidget> section);
     void setRelated(QList<RelatedItem> items);
 
     [[nodiscard]] Form form() const { return options_.form; }
@@ -96,13 +106,17 @@ public:
     [[nodiscard]] kv::Button* shareButton() const { return share_; }
     [[nodiscard]] kv::Button* downloadButton() const { return download_; }
     [[nodiscard]] QToolButton* backButton() const { return back_; }
+    // Behind the back button while the content lies under it; hidden at the top.
+    [[nodiscard]] QWidget* topBar() const { return topBar_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Hero;
+    class TopBar;
     void buildNarrow(const DetailsContent& content, QVBoxLayout* column);
     void buildWideText(const DetailsContent& content, QVBoxLayout* column);
     using Action = std::function<void()> DetailsActions::*;
@@ -114,6 +128,8 @@ private:
     QWidget* secondaryRow(const DetailsContent& content);
     void setImage(const QString& path);
     void fitHeader();
+    // The bar over the viewport's top and the back button on it, above the scrolled page.
+    void placeTopBar();
 
     Options options_;
     DetailsActions actions_;
@@ -124,6 +140,7 @@ private:
     bool imageSet_ = false;
     QWidget* body_;
     RelatedRow* related_;
+    QWidget* topBar_;  // a TopBar
     QToolButton* back_;
     QPointer<QWidget> section_;
     QPointer<kv::Button> play_;

@@ -127,7 +127,9 @@ std::unique_ptr<DetailsPage> DetailsScreen::makePage(DetailsPage::Form form) {
 }
 
 void DetailsScreen::fill(DetailsPage& page) {
-    page.setContent(content(), section());
+    page.setContent(content());
+    if (!page.section()) page.setSection(section());
+    if (QWidget* own = page.section()) updateSection(*own);
     page.setRelated(related());
 }
 

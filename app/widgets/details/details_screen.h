@@ -82,8 +82,12 @@ protected:
 
     // Takes the title `id` from its holder; nullopt when the current list lacks it.
     virtual std::optional<DetailsTitle> lookUp(const QString& id) = 0;
-    // The section under the title's texts (the seasons, the movies); none by default.
+    // The section under the title's texts (the seasons, the movies), made once for each page
+    // once the title is known; none by default.
     virtual std::unique_ptr<QWidget> section() { return nullptr; }
+    // Gives a section made by section() what it shows now. The section is updated in place,
+    // never rebuilt, so a tap on it may change it from inside its own handler.
+    virtual void updateSection(QWidget& /*section*/) {}
     [[nodiscard]] virtual QList<RelatedItem> related() const = 0;
     // A related title's card, from its holder's current list.
     [[nodiscard]] virtual std::optional<RelatedItem> relatedById(const QString& id) const = 0;

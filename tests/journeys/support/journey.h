@@ -136,7 +136,8 @@ protected:
     bool wheelToCell(QAbstractItemView* view, const QModelIndex& cell);
 
     // --- Steps every journey takes
-    // From the splash: through onboarding by "Skip" when it shows, to the login screen.
+    // From the splash: through onboarding by "Skip" when it shows (and on from the sign-up
+    // form by its "Sign In" link), to the login screen.
     void reachLogin();
     // Types the account into the login form and signs in; waits for the viewer's shell.
     void signIn(const Account& account, const QString& shell = QStringLiteral("ViewerScreen"));

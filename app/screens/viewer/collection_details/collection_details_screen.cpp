@@ -65,16 +65,18 @@ DetailsContent CollectionDetailsScreen::content() const {
 }
 
 std::unique_ptr<QWidget> CollectionDetailsScreen::section() {
-    const QString id = collection_->id;
-    auto rows = std::make_unique<CollectionMovieList>(
+    return std::make_unique<CollectionMovieList>(
         ImageStores::collectionsCacheManager(),
-        [this, id](const CollectionMovie& movie) {
-            return app_.holder<UserMediaMetadataProvider>().isInDownloads(
-                ParsedMediaId::create(id, movie.movieId));
+        [this](const CollectionMovie& movie) {
+            return collection_ && app_.holder<UserMediaMetadataProvider>().isInDownloads(
+                                      ParsedMediaId::create(collection_->id, movie.movieId));
         },
         [this](const CollectionMovie& movie) { playCollectionMovie(movie); });
-    rows->setMovies(collection_->movies);
-    return rows;
+}
+
+void CollectionDetailsScreen::updateSection(QWidget& section) {
+    if (auto* rows = qobject_cast<CollectionMovieList*>(&section); rows && collection_)
+        rows->setMovies(collection_->movies);
 }
 
 QList<RelatedItem> CollectionDetailsScreen::related() const {

@@ -30,6 +30,7 @@ public:
 protected:
     std::optional<DetailsTitle> lookUp(const QString& id) override;
     std::unique_ptr<QWidget> section() override;
+    void updateSection(QWidget& section) override;
     [[nodiscard]] QList<RelatedItem> related() const override;
     [[nodiscard]] std::optional<RelatedItem> relatedById(const QString& id) const override;
     void play() override { handleButtonPressed(); }

@@ -116,7 +116,9 @@ CollectionMovieList::CollectionMovieList(kv::ImageStore& store,
 }
 
 void CollectionMovieList::setMovies(QList<CollectionMovie> movies) {
-    model_.setItems(std::move(movies));
+    // Rows that stay keep the current row (and its focus) across the screen's refreshes.
+    model_.updateItems(std::move(movies),
+                       [](const CollectionMovie& movie) { return movie.movieId; });
     setFixedHeight(int(model_.items().size()) *
                    (CollectionMovieDelegate::kRowHeight + CollectionMovieDelegate::kGap));
 }

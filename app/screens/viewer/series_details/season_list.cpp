@@ -181,7 +181,13 @@ SeasonList::SeasonList(int placeholderHeight, SeasonTap onSeason, EpisodeTap onE
 }
 
 void SeasonList::setEntries(QList<SeasonEntry> entries) {
-    model_.setItems(std::move(entries));
+    // Cards that stay keep their rows, so the current card and its focus survive.
+    model_.updateItems(std::move(entries), [](const SeasonEntry& entry) {
+        return QStringLiteral("%1/%2/%3")
+            .arg(int(entry.kind))
+            .arg(entry.seasonIndex)
+            .arg(entry.episode.id);
+    });
     int height = 0;
     for (const SeasonEntry& entry : model_.items()) height += delegate_->heightOf(entry);
     setFixedHeight(height);
@@ -189,7 +195,7 @@ void SeasonList::setEntries(QList<SeasonEntry> entries) {
 
 void SeasonList::tap(int row) {
     if (row < 0 || row >= model_.rowCount()) return;
-    const SeasonEntry entry = model_.at(row);  // a tap rebuilds the list
+    const SeasonEntry entry = model_.at(row);  // a tap may refill the list
     if (entry.kind == SeasonEntry::Kind::season) {
         if (onSeason_) onSeason_(entry.seasonIndex);
     } else if (entry.kind == SeasonEntry::Kind::episode) {

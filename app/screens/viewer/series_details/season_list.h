@@ -69,6 +69,7 @@ public:
     SeasonList(int placeholderHeight, SeasonTap onSeason, EpisodeTap onEpisode,
                QWidget* parent = nullptr);
 
+    // Updates the rows in place (no reset), from inside the list's own handlers too.
     void setEntries(QList<SeasonEntry> entries);
     [[nodiscard]] const QList<SeasonEntry>& entries() const { return model_.items(); }
     // What a tap on entry `row` does (an episode only when SeasonRules::canTap holds).

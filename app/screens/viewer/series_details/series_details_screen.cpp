@@ -130,41 +130,48 @@ DetailsContent SeriesDetailsScreen::content() const {
 
 std::unique_ptr<QWidget> SeriesDetailsScreen::section() {
     const int placeholder = std::max(40, int(window()->height() * kPlaceholderShare));
-    auto list = std::make_unique<SeasonList>(
+    return std::make_unique<SeasonList>(
         placeholder, [this](int index) { toggleSeasonExpansion(index); },
         [this](int index, const Episode& episode) {
             if (seasons_ && index >= 0 && index < seasons_->size())
                 playEpisode(seasons_->at(index), episode);
         });
+}
+
+void SeriesDetailsScreen::updateSection(QWidget& section) {
+    if (auto* list = qobject_cast<SeasonList*>(&section)) list->setEntries(seasonEntries());
+}
+
+QList<SeasonEntry> SeriesDetailsScreen::seasonEntries() const {
     QList<SeasonEntry> entries;
     if (loading_) {
         for (int i = 0; i < 3; ++i) entries.append(SeasonEntry{});
-    } else if (seasons_) {
-        const UserMediaMetadataProvider& metadata = app_.holder<UserMediaMetadataProvider>();
-        for (int i = 0; i < seasons_->size(); ++i) {
-            const Season& season = seasons_->at(i);
-            SeasonEntry card;
-            card.kind = SeasonEntry::Kind::season;
-            card.seasonIndex = i;
-            card.season = season;
-            card.expanded = expanded_ == i;
-            entries.append(card);
-            if (!card.expanded) continue;
-            for (const Episode& episode : episodesOf(season)) {
-                SeasonEntry row;
-                row.kind = SeasonEntry::Kind::episode;
-                row.seasonIndex = i;
-                row.season = season;
-                row.episode = episode;
-                row.access = canPlay_;
-                row.inWatchlist = metadata.isInWatchlist(episode.id);
-                row.downloaded = metadata.isInDownloads(episode.id);
-                entries.append(row);
-            }
+        return entries;
+    }
+    if (!seasons_) return entries;
+    const UserMediaMetadataProvider& metadata = app_.holder<UserMediaMetadataProvider>();
+    for (int i = 0; i < seasons_->size(); ++i) {
+        const Season& season = seasons_->at(i);
+        SeasonEntry card;
+        card.kind = SeasonEntry::Kind::season;
+        card.seasonIndex = i;
+        card.season = season;
+        card.expanded = expanded_ == i;
+        entries.append(card);
+        if (!card.expanded) continue;
+        for (const Episode& episode : episodesOf(season)) {
+            SeasonEntry row;
+            row.kind = SeasonEntry::Kind::episode;
+            row.seasonIndex = i;
+            row.season = season;
+            row.episode = episode;
+            row.access = canPlay_;
+            row.inWatchlist = metadata.isInWatchlist(episode.id);
+            row.downloaded = metadata.isInDownloads(episode.id);
+            entries.append(row);
         }
     }
-    list->setEntries(std::move(entries));
-    return list;
+    return entries;
 }
 
 QList<RelatedItem> SeriesDetailsScreen::related() const {
@@ -183,9 +190,12 @@ std::optional<RelatedItem> SeriesDetailsScreen::relatedById(const QString& id) c
 void SeriesDetailsScreen::toggleSeasonExpansion(int index) {
     const bool opening = expanded_ != index;
     expanded_ = opening ? std::optional<int>(index) : std::nullopt;
-    refresh();
     DetailsPage* shown = page();
-    if (!opening || !shown || shown->form() != DetailsPage::Form::narrow) return;
+    if (!shown) return;
+    // Only the list changes, and in place: this runs inside the list's own click or key
+    // handler, and the card keeps the focus.
+    if (QWidget* list = shown->section()) updateSection(*list);
+    if (!opening || shown->form() != DetailsPage::Form::narrow) return;
     // Only the narrow page follows an opened season; the wide one stays where it is.
     QPointer<QScrollBar> bar(shown->scrollArea()->verticalScrollBar());
     kv::addPostFrameCallback(shown, [bar] {

@@ -19,6 +19,8 @@
 #include "app/models/posters/series.h"
 #include "app/widgets/details/details_screen.h"
 
+struct SeasonEntry;
+
 class SeriesDetailsScreen : public DetailsScreen {
     Q_OBJECT
 public:
@@ -45,6 +47,7 @@ public:
 protected:
     std::optional<DetailsTitle> lookUp(const QString& id) override;
     std::unique_ptr<QWidget> section() override;
+    void updateSection(QWidget& section) override;
     [[nodiscard]] QList<RelatedItem> related() const override;
     [[nodiscard]] std::optional<RelatedItem> relatedById(const QString& id) const override;
     void play() override { handleButtonPressed(); }
@@ -54,6 +57,8 @@ protected:
 private:
     [[nodiscard]] QList<Episode> episodesOf(const Season& season) const;
     [[nodiscard]] std::optional<Episode> firstEpisode() const;
+    // The season cards, the open one followed by its episodes; placeholders while loading.
+    [[nodiscard]] QList<SeasonEntry> seasonEntries() const;
 
     std::optional<Series> series_;
     bool loading_ = true;  // the season fetch

@@ -1,11 +1,15 @@
 // The collection details screen against the Authentication emulator and devcloud, through
 // the app's route table: who may play, what Play and a row tap push (and that a row does
 // nothing without access), one purchase for the whole collection, the badge and count
-// wordings, a collection without posters or movies, the marks, and snapshots.
+// wordings, a collection without posters or movies, the marks, and snapshots. A row clicked
+// with the mouse keeps its list, and the focus on it, through the player and back.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 #include "app/models/ui/purchase_item_summary.h"
@@ -130,6 +134,36 @@ TEST_F(CollectionDetails, PlayAndRowTapsOpenThePlayerOnlyWithAccess) {
     ASSERT_TRUE(spinUntil([&] { return topName() == "/video-player-screen"; }));
     EXPECT_EQ(playerArgs().mediaId, "bundle:" + first.movieId);
     EXPECT_EQ(routeNames().count("/video-player-screen"), 1);
+}
+
+TEST_F(CollectionDetails, AClickedRowKeepsItsListAndTheFocusThroughThePlayer) {
+    seedCatalogue(6, 0, 1);
+    viewer();
+    const Collection collection = putCollection("owned", [](Collection& c) { c.price = 0; });
+    ASSERT_GE(collection.movies.size(), 2);
+    openCollection("owned");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QPointer<CollectionMovieList> list = rows();
+    ASSERT_TRUE(list);
+    page()->scrollArea()->ensureWidgetVisible(list);
+    const QModelIndex second = list->model()->index(1, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+    ASSERT_TRUE(spinUntil([&] { return topName() == "/video-player-screen"; }));
+    EXPECT_EQ(playerArgs().mediaId, "owned:" + collection.movies[1].movieId);
+
+    // Back on the details, the page is refreshed around the same list, focused on that row.
+    navigator->pop();
+    ASSERT_TRUE(spinUntil([&] { return details() != nullptr && details()->isVisible(); }));
+    spin(std::chrono::milliseconds(100));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(rows(), list);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    // Return plays the row under the focus.
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return topName() == "/video-player-screen"; }));
+    EXPECT_EQ(playerArgs().mediaId, "owned:" + collection.movies[1].movieId);
 }
 
 TEST_F(CollectionDetails, TheBadgeFollowsTheEntryAndThePriceRowThePremiumUser) {

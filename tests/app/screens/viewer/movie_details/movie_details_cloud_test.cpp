@@ -2,13 +2,18 @@
 // app's route table: the access rule with the premium expiry, the layouts by window size,
 // Play over the backend's real "/sign/movie" (success, 500, a stall, leaving mid-sign, a
 // double press), the single exit for a missing or unknown id, the marks, the related row
-// and its sheet, the texts, and snapshots.
+// and its sheet, the texts, and snapshots. The back button's bar once the page scrolls, and
+// the focus kept by a control whose own press rebuilt it.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/core/layout/responsive_layout.h"
@@ -21,6 +26,7 @@
 #include "app/services/box_service.h"
 #include "app/utils/access_rule.h"
 #include "app/widgets/details/quick_actions_sheet.h"
+#include "app/widgets/tv_focus_wrapper.h"
 #include "platform/async/async.h"
 #include "tests/app/screens/viewer/details_support/details_fixture.h"
 #include "tests/app/support/test_waits.h"
@@ -367,6 +373,96 @@ TEST_F(MovieDetails, TheMarksReachTheHolderTheBoxAndTheUsersDocuments) {
     toasts->messages.clear();
     details()->handleDownloadPressed();
     EXPECT_EQ(toasts->messages, QStringList{"Purchase content first to download"});
+}
+
+TEST_F(MovieDetails, ScrolledTheBackButtonSitsOnAnOpaqueBarAndStillGoesBack) {
+    seedCatalogue(8, 0, 0, true);
+    viewer();
+    // A movie with neighbours: the related row makes the wide page scroll too.
+    MoviesProvider& movies = scope->get<MoviesProvider>();
+    QString id;
+    for (const Movie& movie : movies.items())
+        if (id.isEmpty() && !movies.getSimilarMovies(movie).isEmpty()) id = movie.id;
+    ASSERT_FALSE(id.isEmpty());
+    for (const QSize size : {QSize(420, 600), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        openMovie(id, size);
+        CustomImageWidget* image = page()->headerImage();
+        ASSERT_TRUE(spinUntil([&] { return image->state() != CustomImageWidget::State::loading; },
+                              std::chrono::seconds(20)));
+        spin(std::chrono::milliseconds(300));  // the page's layout settles
+        QScrollBar* bar = page()->scrollArea()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), DetailsPage::kTopBarHeight);
+        QWidget* topBar = page()->topBar();
+        QToolButton* back = page()->backButton();
+        // At the top the header image lies behind the button; nothing else does.
+        EXPECT_FALSE(topBar->isVisible());
+
+        bar->setValue(bar->maximum());
+        spin(std::chrono::milliseconds(50));
+        ASSERT_TRUE(topBar->isVisible()) << bar->value() << " of " << bar->maximum();
+        const int width = page()->scrollArea()->viewport()->width();
+        EXPECT_EQ(topBar->geometry(), QRect(0, 0, width, DetailsPage::kTopBarHeight));
+        EXPECT_TRUE(topBar->geometry().contains(back->geometry()));
+        // Whatever the pointer meets on the bar is the bar or the button, never the page.
+        QWidget* column = page()->scrollArea()->widget();
+        const QRect button = back->geometry();
+        const QPoint points[] = {button.center(),
+                                 {button.right() + 8, button.center().y()},
+                                 {button.center().x(), button.bottom() + 3},
+                                 {width - 2, DetailsPage::kTopBarHeight - 2}};
+        for (const QPoint at : points) {
+            QWidget* hit = window->childAt(page()->mapTo(window.get(), at));
+            EXPECT_TRUE(hit == back || hit == topBar)
+                << at.x() << "," << at.y() << " meets "
+                << (hit ? hit->metaObject()->className() : "")
+                << (column->isAncestorOf(hit) ? " of the page" : "");
+        }
+        // And it is painted opaque in the page's colour, the button over it.
+        const QImage shot = page()->grab().toImage();
+        const QColor paper = kv::currentTheme().color(kv::ColorRole::background);
+        for (std::size_t i = 1; i < std::size(points); ++i)
+            EXPECT_EQ(shot.pixelColor(points[i]), paper) << points[i].x() << "," << points[i].y();
+        EXPECT_NE(shot.pixelColor(button.center()), paper);
+        snapshot(QStringLiteral("movie-details-scrolled-%1").arg(size.width()));
+
+        QTest::mouseClick(back, Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return topName() == "/movies-screen"; }));
+    }
+}
+
+TEST_F(MovieDetails, AControlWhosePressRebuildsThePageKeepsTheFocus) {
+    seedCatalogue(2, 0, 0);
+    viewer();
+    const QString id = putMovie("kept", [](Movie& m) { m.price = 0; }).id;
+    const UserMediaMetadataProvider& metadata = scope->get<UserMediaMetadataProvider>();
+    // Narrow: Return on the focus wrappers, which the rebuild replaces with the rows.
+    openMovie(id);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const char* name : {"watchlistButton", "downloadButton"}) {
+        SCOPED_TRACE(name);
+        auto* wrapper = qobject_cast<TVFocusWrapper*>(
+            page()->findChild<QWidget*>(QString::fromLatin1(name))->parentWidget());
+        ASSERT_TRUE(wrapper);
+        wrapper->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(wrapper, Qt::Key_Return);
+        auto* successor = qobject_cast<TVFocusWrapper*>(QApplication::focusWidget());
+        ASSERT_TRUE(successor);
+        EXPECT_EQ(successor->child()->objectName(), name);
+        EXPECT_TRUE(page()->isAncestorOf(successor));
+        EXPECT_TRUE(successor->showsFocusRing());
+    }
+    EXPECT_TRUE(metadata.isInWatchlist(id));
+    EXPECT_TRUE(metadata.isInDownloads(id));
+
+    // Wide: a click on the plain button.
+    openMovie(id, QSize(1300, 900));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::mouseClick(page()->watchlistButton(), Qt::LeftButton);
+    EXPECT_FALSE(metadata.isInWatchlist(id));
+    EXPECT_EQ(QApplication::focusWidget(), page()->watchlistButton());
 }
 
 TEST_F(MovieDetails, TheTextsOfBothLayouts) {

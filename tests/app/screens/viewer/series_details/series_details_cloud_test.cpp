@@ -2,14 +2,18 @@
 // app's route table: seasons fetched once from the library files (or read from the boxes),
 // sorted; one season open at a time and the narrow page's scroll; who may play which
 // episode; Play S1:E1; a fetch error and a first season without episodes; the marks, the
-// price row, and snapshots.
+// price row, and snapshots. Seasons open and close by real clicks and keys on their cards,
+// inside the list's own handlers: the list is updated in place and keeps the focus.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "app/models/ui/purchase_item_summary.h"
 #include "app/models/ui/video_player_args.h"
@@ -147,6 +151,83 @@ TEST_F(SeriesDetails, SeasonsArriveSortedAndOpenOneAtATimeScrollingTheNarrowPage
     EXPECT_EQ(wideBar->value(), 40);
     EXPECT_EQ(page()->playButton()->label(), "Play S1:E1");
     EXPECT_FALSE(page()->relatedRow()->isVisible());
+}
+
+TEST_F(SeriesDetails, AClickOrReturnOnASeasonCardOpensItInPlaceKeepingTheFocus) {
+    seedCatalogue(1, 1, 0);
+    viewer();
+    putSeries([](Series& s) { s.price = 0; });
+    for (const QSize size : {QSize(420, 700), QSize(1300, 900)}) {
+        SCOPED_TRACE(size.width());
+        openSeries("sx", size);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // A card freed under its own click or key is what the sanitizers report.
+        QPointer<SeasonList> list = seasonList();
+        ASSERT_TRUE(list);
+        page()->scrollArea()->ensureWidgetVisible(list);
+        QScrollBar* bar = page()->scrollArea()->verticalScrollBar();
+        const int offset = bar->value();
+        const auto click = [&](const QString& name) {
+            const QModelIndex card = list->model()->index(rowOf(name), 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(card).center());
+        };
+        // The card that holds the focus, as "S<n>"; empty when the list has none.
+        const auto focused = [&]() -> QString {
+            const QModelIndex current = list->currentIndex();
+            if (QApplication::focusWidget() != list || !current.isValid() ||
+                !list->selectionModel()->isSelected(current))
+                return {};
+            return entries().value(current.row());
+        };
+
+        click("S2");
+        ASSERT_TRUE(list);
+        EXPECT_EQ(seasonList(), list);
+        EXPECT_EQ(entries(), (QStringList{"S1", "S2", "S2E1", "S3"}));
+        EXPECT_EQ(focused(), "S2");
+        // The narrow page follows the opened season; the wide one stays.
+        const int follows =
+            page()->form() == DetailsPage::Form::narrow ? SeriesDetailsScreen::kExpandScroll : 0;
+        ASSERT_TRUE(
+            spinUntil([&] { return bar->value() == offset + follows; }, std::chrono::seconds(5)))
+            << bar->value() << " from " << offset;
+        spin(std::chrono::milliseconds(SeriesDetailsScreen::kExpandScrollMs + 100));
+        EXPECT_EQ(bar->value(), offset + follows);
+
+        // Another card closes the open one; its rows go from above the clicked card.
+        click("S3");
+        click("S1");
+        ASSERT_TRUE(list);
+        EXPECT_EQ(entries(), (QStringList{"S1", "S1E1", "S1E2", "S1E3", "S2", "S3"}));
+        EXPECT_EQ(focused(), "S1");
+
+        // Return acts on the card under the focus, which stays there.
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(entries(), (QStringList{"S1", "S2", "S3"}));
+        EXPECT_EQ(focused(), "S1");
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(entries(), (QStringList{"S1", "S2", "S2E1", "S3"}));
+        EXPECT_EQ(focused(), "S2");
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(entries(), (QStringList{"S1", "S2", "S3"}));
+        EXPECT_EQ(focused(), "S2");
+
+        // A rebuild of the page (the user record changed) keeps the list and its focus.
+        QTest::keyClick(list, Qt::Key_Return);
+        setPremium(true);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(seasonList(), list);
+        EXPECT_EQ(entries(), (QStringList{"S1", "S2", "S2E1", "S3"}));
+        EXPECT_EQ(focused(), "S2");
+        spin(std::chrono::milliseconds(300));  // the rebuilt rows show
+        snapshot(QStringLiteral("series-details-season-clicked-") +
+                 (follows ? QStringLiteral("narrow") : QStringLiteral("wide")));
+    }
 }
 
 TEST_F(SeriesDetails, WhoMayPlayWhichEpisode) {
