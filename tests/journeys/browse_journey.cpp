@@ -37,8 +37,8 @@ TEST_F(Journey, Browse) {
     settle(1s);
     snap(QStringLiteral("home"));
 
-    for (const QString& tab : {QStringLiteral("Series"), QStringLiteral("Collections"),
-                               QStringLiteral("Movies")}) {
+    for (const QString& tab :
+         {QStringLiteral("Series"), QStringLiteral("Collections"), QStringLiteral("Movies")}) {
         openTab(tab);
         ASSERT_TRUE(waitFor(QStringLiteral("posterGrid")));
         settle(800ms);
@@ -72,9 +72,8 @@ TEST_F(Journey, Browse) {
     // Many more genres: the chip row overflows and a plain wheel brings "Clear All" in.
     click(QStringLiteral("filterButton"));
     ASSERT_TRUE(waitFor(QStringLiteral("applyFilters")));
-    for (const char* more :
-         {"Action", "Comedy", "Drama", "Horror", "Thriller", "Romance", "Sci-Fi", "Animation",
-          "Adventure", "Crime", "Documentary", "Family"}) {
+    for (const char* more : {"Action", "Comedy", "Drama", "Horror", "Thriller", "Romance", "Sci-Fi",
+                             "Animation", "Adventure", "Crime", "Documentary", "Family"}) {
         if (genre == QLatin1String(more)) continue;
         clickButton(QString::fromLatin1(more));
     }
@@ -125,7 +124,8 @@ TEST_F(Journey, Browse) {
     resizeWindow(QSize(1280, 720));
 
     // A grid search survives a trip to another tab: text and list agree, home is whole.
-    const QString word = movieModel(grid)->at(0).title.section(u' ', 0, 0);
+    // The title's last word: the first is "The" in most of the sample titles.
+    const QString word = movieModel(grid)->at(0).title.section(u' ', -1);
     typeInto(waitFor(QStringLiteral("catalogueSearch")), word);
     ASSERT_TRUE(waitUntil([&] { return movieModel(grid)->itemCount() < 24; }, 10s));
     snap(QStringLiteral("searched"));

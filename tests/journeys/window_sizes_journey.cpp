@@ -30,13 +30,15 @@ TEST_F(Journey, WindowSizes) {
     const Account premium = makeAccount(QStringLiteral("premium"));
     makePremium(premium);
     for (const Account* account : std::initializer_list<const Account*>{&viewer, &premium}) {
-        const QString who = account == &viewer ? QStringLiteral("viewer") : QStringLiteral("premium");
+        const QString who =
+            account == &viewer ? QStringLiteral("viewer") : QStringLiteral("premium");
         launch();
         reachLogin();
         signIn(*account);
         ASSERT_TRUE(waitFor(QStringLiteral("trendingRow"), 60s));
         for (const QSize size : {QSize(1280, 720), QSize(800, 600), QSize(1920, 1080)}) {
-            const QString at = QStringLiteral("%1-%2x%3").arg(who).arg(size.width()).arg(size.height());
+            const QString at =
+                QStringLiteral("%1-%2x%3").arg(who).arg(size.width()).arg(size.height());
             resizeWindow(size);
             openTab(QStringLiteral("Home"));
             QWidget* rows = waitFor(QStringLiteral("homeRows"));
@@ -58,7 +60,10 @@ TEST_F(Journey, WindowSizes) {
             settle(1s);
             snap(at + QStringLiteral("-details"));
             click(QStringLiteral("backButton"));
-            waitForRoute(QStringLiteral("/movies-screen"));
+            // The tabs are no routes of the root navigator: back on the shell, the grid shows.
+            ASSERT_TRUE(
+                waitUntil([&] { return route() != QLatin1String("/movie-details-screen"); }));
+            ASSERT_TRUE(waitFor(QStringLiteral("posterGrid")));
 
             openTab(QStringLiteral("Home"));
             click(waitFor(QStringLiteral("profileAvatar")));
@@ -66,11 +71,21 @@ TEST_F(Journey, WindowSizes) {
             settle(600ms);
             snap(at + QStringLiteral("-profile"));
             QToolButton* back = nullptr;
-            for (QToolButton* each : waitFor(QStringLiteral("profileAppBar"))->findChildren<QToolButton*>())
+            for (QToolButton* each :
+                 waitFor(QStringLiteral("profileAppBar"))->findChildren<QToolButton*>())
                 if (each->accessibleName() == QLatin1String("Back")) back = each;
             click(back);
-            waitForRoute(QStringLiteral("/home-screen"));
+            ASSERT_TRUE(waitUntil([&] { return route() != QLatin1String("/profile-screen"); }));
+            ASSERT_TRUE(waitFor(QStringLiteral("homeRows")));
         }
+        // Signed out, so that the next launch in this home asks for the next account.
+        click(waitFor(QStringLiteral("profileAvatar")));
+        waitForRoute(QStringLiteral("/profile-screen"));
+        QWidget* logout = waitFor(QStringLiteral("profileLogout"));
+        ASSERT_TRUE(wheelUntilVisible(logout));
+        click(logout);
+        click(QStringLiteral("logoutConfirm"));
+        waitForRoute(QStringLiteral("/login-screen"));
         closeWindow();
     }
 }

@@ -1,8 +1,12 @@
 #include "tests/journeys/support/journey.h"
 
+#include <QtTest/qtestspontaneevent.h>
+#include <zlib.h>
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,9 +14,9 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QListView>
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -20,9 +24,6 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
-#include <QCoroNetworkReply>
-#include <zlib.h>
 
 #include "app/core/korvane_app.h"
 #include "app/gates/nav_bar_base.h"
@@ -86,8 +87,8 @@ std::string describe(const QWidget* widget) {
     for (const QWidget* w = widget; w && named < 3; w = w->parentWidget()) {
         if (w != widget && w->objectName().isEmpty()) continue;
         if (!text.isEmpty()) text += QStringLiteral(" in ");
-        text += QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()),
-                                                 w->objectName());
+        text += QStringLiteral("%1 \"%2\"")
+                    .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
         ++named;
     }
     return text.toStdString();
@@ -116,7 +117,8 @@ void Journey::SetUp() {
     qputenv("TMPDIR", home_.filePath(QStringLiteral("tmp")).toUtf8());
     // The local cloud of this run, this journey's namespace of it.
     qputenv("FIREBASE_AUTH_EMULATOR_HOST", cloud.authEmulatorHost.toUtf8());
-    qputenv("FIRESTORE_EMULATOR_HOST", (cloud.firestoreHost + QStringLiteral("/ns/") + ns).toUtf8());
+    qputenv("FIRESTORE_EMULATOR_HOST",
+            (cloud.firestoreHost + QStringLiteral("/ns/") + ns).toUtf8());
     qputenv("KORVANE_PUBLIC_BUCKET_URL",
             (base.toString() + QStringLiteral("/file/korvane-public")).toUtf8());
 
@@ -419,8 +421,8 @@ void Journey::wheel(QWidget* widget, int notches, QPoint at, bool horizontal) {
     QTest::mouseMove(top->windowHandle(), point);
     // As the window delivers a wheel: to the widget under the pointer, passed up until taken.
     const QPoint angle = horizontal ? QPoint(120 * notches, 0) : QPoint(0, 120 * notches);
-    QWheelEvent event(hit->mapFrom(top, QPointF(point)), top->mapToGlobal(QPointF(point)),
-                      QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(hit->mapFrom(top, QPointF(point)), top->mapToGlobal(QPointF(point)), QPoint(),
+                      angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     // notify(), not sendEvent(): a sent event is not spontaneous and is not passed up.
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(hit, &event);
@@ -510,6 +512,9 @@ void Journey::reachLogin() {
         << "the splash went to " << route().toStdString();
     if (route() == QLatin1String("/onboarding-welcome-screen")) {
         clickButton(QStringLiteral("Skip"));
+        // Skipping leads to the sign-up form, whose "Sign In" link leads to the login screen.
+        waitForRoute(QStringLiteral("/signup-screen"));
+        clickButton(QStringLiteral("Sign In"));
         waitForRoute(QStringLiteral("/login-screen"));
     }
 }
@@ -549,8 +554,10 @@ void Journey::snap(const QString& step) {
     QScreen* screen = window_ ? window_->screen() : QGuiApplication::primaryScreen();
     area &= screen->geometry();
     const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    const QString file =
-        QStringLiteral("%1/%2-%3.png").arg(snapFolder_).arg(++step_, 2, 10, QLatin1Char('0')).arg(step);
+    const QString file = QStringLiteral("%1/%2-%3.png")
+                             .arg(snapFolder_)
+                             .arg(++step_, 2, 10, QLatin1Char('0'))
+                             .arg(step);
     EXPECT_TRUE(shot.save(file)) << file.toStdString();
 }
 

@@ -25,8 +25,8 @@
 #include <memory>
 
 #include "app/widgets/grid/poster_grid_model.h"
-#include "toolkit/ui/lists/value_list_model.h"
 #include "tests/support/cloud_env.h"
+#include "toolkit/ui/lists/value_list_model.h"
 
 class QAbstractButton;
 class QLabel;
@@ -136,7 +136,8 @@ protected:
     bool wheelToCell(QAbstractItemView* view, const QModelIndex& cell);
 
     // --- Steps every journey takes
-    // From the splash: through onboarding by "Skip" when it shows, to the login screen.
+    // From the splash: through onboarding by "Skip" when it shows, and the sign-up form's
+    // "Sign In" link, to the login screen.
     void reachLogin();
     // Types the account into the login form and signs in; waits for the viewer's shell.
     void signIn(const Account& account, const QString& shell = QStringLiteral("ViewerScreen"));
