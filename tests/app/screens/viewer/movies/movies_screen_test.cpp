@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -85,6 +86,19 @@ QStringList titlesOf(const QList<Movie>& items) {
     for (const Movie& m : items) out.append(m.title);
     return out;
 }
+
+// Counts the wheel turns that reach a widget.
+class WheelCounter : public QObject {
+public:
+    explicit WheelCounter(QWidget* target) { target->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Wheel) ++count;
+        return false;
+    }
+};
 
 class MoviesGrid : public ::testing::Test {
 protected:
@@ -369,6 +383,77 @@ TEST_F(MoviesGrid, ChipsFollowTheMapInOrderAndRemoveWhatTheyShow) {
     EXPECT_TRUE(movies().filters().isEmpty());
     EXPECT_FALSE(screen->header()->filterRow()->isVisible());
     EXPECT_FALSE(screen->header()->isFilterButtonLit());
+}
+
+// A dozen genres overflow the chip row: it shows its thin bar, and a plain wheel turned over
+// it moves the chips sideways until "Clear All" is whole. While the row fits, and at either
+// end, the turn goes on to the page.
+TEST_F(MoviesGrid, AnOverflowingChipRowScrollsSidewaysByAPlainWheel) {
+    seed(manyMovies(6));
+    show(600, 800);
+    ActiveFilterRow* row = screen->header()->filterRow();
+    QWidget* viewport = row->scrollArea()->viewport();
+    QScrollBar* bar = row->scrollArea()->horizontalScrollBar();
+    WheelCounter page(screen.get());  // turns that reached the screen around the row
+    int& toPage = page.count;
+    // A turn over the middle of the row, to whatever lies there.
+    const auto turn = [&](QPoint angle) {
+        const QPoint middle = viewport->rect().center();
+        QWidget* under = viewport->childAt(middle);
+        QWidget* target = under ? under : viewport;
+        return kv::test::turnWheel(target, target->mapFrom(viewport, middle), angle);
+    };
+    const QPoint down(0, -120);
+
+    movies().setFilters({{F::genre, QStringList{"Comedy"}}});
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(spinUntil([&] { return row->isVisible(); }));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(turn(down));
+    EXPECT_EQ(toPage, 1);
+
+    const QStringList genres{"Action", "Comedy", "Drama",       "Horror", "Thriller",  "Romance",
+                             "Sci-Fi", "Crime",  "Documentary", "Family", "Animation", "Adventure"};
+    movies().setFilters({{F::genre, genres}});
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(spinUntil([&] { return row->chips().size() == 12 && bar->isVisible(); }));
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_LE(bar->height(), 6);
+    QPushButton* clearAll = row->clearAllButton();
+    const auto clearAllWhole = [&] {
+        return viewport->rect().contains(
+            QRect(clearAll->mapTo(viewport, QPoint()), clearAll->size()));
+    };
+    EXPECT_FALSE(clearAllWhole());
+
+    struct Step {
+        const char* name;
+        QPoint angle;
+        bool taken;
+    };
+    const Step steps[] = {
+        {"up at the start", QPoint(0, 120), false},
+        {"down", down, true},
+        {"down again", down, true},
+        {"tilted back", QPoint(120, 0), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = bar->value();
+        const int pageBefore = toPage;
+        EXPECT_EQ(turn(step.angle), step.taken);
+        EXPECT_EQ(bar->value() != before, step.taken);
+        EXPECT_EQ(toPage, pageBefore + (step.taken ? 0 : 1));
+    }
+    EXPECT_GT(bar->value(), 0);
+    for (int i = 0; i < 40 && !clearAllWhole(); ++i) EXPECT_TRUE(turn(down));
+    ASSERT_TRUE(clearAllWhole());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(turn(down));  // at the end
+
+    QTest::mouseClick(clearAll, Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(movies().filters().isEmpty());
 }
 
 TEST_F(MoviesGrid, TheGridComesBackAtItsOffsetAfterAPass) {
