@@ -21,7 +21,10 @@
 #include <memory>
 
 #include "app/constants/app_theme.h"
+#include "app/gates/tab_shell.h"
 #include "app/providers/posters/movies_provider.h"
+#include "app/screens/viewer/home/home_screen.h"
+#include "app/screens/viewer/home/trending_carousel_widget.h"
 #include "app/screens/viewer/movies/movie_context_menu.h"
 #include "app/services/box_service.h"
 #include "app/widgets/catalogue/empty_state.h"
@@ -41,6 +44,7 @@
 #include "tests/support/run_task.h"
 #include "tests/toolkit/ui/ui_fixture.h"
 #include "toolkit/ui/controls/text_field.h"
+#include "toolkit/ui/lists/card_strip.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::runTask;
@@ -454,6 +458,58 @@ TEST_F(MoviesGrid, AnOverflowingChipRowScrollsSidewaysByAPlainWheel) {
     QTest::mouseClick(clearAll, Qt::LeftButton);
     ASSERT_TRUE(settled());
     EXPECT_TRUE(movies().filters().isEmpty());
+}
+
+// A grid's search lives with its field. A tab change destroys the grid, and its search goes
+// with it: home's rows read the whole list, and the grid opens again with an empty field over
+// the whole list. A grid that opens over a search set elsewhere empties it too.
+TEST_F(MoviesGrid, ASearchGoesWithTheGridThatShowedIt) {
+    QList<Movie> list = manyMovies(6);
+    for (Movie& m : list) m.isTrending = true;
+    list[1].title = "night raid";
+    seed(list);
+    TabShell shell({{{"home", "Home"}, [] { return std::make_unique<HomeScreen>(); }},
+                    {{"movie", "Movies"}, [] { return std::make_unique<MoviesScreen>(); }}},
+                   {.hasTVLayout = false, .followsWidth = false});
+    shell.resize(900, 800);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    const auto grid = [&] { return qobject_cast<MoviesScreen*>(shell.currentScreen()); };
+    const auto trendingShown = [&] {
+        auto* home = qobject_cast<HomeScreen*>(shell.currentScreen());
+        auto* row =
+            home && home->rows() ? home->rows()->findChild<TrendingCarouselWidget*>() : nullptr;
+        return row ? row->strip()->model()->rowCount() : -1;
+    };
+    ASSERT_TRUE(spinUntil([&] { return trendingShown() == 6; }));
+
+    shell.selectTab(1);
+    ASSERT_TRUE(grid());
+    QLineEdit* edit = grid()->header()->searchField()->lineEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, "night");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(grid()->model().rowCount(), 1);
+
+    shell.selectTab(0);
+    ASSERT_TRUE(spinUntil([&] { return trendingShown() == 6; }))
+        << "home's trending row holds " << trendingShown();
+    EXPECT_EQ(movies().searchText(), "");
+
+    shell.selectTab(1);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(grid()->header()->searchField()->lineEdit()->text(), "");
+    EXPECT_EQ(grid()->model().rowCount(), 6);
+
+    shell.selectTab(0);
+    ASSERT_TRUE(spinUntil([&] { return trendingShown() == 6; }));
+    movies().setSearchText("night");
+    ASSERT_TRUE(settled());
+    shell.selectTab(1);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(movies().searchText(), "");
+    EXPECT_EQ(grid()->header()->searchField()->lineEdit()->text(), "");
+    EXPECT_EQ(grid()->model().rowCount(), 6);
 }
 
 TEST_F(MoviesGrid, TheGridComesBackAtItsOffsetAfterAPass) {
