@@ -124,7 +124,8 @@ TEST_F(Journey, Browse) {
     resizeWindow(QSize(1280, 720));
 
     // A grid search survives a trip to another tab: text and list agree, home is whole.
-    const QString word = movieModel(grid)->at(0).title.section(u' ', 0, 0);
+    // The title's last word: the first is "The" in most of the sample titles.
+    const QString word = movieModel(grid)->at(0).title.section(u' ', -1);
     typeInto(waitFor(QStringLiteral("catalogueSearch")), word);
     ASSERT_TRUE(waitUntil([&] { return movieModel(grid)->itemCount() < 24; }, 10s));
     snap(QStringLiteral("searched"));

@@ -58,6 +58,8 @@ CatalogueGridScreen::CatalogueGridScreen(ContentProviderBase& holder, Config con
             });
     connect(header_, &CatalogueHeader::clearAllTapped, this, [this] { holder_.clearAllFilters(); });
     connect(&holder_, &ContentProviderBase::changed, this, &CatalogueGridScreen::refresh);
+    // The field starts empty; a search left in the holder would narrow the list unseen.
+    if (!holder_.searchText().isEmpty()) holder_.setSearchText(QString());
     // Price badges follow the premium flag: cards repaint, nothing is rebuilt.
     const auto followUser = [this] {
         const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
@@ -69,6 +71,19 @@ CatalogueGridScreen::CatalogueGridScreen(ContentProviderBase& holder, Config con
     app_.listen<UserPurchasesProvider>(this, [this] {
         if (grid_) grid_->viewport()->update();
     });
+}
+
+CatalogueGridScreen::~CatalogueGridScreen() {
+    if (holder_.searchText().isEmpty()) return;
+    // Queued on the holder: a grid destroyed as the app closes starts no pass that nothing
+    // would finish, and the call goes with the holder if the holder goes first. A search set
+    // meanwhile by someone else is theirs and stays.
+    QMetaObject::invokeMethod(
+        &holder_,
+        [holder = &holder_, left = holder_.searchText()] {
+            if (holder->searchText() == left) holder->setSearchText(QString());
+        },
+        Qt::QueuedConnection);
 }
 
 void CatalogueGridScreen::showToast(const QString& message) {

@@ -5,6 +5,11 @@
 // poster grid in a pull-to-refresh area, and a floating sort button. It shows the holder's
 // current list and settings and hands every request to the holder; it holds no data. The
 // screens configure it with their texts, cards and refresh actions.
+//
+// The search belongs to the field: a grid opens with an empty field and empties its holder's
+// search, and empties it again when it goes, so that no other screen reading the holder (home's
+// rows, the details pages) sees a list narrowed by a search nobody shows. The filters and the
+// sort stay in the holder and show as chips and in the sheets.
 
 #include <QHash>
 #include <QPointer>
@@ -53,6 +58,8 @@ public:
 
     static constexpr int kLoadingSkeletons = 6;
     static constexpr int kTrailingSkeletons = 2;
+
+    ~CatalogueGridScreen() override;
 
     [[nodiscard]] CatalogueHeader* header() const { return header_; }
     [[nodiscard]] PosterGridView* grid() const { return grid_; }

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "app/models/enum_parser.h"
 #include "app/models/posters/poster_enums.h"
@@ -12,6 +13,9 @@
 namespace {
 
 constexpr int kRowHeight = 48;
+constexpr int kBarHeight = 4;
+// How far one notch of a wheel moves the chips.
+constexpr int kNotchPixels = 120;
 const QColor kChipGreen(0xFF1B5E20);
 
 kv::ChipStyle chipStyle() {
@@ -45,6 +49,26 @@ bool isListValue(const QVariant& value) {
            value.metaType() == QMetaType::fromType<QStringList>();
 }
 
+// The chips' scroller. The row is too low for a vertical scroll, so a plain wheel turn (as
+// well as a sideways one) moves it sideways while it overflows; when it fits, or at either
+// end, the turn goes on to the page around it.
+class ChipScroller : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        const QPoint pixels = event->pixelDelta();
+        const QPoint turn = pixels.isNull() ? event->angleDelta() : pixels;
+        const int along = qAbs(turn.x()) > qAbs(turn.y()) ? turn.x() : turn.y();
+        const int delta = pixels.isNull() ? along * kNotchPixels / 120 : along;
+        QScrollBar* bar = horizontalScrollBar();
+        const int before = bar->value();
+        bar->setValue(before - delta);
+        event->setAccepted(bar->value() != before);
+    }
+};
+
 }  // namespace
 
 QList<ActiveFilterChip> activeFilterChips(const FilterMap& filters) {
@@ -76,12 +100,12 @@ ActiveFilterRow::ActiveFilterRow(RemoveChip onRemove, std::function<void()> onCl
     setFixedHeight(kRowHeight);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
+    scroll_ = new ChipScroller(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A thin bar under the chips tells that more of them lie beyond the edge.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     strip_ = new QWidget();
     strip_->setObjectName(QStringLiteral("activeFilterStrip"));
     strip_->setStyleSheet(QStringLiteral("#activeFilterStrip { background: transparent; }"));
@@ -113,6 +137,20 @@ ActiveFilterRow::ActiveFilterRow(RemoveChip onRemove, std::function<void()> onCl
                            " border-radius: 14px; padding: 6px 14px; }")
                 .arg(error.name(QColor::HexArgb),
                      kv::withOpacity(error, 0.1).name(QColor::HexArgb)));
+        const QColor handle = kv::currentTheme().color(kv::ColorRole::onSurfaceVariant);
+        scroll_->setStyleSheet(
+            QStringLiteral("QScrollArea { background: transparent; }"
+                           " QScrollBar:horizontal { height: %1px; background: transparent;"
+                           " margin: 0; border: none; }"
+                           " QScrollBar::handle:horizontal { background: %2; min-width: 32px;"
+                           " border-radius: %3px; }"
+                           " QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal"
+                           " { width: 0; border: none; background: none; }"
+                           " QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"
+                           " { background: none; }")
+                .arg(kBarHeight)
+                .arg(kv::withOpacity(handle, 0.45).name(QColor::HexArgb))
+                .arg(kBarHeight / 2));
     };
     restyle();
     connect(&kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, this, restyle);

@@ -35,7 +35,8 @@ public:
 };
 
 // The row under a grid's search box while its holder has any filter: the chips, then
-// "Clear All", 48 high, scrolling sideways.
+// "Clear All", 48 high. When they overflow it shows a thin bar and scrolls sideways, by a
+// plain wheel turn too.
 class ActiveFilterRow : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +49,7 @@ public:
     void setFilters(const FilterMap& filters);
     [[nodiscard]] QList<FilterChipWidget*> chips() const;
     [[nodiscard]] QPushButton* clearAllButton() const { return clearAll_; }
+    [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
 
 private:
     RemoveChip onRemove_;

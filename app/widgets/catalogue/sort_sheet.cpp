@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -127,12 +126,11 @@ SortSheet::SortSheet(const QString& title, std::optional<CatalogueSortType> curr
 }
 
 void SortSheet::paintEvent(QPaintEvent*) {
+    // The sheet's surface paints the background: it stays put, with its rounded corners,
+    // while the rows scroll in a short window.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const kv::Theme& theme = kv::currentTheme();
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, kTopRadius), kTopRadius, kTopRadius);
-    painter.fillPath(path, theme.color(kv::ColorRole::background));
     if (auto* handle = findChild<QWidget*>(QStringLiteral("sheetHandle"))) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme.color(kv::ColorRole::divider));
@@ -144,8 +142,8 @@ void SortSheet::open(QWidget* context, const QString& title,
                      std::optional<CatalogueSortType> current, SortOrder order, OnSort onSort,
                      std::optional<bool> isGrid, std::function<void()> onLayout) {
     kv::BottomSheetOptions options;
-    options.paintSurface = false;
     options.maxHeightFactor = 0.7;
+    options.style.background = kv::ColorRef(kv::ColorRole::background);
     options.style.topRadius = kTopRadius;
     kv::detach(QStringLiteral("sort sheet"),
                kv::showModalBottomSheet(

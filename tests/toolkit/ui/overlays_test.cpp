@@ -215,6 +215,76 @@ TEST_F(Overlays, ASheetTakesItsContentsHeightUpToNineSixteenths) {
     w.navigator->popUntil(Navigator::isFirstRoute());
 }
 
+// Eight rows of 52 and a caption: more than nine sixteenths of a 600 high window.
+std::unique_ptr<QWidget> rowsContent(const kv::RouteSettings&) {
+    auto content = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(content.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* caption = new QLabel(QStringLiteral("Sort by"));
+    caption->setObjectName("caption");
+    caption->setFixedHeight(40);
+    layout->addWidget(caption);
+    for (int i = 0; i < 8; ++i) {
+        auto* row = new QPushButton(QStringLiteral("Row %1").arg(i));
+        row->setObjectName(QStringLiteral("row%1").arg(i));
+        row->setMinimumHeight(52);
+        QObject::connect(row, &QPushButton::clicked, row, [row, i] { Navigator::of(row)->pop(i); });
+        layout->addWidget(row);
+    }
+    return content;
+}
+
+TEST_F(Overlays, ASheetCappedBelowItsContentScrollsItWithRowsWholeAndClickable) {
+    NavigatorWindow w;
+    auto task = kv::showModalBottomSheet(w.top(), rowsContent);
+    auto* sheet = qobject_cast<kv::BottomSheetRoute*>(w.navigator->currentRoute());
+    ASSERT_NE(sheet, nullptr);
+    spin(20ms);
+    QWidget* surface = sheet->surface();
+    EXPECT_EQ(surface->height(), 600 * 9 / 16);
+    QList<QPushButton*> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.append(sheet->findChild<QPushButton*>(QStringLiteral("row%1").arg(i)));
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_NE(rows[i], nullptr);
+        EXPECT_EQ(rows[i]->height(), 52) << i;
+        if (i > 0) {
+            EXPECT_EQ(rows[i]->mapTo(surface, QPoint()).y(),
+                      rows[i - 1]->mapTo(surface, QPoint()).y() + 52)
+                << i;
+        }
+    }
+    // The last rows lie below the sheet until the wheel, turned over a row, brings them up.
+    const auto shownInSheet = [&](QWidget* row) {
+        return surface->rect().contains(QRect(row->mapTo(surface, QPoint()), row->size()));
+    };
+    EXPECT_FALSE(shownInSheet(rows[7]));
+    for (int turn = 0; turn < 10 && !shownInSheet(rows[7]); ++turn)
+        EXPECT_TRUE(kv::test::turnWheel(rows[3], QPoint(10, 10), QPoint(0, -120))) << turn;
+    ASSERT_TRUE(shownInSheet(rows[7]));
+    EXPECT_FALSE(shownInSheet(rows[0]));
+    // At the end nothing in the sheet takes the turn.
+    EXPECT_FALSE(kv::test::turnWheel(rows[7], QPoint(10, 10), QPoint(0, -120)));
+    EXPECT_TRUE(shownInSheet(rows[7]));
+
+    QTest::mouseClick(rows[7], Qt::LeftButton);
+    EXPECT_EQ(finish(std::move(task)), QVariant(7));
+}
+
+// A press that no widget of the content takes still drags the sheet, scroller or not.
+TEST_F(Overlays, ADragFromInsideTheContentDismissesAScrollingSheet) {
+    NavigatorWindow w;
+    auto task = kv::showModalBottomSheet(w.top(), rowsContent);
+    auto* sheet = qobject_cast<kv::BottomSheetRoute*>(w.navigator->currentRoute());
+    ASSERT_NE(sheet, nullptr);
+    auto* caption = sheet->findChild<QLabel*>("caption");
+    ASSERT_NE(caption, nullptr);
+    kv::test::dragWith(caption, QPoint(20, 20), QPoint(20, 260));
+    EXPECT_EQ(finish(std::move(task)), QVariant());
+    EXPECT_EQ(w.names(), QStringList({"/home"}));
+}
+
 TEST_F(Overlays, ASheetIsDismissedByTheScrimEscapeOrAFarDragDown) {
     enum class Way { scrim, escape, farDrag, shortDrag };
     for (Way way : {Way::scrim, Way::escape, Way::farDrag, Way::shortDrag}) {

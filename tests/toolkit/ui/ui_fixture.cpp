@@ -1,8 +1,11 @@
 #include "tests/toolkit/ui/ui_fixture.h"
 
+#include <QtTest/qtestspontaneevent.h>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "tests/support/run_task.h"
 #include "toolkit/ui/theme/theme_manager.h"
@@ -96,6 +99,15 @@ void dragWith(QWidget* target, QPoint from, QPoint to, int steps,
 void clickAt(QWidget* target, QPoint local) {
     sendMouse(target, QEvent::MouseButtonPress, local, Qt::LeftButton, Qt::LeftButton);
     sendMouse(target, QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::NoButton);
+}
+
+bool turnWheel(QWidget* target, QPoint local, QPoint angle, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(QPointF(local), target->mapToGlobal(QPointF(local)), QPoint(), angle,
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    // A sent wheel event is not spontaneous, and Qt passes only spontaneous ones up.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(target, &event);
+    return event.isAccepted();
 }
 
 void useTheme(bool dark) {

@@ -48,6 +48,10 @@ void sendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButton
 void dragWith(QWidget* target, QPoint from, QPoint to, int steps = 8,
               std::chrono::milliseconds stepDelay = std::chrono::milliseconds(0));
 void clickAt(QWidget* target, QPoint local);
+// A wheel turn at `local` in `target` delivered as the window delivers one: spontaneous, so
+// that it passes up from `target` until a widget takes it. True when one did.
+bool turnWheel(QWidget* target, QPoint local, QPoint angle,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Switches the theme at once (no cross-fade) to `dark` or light.
 void useTheme(bool dark);

@@ -1,7 +1,9 @@
 #include "toolkit/ui/overlays/bottom_sheet_route.h"
 
+#include <QLayoutItem>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "platform/log/log.h"
@@ -33,6 +35,37 @@ private:
     ColorRef color_;
 };
 
+// A content-sized sheet's content: it asks for the content's own height, and when the sheet
+// is capped below that, the content keeps its minimum height and scrolls instead of being
+// squeezed. The surface (or the content itself) paints the sheet.
+class SheetScroller : public QScrollArea {
+public:
+    explicit SheetScroller(std::unique_ptr<QWidget> content) {
+        setObjectName(QStringLiteral("kvSheetScroller"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The focus goes to the content's own widgets, not to the scroller.
+        setFocusPolicy(Qt::NoFocus);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        QWidget* inner = content.release();
+        const bool fills = inner->autoFillBackground();
+        setWidget(inner);
+        inner->setAutoFillBackground(fills);  // setWidget turns it on
+    }
+
+    // QScrollArea bounds its hint to a few dozen lines; the sheet asks for what a layout
+    // would give the content (its hint within its minimum and maximum sizes).
+    [[nodiscard]] QSize sizeHint() const override { return QWidgetItem(widget()).sizeHint(); }
+    [[nodiscard]] bool hasHeightForWidth() const override {
+        return QWidgetItem(widget()).hasHeightForWidth();
+    }
+    [[nodiscard]] int heightForWidth(int width) const override {
+        return QWidgetItem(widget()).heightForWidth(width);
+    }
+};
+
 }  // namespace
 
 BottomSheetRoute::BottomSheetRoute(ScreenBuilder builder, BottomSheetOptions options,
@@ -44,6 +77,7 @@ BottomSheetRoute::BottomSheetRoute(ScreenBuilder builder, BottomSheetOptions opt
 
 QWidget* BottomSheetRoute::buildSurface(std::unique_ptr<QWidget> content) {
     std::unique_ptr<QWidget> body = std::move(content);
+    if (!options_.heightFactor) body = std::make_unique<SheetScroller>(std::move(body));
     if (options_.showDragHandle) {
         auto holder = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(holder.get());

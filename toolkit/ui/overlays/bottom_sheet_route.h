@@ -20,7 +20,8 @@ struct BottomSheetOptions {
     bool isDismissible = true;
     bool enableDrag = true;
     // A fixed height as a share of the window's height (0.7 for 70 %); otherwise the
-    // content's own height, at most maxHeightFactor of the window.
+    // content's own height, at most maxHeightFactor of the window, the content scrolling
+    // when it needs more than that.
     std::optional<qreal> heightFactor;
     qreal maxHeightFactor = 9.0 / 16.0;
     // Off: the content paints its own background (a "transparent" sheet).

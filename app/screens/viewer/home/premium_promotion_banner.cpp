@@ -187,9 +187,16 @@ QString PremiumPromotionBanner::lineText() const {
 void PremiumPromotionBanner::rebuild() {
     const bool shown = offerShown();
     wrapper_->setVisible(shown);
-    // Hidden, it must take no room even in a layout that would stretch it.
+    // Hidden, it must take no room even in a layout that would stretch it, and the banner
+    // itself is hidden too: a column spaces every visible widget, a zero-high one included.
+    if (!shown) setMinimumHeight(0);  // else the zero maximum cannot shrink it
     setMaximumHeight(shown ? QWIDGETSIZE_MAX : 0);
     setSizePolicy(QSizePolicy::Preferred, shown ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    if (!shown) {
+        hide();
+    } else if (isHidden() && parentWidget()) {
+        show();  // a banner without a parent would open as a window
+    }
     icon_->setIcon(isFlashSale_ ? QStringLiteral("flash_on") : QStringLiteral("star"));
     heading_->setText(headingText());
     price_->setText(priceText());

@@ -241,6 +241,48 @@ TEST_F(PremiumBanner, TakesNoRoomWhileLoadingNorForAPremiumUser) {
     EXPECT_EQ(banner()->sizeHint().height(), 0);
 }
 
+// Placed as home places it, between two rows of a spaced column and without a parent of its
+// own, a hidden banner leaves no gap: its neighbours sit one spacing apart while it loads and
+// for a premium user; the offer shown takes its height and one spacing more.
+TEST_F(PremiumBanner, AHiddenBannerLeavesNoGapInItsColumn) {
+    removeStats();
+    fault({{"stallMs", 1500}});
+    constexpr int kSpacing = 16;
+    window = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+    auto* above = new QWidget();
+    above->setFixedHeight(40);
+    column->addWidget(above);
+    auto* shown = new PremiumPromotionBanner();
+    column->addWidget(shown);
+    auto* below = new QWidget();
+    below->setFixedHeight(40);
+    column->addWidget(below);
+    column->addStretch(1);
+    window->resize(400, 800);
+    window->show();
+    const auto gap = [&] { return below->y() - (above->y() + above->height()); };
+    spin(100ms);
+    ASSERT_TRUE(shown->isLoading());
+    EXPECT_EQ(gap(), kSpacing);
+
+    ASSERT_TRUE(spinUntil([&] { return !shown->isLoading(); }));
+    ASSERT_TRUE(spinUntil([&] { return shown->height() > 40; }));
+    ASSERT_TRUE(spinUntil([&] { return gap() == 2 * kSpacing + shown->height(); }))
+        << gap() << " for a banner " << shown->height() << " high";
+    EXPECT_FALSE(shown->isWindow());
+
+    Users user;
+    user.uid = QStringLiteral("premium-viewer");
+    user.email = QStringLiteral("p@korvane.test");
+    user.isPremium = true;
+    user.createdAt = QDateTime::fromMSecsSinceEpoch(1'714'557'630'123, Qt::UTC);
+    runTask(scope->scope().get<UserProvider>().setUser(user));
+    ASSERT_TRUE(spinUntil([&] { return gap() == kSpacing; })) << gap();
+}
+
 TEST_F(PremiumBanner, AReplyAfterTheBannerIsGoneIsDropped) {
     removeStats();
     fault({{"stallMs", 800}});

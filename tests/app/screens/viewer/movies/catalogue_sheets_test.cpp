@@ -154,6 +154,59 @@ TEST_F(Sheets, EachSortOptionGivesItsKeyAndOrderAndClosesTheSheet) {
     }
 }
 
+// However short the window, the sort sheet stays within 70 % of it and scrolls: each row
+// keeps its height, none overlaps another, and the last one, brought up by the wheel turned
+// over the rows, takes a click.
+TEST_F(Sheets, InShortWindowsTheSortSheetScrollsWithEveryRowWhole) {
+    for (const int height : {900, 600, 480, 360}) {
+        SCOPED_TRACE(height);
+        window.resize(800, height);
+        ASSERT_TRUE(spinUntil([&] { return navigator->height() == height; }));
+        QTest::mouseClick(screen()->sortButton(), Qt::LeftButton);
+        SortSheet* sheet = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (sheet = openSheet<SortSheet>()) != nullptr; }));
+        spin(std::chrono::milliseconds(30));
+        QWidget* surface =
+            qobject_cast<kv::BottomSheetRoute*>(navigator->currentRoute())->surface();
+        EXPECT_LE(surface->height(), int(height * 0.7));
+        const QList<QPushButton*> rows = sheet->rows();
+        ASSERT_EQ(rows.size(), 6);
+        const auto top = [&](QWidget* row) { return row->mapTo(surface, QPoint()).y(); };
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            EXPECT_GE(rows[i]->height(), 52) << i;
+            if (i > 0) {
+                EXPECT_GE(top(rows[i]), top(rows[i - 1]) + rows[i - 1]->height()) << i;
+            }
+        }
+        const auto shown = [&](QWidget* row) {
+            return surface->rect().contains(QRect(row->mapTo(surface, QPoint()), row->size()));
+        };
+        // A turn down over the middle of the sheet, to whatever lies there.
+        const auto wheelOverSheet = [&] {
+            const QPoint middle = surface->rect().center();
+            QWidget* under = surface->childAt(middle);
+            QWidget* target = under ? under : surface;
+            return kv::test::turnWheel(target, target->mapFrom(surface, middle), QPoint(0, -120));
+        };
+        // A tall window shows the whole sheet at its own height: nothing to scroll.
+        if (height == 900) {
+            EXPECT_TRUE(shown(rows.last()));
+            EXPECT_EQ(surface->height(), sheet->sizeHint().height());
+            EXPECT_FALSE(wheelOverSheet());
+        } else if (height <= 480) {
+            EXPECT_FALSE(shown(rows.last()));
+        }
+        for (int turn = 0; turn < 20 && !shown(rows.last()); ++turn) EXPECT_TRUE(wheelOverSheet());
+        ASSERT_TRUE(shown(rows.last()));
+        QTest::mouseClick(rows.last(), Qt::LeftButton);
+        ASSERT_TRUE(sheetClosed());
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(movies().sortType(), CatalogueSortType::rating);
+        movies().setSort(std::nullopt);
+        ASSERT_TRUE(settled());
+    }
+}
+
 TEST_F(Sheets, ALayoutSwitchCallsItsCallbackAndCloses) {
     int flips = 0;
     SortSheet::open(screen(), "Sort Series", std::nullopt, SortOrder::desc, {}, true,

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -20,7 +21,10 @@
 #include <memory>
 
 #include "app/constants/app_theme.h"
+#include "app/gates/tab_shell.h"
 #include "app/providers/posters/movies_provider.h"
+#include "app/screens/viewer/home/home_screen.h"
+#include "app/screens/viewer/home/trending_carousel_widget.h"
 #include "app/screens/viewer/movies/movie_context_menu.h"
 #include "app/services/box_service.h"
 #include "app/widgets/catalogue/empty_state.h"
@@ -40,6 +44,7 @@
 #include "tests/support/run_task.h"
 #include "tests/toolkit/ui/ui_fixture.h"
 #include "toolkit/ui/controls/text_field.h"
+#include "toolkit/ui/lists/card_strip.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::runTask;
@@ -85,6 +90,19 @@ QStringList titlesOf(const QList<Movie>& items) {
     for (const Movie& m : items) out.append(m.title);
     return out;
 }
+
+// Counts the wheel turns that reach a widget.
+class WheelCounter : public QObject {
+public:
+    explicit WheelCounter(QWidget* target) { target->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Wheel) ++count;
+        return false;
+    }
+};
 
 class MoviesGrid : public ::testing::Test {
 protected:
@@ -369,6 +387,129 @@ TEST_F(MoviesGrid, ChipsFollowTheMapInOrderAndRemoveWhatTheyShow) {
     EXPECT_TRUE(movies().filters().isEmpty());
     EXPECT_FALSE(screen->header()->filterRow()->isVisible());
     EXPECT_FALSE(screen->header()->isFilterButtonLit());
+}
+
+// A dozen genres overflow the chip row: it shows its thin bar, and a plain wheel turned over
+// it moves the chips sideways until "Clear All" is whole. While the row fits, and at either
+// end, the turn goes on to the page.
+TEST_F(MoviesGrid, AnOverflowingChipRowScrollsSidewaysByAPlainWheel) {
+    seed(manyMovies(6));
+    show(600, 800);
+    ActiveFilterRow* row = screen->header()->filterRow();
+    QWidget* viewport = row->scrollArea()->viewport();
+    QScrollBar* bar = row->scrollArea()->horizontalScrollBar();
+    WheelCounter page(screen.get());  // turns that reached the screen around the row
+    int& toPage = page.count;
+    // A turn over the middle of the row, to whatever lies there.
+    const auto turn = [&](QPoint angle) {
+        const QPoint middle = viewport->rect().center();
+        QWidget* under = viewport->childAt(middle);
+        QWidget* target = under ? under : viewport;
+        return kv::test::turnWheel(target, target->mapFrom(viewport, middle), angle);
+    };
+    const QPoint down(0, -120);
+
+    movies().setFilters({{F::genre, QStringList{"Comedy"}}});
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(spinUntil([&] { return row->isVisible(); }));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(turn(down));
+    EXPECT_EQ(toPage, 1);
+
+    const QStringList genres{"Action", "Comedy", "Drama",       "Horror", "Thriller",  "Romance",
+                             "Sci-Fi", "Crime",  "Documentary", "Family", "Animation", "Adventure"};
+    movies().setFilters({{F::genre, genres}});
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(spinUntil([&] { return row->chips().size() == 12 && bar->isVisible(); }));
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_LE(bar->height(), 6);
+    QPushButton* clearAll = row->clearAllButton();
+    const auto clearAllWhole = [&] {
+        return viewport->rect().contains(
+            QRect(clearAll->mapTo(viewport, QPoint()), clearAll->size()));
+    };
+    EXPECT_FALSE(clearAllWhole());
+
+    struct Step {
+        const char* name;
+        QPoint angle;
+        bool taken;
+    };
+    const Step steps[] = {
+        {"up at the start", QPoint(0, 120), false},
+        {"down", down, true},
+        {"down again", down, true},
+        {"tilted back", QPoint(120, 0), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = bar->value();
+        const int pageBefore = toPage;
+        EXPECT_EQ(turn(step.angle), step.taken);
+        EXPECT_EQ(bar->value() != before, step.taken);
+        EXPECT_EQ(toPage, pageBefore + (step.taken ? 0 : 1));
+    }
+    EXPECT_GT(bar->value(), 0);
+    for (int i = 0; i < 40 && !clearAllWhole(); ++i) EXPECT_TRUE(turn(down));
+    ASSERT_TRUE(clearAllWhole());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(turn(down));  // at the end
+
+    QTest::mouseClick(clearAll, Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(movies().filters().isEmpty());
+}
+
+// A grid's search lives with its field. A tab change destroys the grid, and its search goes
+// with it: home's rows read the whole list, and the grid opens again with an empty field over
+// the whole list. A grid that opens over a search set elsewhere empties it too.
+TEST_F(MoviesGrid, ASearchGoesWithTheGridThatShowedIt) {
+    QList<Movie> list = manyMovies(6);
+    for (Movie& m : list) m.isTrending = true;
+    list[1].title = "night raid";
+    seed(list);
+    TabShell shell({{{"home", "Home"}, [] { return std::make_unique<HomeScreen>(); }},
+                    {{"movie", "Movies"}, [] { return std::make_unique<MoviesScreen>(); }}},
+                   {.hasTVLayout = false, .followsWidth = false});
+    shell.resize(900, 800);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    const auto grid = [&] { return qobject_cast<MoviesScreen*>(shell.currentScreen()); };
+    const auto trendingShown = [&] {
+        auto* home = qobject_cast<HomeScreen*>(shell.currentScreen());
+        auto* row =
+            home && home->rows() ? home->rows()->findChild<TrendingCarouselWidget*>() : nullptr;
+        return row ? row->strip()->model()->rowCount() : -1;
+    };
+    ASSERT_TRUE(spinUntil([&] { return trendingShown() == 6; }));
+
+    shell.selectTab(1);
+    ASSERT_TRUE(grid());
+    QLineEdit* edit = grid()->header()->searchField()->lineEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, "night");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(grid()->model().rowCount(), 1);
+
+    shell.selectTab(0);
+    ASSERT_TRUE(spinUntil([&] { return trendingShown() == 6; }))
+        << "home's trending row holds " << trendingShown();
+    EXPECT_EQ(movies().searchText(), "");
+
+    shell.selectTab(1);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(grid()->header()->searchField()->lineEdit()->text(), "");
+    EXPECT_EQ(grid()->model().rowCount(), 6);
+
+    shell.selectTab(0);
+    ASSERT_TRUE(spinUntil([&] { return trendingShown() == 6; }));
+    movies().setSearchText("night");
+    ASSERT_TRUE(settled());
+    shell.selectTab(1);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(movies().searchText(), "");
+    EXPECT_EQ(grid()->header()->searchField()->lineEdit()->text(), "");
+    EXPECT_EQ(grid()->model().rowCount(), 6);
 }
 
 TEST_F(MoviesGrid, TheGridComesBackAtItsOffsetAfterAPass) {
