@@ -74,20 +74,35 @@ KorvaneApp::~KorvaneApp() {
     for (const QPointer<QWidget>& child : children) delete child.data();
 }
 
-void KorvaneApp::onSessionExpired() {
-    // The splash screen decides itself where start-up goes (it may hold it for an update),
-    // and with nobody signed in that is the login screen.
+bool KorvaneApp::startingUp() const {
     const QList<kv::Route*> routes = navigator_->routes();
-    const bool starting =
-        !routes.isEmpty() && routes.first()->settings().name == QLatin1String(kInitialRoute);
+    return !routes.isEmpty() && routes.first()->settings().name == QLatin1String(kInitialRoute);
+}
+
+void KorvaneApp::onSessionExpired() {
     kv::log(QStringLiteral("🔒 Session expired: showing the login screen"));
-    if (!starting) {
-        // The screens open until now belonged to the signed-out user.
-        kv::detach(QStringLiteral("login route after an expired session"),
-                   navigator_->pushNamedAndRemoveUntil(QString::fromLatin1(kLoginRoute),
-                                                       kv::Navigator::noRoute()));
-    }
     messenger_->clearSnackBars();
+    disconnect(sessionMessageWait_);
+    if (startingUp()) {
+        // The splash screen decides itself where start-up goes (it may hold it for an
+        // update), and with nobody signed in that is the login screen. A bar shown now would
+        // go with the splash: the message waits for the page it goes to.
+        sessionMessageWait_ = connect(navigator_, &kv::Navigator::routesChanged, this, [this] {
+            if (navigator_->routes().isEmpty() || startingUp()) return;
+            disconnect(sessionMessageWait_);
+            showSessionExpired();
+        });
+        return;
+    }
+    // The screens open until now belonged to the signed-out user.
+    kv::detach(QStringLiteral("login route after an expired session"),
+               navigator_->pushNamedAndRemoveUntil(QString::fromLatin1(kLoginRoute),
+                                                   kv::Navigator::noRoute()));
+    showSessionExpired();
+}
+
+void KorvaneApp::showSessionExpired() {
+    // Without a context the bar is the top page's: the login screen, or where start-up went.
     kv::SnackBar bar = AuthSnackBars::error(QString::fromLatin1(kSessionExpiredMessage));
     bar.icon = QStringLiteral("lock");
     // Longer than the usual 4 s: it explains a screen the user did not ask for.

@@ -49,9 +49,14 @@ public:
 private:
     void applyTheme();
     void onSessionExpired();
+    void showSessionExpired();
+    // The splash screen is still the first route.
+    [[nodiscard]] bool startingUp() const;
 
     std::unique_ptr<AppScope> scope_;
     kv::Navigator* navigator_;
     std::unique_ptr<kv::Messenger> messenger_;
     kv::firebase::Subscription sessionWatch_;
+    // Holds the expiry message until start-up has left the splash screen.
+    QMetaObject::Connection sessionMessageWait_;
 };

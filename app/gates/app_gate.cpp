@@ -114,7 +114,7 @@ void AppGate::handleBanned(const Users& user) {
             bar.message = QString::fromUtf8(kBannedMessage);
             bar.icon = QStringLiteral("block");
             bar.behavior = kv::SnackBarBehavior::floating;
-            messenger->showSnackBar(bar);
+            messenger->showSnackBar(bar, this);
         }
         // After the window's next frame, not this gate's: a gate replaced before its frame
         // must not leave the banned user's record behind.

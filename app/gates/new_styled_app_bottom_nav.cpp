@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/constants/app_theme.h"
+#include "toolkit/ui/messenger/messenger.h"
 #include "toolkit/ui/theme/icons.h"
 
 NewStyledAppBottomNav::NewStyledAppBottomNav(int currentIndex, NavItems items,
@@ -13,6 +14,7 @@ NewStyledAppBottomNav::NewStyledAppBottomNav(int currentIndex, NavItems items,
     setObjectName(QStringLiteral("NewStyledAppBottomNav"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kItemHeight);
+    kv::keepClearOfSnackBars(this);
 }
 
 QSize NewStyledAppBottomNav::sizeHint() const {

@@ -155,6 +155,6 @@ QCoro::Task<void> ShareHelper::showShareSheet(QWidget* context, const BasePoster
         kv::SnackBar bar;
         bar.message = QStringLiteral("Link copied to clipboard");
         bar.duration = std::chrono::seconds(4);
-        messenger->showSnackBar(bar);
+        messenger->showSnackBar(bar, screen);
     }
 }

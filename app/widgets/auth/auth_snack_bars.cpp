@@ -62,7 +62,7 @@ kv::Messenger* messengerFor(const QWidget* context) {
 }
 
 void show(const QWidget* context, const kv::SnackBar& bar) {
-    if (kv::Messenger* messenger = messengerFor(context)) messenger->showSnackBar(bar);
+    if (kv::Messenger* messenger = messengerFor(context)) messenger->showSnackBar(bar, context);
 }
 
 }  // namespace AuthSnackBars

@@ -30,7 +30,7 @@ inline constexpr QRgb kDarkGreen = 0xFF2E7D32;
 
 // The messenger that shows `context`'s snack bars; null (and logged) when there is none.
 [[nodiscard]] kv::Messenger* messengerFor(const QWidget* context);
-// Shows `bar` through messengerFor(context).
+// Shows `bar` through messengerFor(context), as a bar of `context`'s page: it goes with it.
 void show(const QWidget* context, const kv::SnackBar& bar);
 
 }  // namespace AuthSnackBars

@@ -30,7 +30,7 @@ void show(QWidget* context, const QString& message) {
     bar.backgroundColor = *request.backgroundColor;
     bar.foregroundColor = *request.textColor;
     bar.duration = std::chrono::milliseconds(2000);
-    messenger->showSnackBar(bar);
+    messenger->showSnackBar(bar, context);
 }
 
 QString watchlistMessage(bool added, const QString& title) {

@@ -278,9 +278,23 @@ void PosterGridView::layoutNow() {
     executeDelayedItemsLayout();
 }
 
+bool PosterGridView::inMenuArea(const QModelIndex& index, QPoint point) const {
+    if (!menuArea_ || !index.isValid()) return false;
+    const QRectF card(delegate_->cardRect(visualRect(index)));
+    return menuArea_(card).contains(QPointF(point));
+}
+
 void PosterGridView::mousePressEvent(QMouseEvent* event) {
     longPressFired_ = false;
+    menuPressed_ = QPersistentModelIndex();
     const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && inMenuArea(index, event->position().toPoint())) {
+        // Not a press on the card: the view never sees it, so no click and no long press.
+        setFocusRing(false);
+        menuPressed_ = index;
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::RightButton) {
         setFocusRing(false);
         if (index.isValid()) emit cardLongPressed(index);
@@ -304,6 +318,14 @@ void PosterGridView::mouseMoveEvent(QMouseEvent* event) {
 void PosterGridView::mouseReleaseEvent(QMouseEvent* event) {
     longPress_.stop();
     pressed_ = QPersistentModelIndex();
+    if (menuPressed_.isValid()) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        const bool onMark = index == menuPressed_ && inMenuArea(index, event->position().toPoint());
+        menuPressed_ = QPersistentModelIndex();
+        event->accept();
+        if (onMark && event->button() == Qt::LeftButton) emit cardLongPressed(index);
+        return;
+    }
     if (longPressFired_) {
         // The press was a long press: no click follows it.
         longPressFired_ = false;
@@ -311,4 +333,14 @@ void PosterGridView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     kv::CardListView::mouseReleaseEvent(event);
+}
+
+void PosterGridView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click on the mark is one more press on the mark.
+    if (event->button() == Qt::LeftButton &&
+        inMenuArea(indexAt(event->position().toPoint()), event->position().toPoint())) {
+        mousePressEvent(event);
+        return;
+    }
+    kv::CardListView::mouseDoubleClickEvent(event);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <QRectF>
 #include <QTimer>
+#include <functional>
 #include <utility>
 
 #include "toolkit/ui/lists/card_list_view.h"
@@ -11,8 +13,9 @@ class PosterGridDelegate;
 // The scrolling body of a catalogue grid: painted cells in rows that wrap, as many columns
 // as the column rule gives for the view's own width (counted on the outer width, so that the
 // scroll bar appearing never changes them), cells of the grid aspect; or, in the list form,
-// one full-width row per card. A right click or a press held for kLongPressMs emits
-// cardLongPressed (and no click).
+// one full-width row per card. A right click, a press held for kLongPressMs, or a click on the
+// card's menu mark (setMenuArea) emits cardLongPressed, the card's quick actions (and no
+// click).
 // Every cell has the same size, so a cell's place follows from its row number alone: a new
 // list or more rows cost nothing to lay out, and painting visits only the cells on screen
 // (the list view's own layout walks every cell, milliseconds for tens of thousands).
@@ -23,7 +26,12 @@ public:
 
     explicit PosterGridView(PosterGridDelegate* delegate, QWidget* parent = nullptr);
 
+    // Where a card shows its menu mark (a "⋮"), given the card's rect in the viewport.
+    using MenuArea = std::function<QRectF(const QRectF& card)>;
+
     void setSixColumnsFrom(int width);
+    // A left press and release inside `area` of one card ask for its quick actions.
+    void setMenuArea(MenuArea area) { menuArea_ = std::move(area); }
     // The list form: one card a row, `rowHeight` high.
     void setListForm(bool list, int rowHeight = 196);
     [[nodiscard]] bool isListForm() const { return list_; }
@@ -65,6 +73,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -73,6 +82,7 @@ private:
     [[nodiscard]] int rowCount() const;
     // The rows of cells (not of the model) that lie across the viewport, first and last.
     [[nodiscard]] std::pair<int, int> shownLines() const;
+    [[nodiscard]] bool inMenuArea(const QModelIndex& index, QPoint point) const;
 
     PosterGridDelegate* delegate_;
     int sixFrom_;
@@ -84,5 +94,8 @@ private:
     QPoint pressPos_;
     bool longPressFired_ = false;
     QTimer longPress_;
+    MenuArea menuArea_;
+    // The card whose menu mark is held down.
+    QPersistentModelIndex menuPressed_;
     mutable QSize minimumSizeHint_;  // invalid until measured
 };

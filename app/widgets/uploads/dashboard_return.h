@@ -3,8 +3,13 @@
 #include <QVariant>
 
 class QWidget;
+namespace kv {
+class Route;
+}
 
 // Where an upload screen goes when it is done: back to the dashboard that opened it, or a
 // new dashboard in its place. Never a bare pop, which on a stack of one would leave the
-// screen standing under a second dashboard or the window empty.
-void returnToUploadDashboard(QWidget* screen, const QVariant& result = {});
+// screen standing under a second dashboard or the window empty. Answers the dashboard's
+// route (null without a navigator): a message about the upload belongs there, since the
+// screen's own snack bars go with it.
+kv::Route* returnToUploadDashboard(QWidget* screen, const QVariant& result = {});

@@ -20,7 +20,7 @@ void showUploadMessage(QWidget* context, const QString& text, bool success) {
     bar.behavior = kv::SnackBarBehavior::floating;
     bar.backgroundColor = success ? QColor(0xFF4CAF50) : QColor(0xFFF44336);
     bar.foregroundColor = QColor(Qt::white);
-    messenger->showSnackBar(bar);
+    messenger->showSnackBar(bar, context);
 }
 
 void closeDialog(QWidget* dialog, const QVariant& value) {

@@ -13,6 +13,7 @@
 #include "app/widgets/uploads/upload_dialogs.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/button.h"
+#include "toolkit/ui/messenger/messenger.h"
 #include "toolkit/ui/navigation/mounted.h"
 #include "toolkit/ui/navigation/route.h"
 #include "toolkit/ui/theme/icons.h"
@@ -82,6 +83,8 @@ QWidget* makeSidebarProgressPart(QWidget* card) {
 StepButtons makeStepButtons(const QString& mainObjectName, int mainStretch) {
     StepButtons out;
     out.bar = new QWidget;
+    // Messages about the upload must not hide its Next and Publish buttons.
+    kv::keepClearOfSnackBars(out.bar);
     auto* row = new QHBoxLayout(out.bar);
     row->setContentsMargins(16, 10, 16, 12);
     row->setSpacing(12);

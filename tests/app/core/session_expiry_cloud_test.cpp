@@ -1,7 +1,8 @@
 // A remembered sign-in whose credential the local cloud no longer accepts, in the app's own
 // window against the Authentication emulator and devcloud: the role gate's re-read of the
 // user record is refused, the refresh is refused too, and the app lands on its login screen
-// with a message, once.
+// with a message, once. An expiry while the splash screen still stands is told on the page
+// start-up goes to.
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,44 @@ TEST(SessionExpiry, ARefusedRememberedSignInLandsOnTheLoginScreenWithAMessageOnc
     EXPECT_TRUE(kv::test::topScreen<LoginScreen>(*app));
     EXPECT_EQ(app->navigator()->routes().size(), 1);
     EXPECT_EQ(bars.size(), 1);
+
+    app.reset();
+    kv::PluginRegistry::instance().reset();
+}
+
+TEST(SessionExpiry, AnExpiryDuringStartUpIsToldOnThePageStartUpGoesTo) {
+    kv::test::AppTestEnv::instance();
+    auto cloud = kv::test::CloudClients::start(QStringLiteral("expiry-start"));
+    ASSERT_TRUE(cloud) << "KORVANE_CLOUD_ENV does not name a running cloud";
+    provide(cloud->core, cloud->auth, cloud->db);
+    ASSERT_TRUE(runTask(FirebaseService::instance().signUpWithEmail(
+        QStringLiteral("Expiry Starter"), kv::test::CloudClients::uniqueEmail("expiry-start"),
+        QStringLiteral("expiry-pass-1"))));
+    const QString token = runTask(cloud->auth->getIdToken());
+
+    auto app = kv::test::makeAppWindow();
+    const auto splashFirst = [&] {
+        const QList<kv::Route*> routes = app->navigator()->routes();
+        return !routes.isEmpty() &&
+               routes.first()->settings().name == QLatin1String(KorvaneApp::kInitialRoute);
+    };
+    ASSERT_TRUE(splashFirst());
+    QStringList bars;
+    QObject::connect(app->messenger(), &kv::Messenger::snackBarShown, app.get(),
+                     [&](int) { bars.append(app->messenger()->currentSnackBar()->message()); });
+    // A service refused the token while the splash is up.
+    cloud->auth->expireSession(token);
+    kv::test::spin(std::chrono::milliseconds(50));  // the expiry is delivered queued
+    if (splashFirst()) {
+        EXPECT_TRUE(bars.isEmpty()) << "told over the splash, which will go";
+    }
+    ASSERT_TRUE(spinUntil([&] { return !splashFirst(); }, std::chrono::seconds(20)));
+    kv::test::spin(std::chrono::milliseconds(200));
+    EXPECT_EQ(bars, QStringList{KorvaneApp::kSessionExpiredMessage});
+    kv::SnackBarWidget* shown = app->messenger()->currentSnackBar();
+    ASSERT_NE(shown, nullptr) << "the message went with the splash";
+    EXPECT_EQ(shown->message(), QString::fromLatin1(KorvaneApp::kSessionExpiredMessage));
+    EXPECT_FALSE(cloud->auth->currentUser().has_value());
 
     app.reset();
     kv::PluginRegistry::instance().reset();

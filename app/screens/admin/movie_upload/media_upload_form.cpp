@@ -359,5 +359,5 @@ void MediaUploadForm::_showError(const QString& message) {
     bar.behavior = kv::SnackBarBehavior::floating;
     bar.backgroundColor = kv::ThemeManager::instance().current().color(kv::ColorRole::error);
     bar.foregroundColor = Qt::white;
-    messenger->showSnackBar(bar);
+    messenger->showSnackBar(bar, this);
 }

@@ -231,6 +231,8 @@ MovieUploadScreen::MovieUploadScreen(QWidget* parent)
 
     auto* actions = new QWidget(this);
     actions->setObjectName(QStringLiteral("uploadActions"));
+    // Messages about the upload must not hide its Publish button.
+    kv::keepClearOfSnackBars(actions);
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(16, 12, 16, 12);
     actionRow->setSpacing(12);
@@ -524,8 +526,8 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
     unsaved_ = false;
     if (draftKey_ == draftKey) draftKey_.clear();
     refresh();
-    showConfirmation(QStringLiteral("Movie published successfully"));
-    returnToUploadDashboard(this);
+    showUploadMessage(returnToUploadDashboard(this), QStringLiteral("Movie published successfully"),
+                      true);
 }
 
 QCoro::Task<> MovieUploadScreen::_saveDraft() {

@@ -520,8 +520,10 @@ QCoro::Task<> SeriesUploadScreen::publishSeries() {
     kv::detach(
         QStringLiteral("forget published series draft"),
         app_.holder<UploadDraftProvider>().removeDraft(QString::fromUtf8(kDraftKind), draftKey_));
-    showMessage(this, QStringLiteral("Series published successfully!"), true);
-    if (mounted) returnToUploadDashboard(this, true);
+    if (mounted) {
+        showMessage(returnToUploadDashboard(this, true),
+                    QStringLiteral("Series published successfully!"), true);
+    }
 }
 
 QCoro::Task<> SeriesUploadScreen::saveDraft() {

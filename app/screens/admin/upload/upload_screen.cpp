@@ -513,7 +513,7 @@ void UploadScreen::showErrorSnackBar(const QString& message) {
     bar.duration = std::chrono::seconds(3);
     bar.action = kv::SnackBarAction{QStringLiteral("Dismiss"), {}};
     messenger->clearSnackBars();
-    messenger->showSnackBar(bar);
+    messenger->showSnackBar(bar, this);
 }
 
 void UploadScreen::showSuccessSnackBar(const QString& message) {
@@ -528,5 +528,5 @@ void UploadScreen::showSuccessSnackBar(const QString& message) {
     bar.foregroundColor = QColor(Qt::white);
     bar.duration = std::chrono::seconds(2);
     messenger->clearSnackBars();
-    messenger->showSnackBar(bar);
+    messenger->showSnackBar(bar, this);
 }

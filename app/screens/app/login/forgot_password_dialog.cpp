@@ -111,7 +111,7 @@ QCoro::Task<> ForgotPasswordDialog::_submit() {
     }
     setSending(false);
     if (messenger)
-        messenger->showSnackBar(AuthSnackBars::error(QStringLiteral("Error: ") + failure));
+        messenger->showSnackBar(AuthSnackBars::error(QStringLiteral("Error: ") + failure), this);
 }
 
 void ForgotPasswordDialog::_showSuccessSnackbar(kv::Messenger* messenger) {

@@ -316,8 +316,10 @@ QCoro::Task<> LoginScreen::_handleLogin() {
         if (const std::optional<QString> code = authCode(failure)) {
             if (kv::Messenger* messenger = AuthSnackBars::messengerFor(this)) {
                 messenger->clearSnackBars();
-                messenger->showSnackBar(AuthSnackBars::dismissible(
-                    AuthErrorMessages::_getFriendlyErrorMessage(*code), false));
+                messenger->showSnackBar(
+                    AuthSnackBars::dismissible(AuthErrorMessages::_getFriendlyErrorMessage(*code),
+                                               false),
+                    this);
             }
         } else {
             AuthSnackBars::show(this, AuthSnackBars::dismissible(QStringLiteral("Login failed: ") +

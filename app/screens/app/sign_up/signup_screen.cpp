@@ -356,7 +356,8 @@ QCoro::Task<> SignupScreen::_handleSignup() {
             if (kv::Messenger* messenger = AuthSnackBars::messengerFor(this)) {
                 messenger->clearSnackBars();
                 messenger->showSnackBar(
-                    AuthSnackBars::dismissible(AuthErrorMessages::signupErrorMessage(*code), true));
+                    AuthSnackBars::dismissible(AuthErrorMessages::signupErrorMessage(*code), true),
+                    this);
             }
         } else {
             AuthSnackBars::show(this, AuthSnackBars::error(QStringLiteral("Signup failed: ") +

@@ -306,7 +306,7 @@ QCoro::Task<> HomeScreen::handleRefresh() {
         bar.behavior = kv::SnackBarBehavior::floating;
         bar.backgroundColor = QColor(0x2E, 0x7D, 0x32);
         bar.foregroundColor = QColor(Qt::white);
-        messenger->showSnackBar(bar);
+        messenger->showSnackBar(bar, this);
     }
 }
 

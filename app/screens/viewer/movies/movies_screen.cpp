@@ -120,5 +120,5 @@ void MoviesScreen::showSnack(const QString& message, bool withView) {
     // "View" only closes the bar (the messenger closes it on any action); the bar stays
     // until then.
     if (withView) bar.action = kv::SnackBarAction{QStringLiteral("View"), {}};
-    messenger->showSnackBar(bar);
+    messenger->showSnackBar(bar, this);
 }

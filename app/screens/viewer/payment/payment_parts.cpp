@@ -97,7 +97,8 @@ void setThemedIcon(QAbstractButton* button, const QString& name, kv::ColorRole c
     QObject::connect(&kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, button, paint);
 }
 
-void showSnackBar(kv::Messenger* messenger, const QString& message, BarKind kind) {
+void showSnackBar(kv::Messenger* messenger, const QString& message, BarKind kind,
+                  const QWidget* context) {
     if (!messenger) return;
     kv::SnackBar bar;
     bar.message = message;
@@ -105,7 +106,7 @@ void showSnackBar(kv::Messenger* messenger, const QString& message, BarKind kind
     bar.duration = std::chrono::seconds(4);
     bar.backgroundColor = QColor::fromRgba(kind == BarKind::error ? kErrorRed : kSuccessGreen);
     bar.foregroundColor = QColor(Qt::white);
-    messenger->showSnackBar(bar);
+    messenger->showSnackBar(bar, context);
 }
 
 }  // namespace PaymentParts

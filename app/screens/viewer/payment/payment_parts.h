@@ -58,8 +58,10 @@ QWidget* divider(QWidget* parent);
 void setThemedIcon(QAbstractButton* button, const QString& name, kv::ColorRole colour, int size);
 
 // The payment screen's messages: floating, white on red for errors or on green for successes,
-// shown for 4 s. Nothing is shown without a messenger.
+// shown for 4 s, on the page of `context` (see kv::Messenger::showSnackBar). Nothing is shown
+// without a messenger.
 enum class BarKind { error, success };
-void showSnackBar(kv::Messenger* messenger, const QString& message, BarKind kind);
+void showSnackBar(kv::Messenger* messenger, const QString& message, BarKind kind,
+                  const QWidget* context = nullptr);
 
 }  // namespace PaymentParts

@@ -413,7 +413,8 @@ void PaymentScreen::downloadReceipt() {
 void PaymentScreen::showSnackBar(const QString& message) {
     // Every answer of the manual read but a success is an error to the viewer who said "I
     // Have Paid"; a success opens the dialog instead of a message.
-    PaymentParts::showSnackBar(kv::Messenger::of(this), message, PaymentParts::BarKind::error);
+    PaymentParts::showSnackBar(kv::Messenger::of(this), message, PaymentParts::BarKind::error,
+                               this);
 }
 
 void PaymentScreen::close() {

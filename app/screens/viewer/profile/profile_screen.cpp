@@ -291,7 +291,7 @@ void ProfileScreen::showErrorSnackBar(const QString& message) {
     bar.behavior = kv::SnackBarBehavior::floating;
     bar.backgroundColor = kv::currentTheme().color(kv::ColorRole::error);
     bar.foregroundColor = kv::currentTheme().color(kv::ColorRole::onError);
-    messenger->showSnackBar(bar);
+    messenger->showSnackBar(bar, this);
 }
 
 void ProfileScreen::showSuccessSnackBar() {
@@ -302,7 +302,7 @@ void ProfileScreen::showSuccessSnackBar() {
     bar.behavior = kv::SnackBarBehavior::floating;
     bar.backgroundColor = profile::kGreen;
     bar.foregroundColor = QColor(Qt::white);
-    messenger->showSnackBar(bar);
+    messenger->showSnackBar(bar, this);
 }
 
 QCoro::Task<> ProfileScreen::handleThemeChange(kv::ThemeMode mode) {

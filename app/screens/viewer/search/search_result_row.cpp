@@ -206,8 +206,16 @@ void paint(QPainter& painter, const QRectF& rect, const SearchResult& result, co
                          QString::number(poster.rating, 'f', 1));
         painter.restore();
     }
-    kv::paintIcon(painter, QRectF(rect.right() - 30, rect.center().y() - 12, 24, 24),
-                  QStringLiteral("more_vert"), theme.color(kv::ColorRole::onSurfaceVariant));
+    kv::paintIcon(painter, moreMarkRect(rect), QStringLiteral("more_vert"),
+                  theme.color(kv::ColorRole::onSurfaceVariant));
+}
+
+QRectF moreMarkRect(const QRectF& rect) {
+    return QRectF(rect.right() - 30, rect.center().y() - 12, 24, 24);
+}
+
+QRectF moreTapArea(const QRectF& rect) {
+    return moreMarkRect(rect).adjusted(-8, -8, 8, 8).intersected(rect);
 }
 
 QStringList titleLines(const QString& title, const QString& query, const QFont& font, qreal width) {

@@ -29,6 +29,11 @@ struct Look {
 void paint(QPainter& painter, const QRectF& rect, const SearchResult& result, const Look& look,
            DelegateImageSource& images, const QModelIndex& index, bool hovered);
 
+// Where the "more" mark is painted in a row's `rect`, and the area that takes a click on it:
+// 40 px around the 24 px mark, inside the row.
+[[nodiscard]] QRectF moreMarkRect(const QRectF& rect);
+[[nodiscard]] QRectF moreTapArea(const QRectF& rect);
+
 // The title as a row lays it out in `width`: at most kTitleLines lines (the matches of
 // `query` in bold), the last elided at its end when the title needs more.
 [[nodiscard]] QStringList titleLines(const QString& title, const QString& query, const QFont& font,

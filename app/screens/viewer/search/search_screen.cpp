@@ -152,6 +152,8 @@ SearchScreen::SearchScreen(QWidget* parent)
     connect(results_, &PosterGridView::cardActivated, this, [this](const QModelIndex& index) {
         if (index.row() < model_.itemCount()) openResult(model_.at(index.row()));
     });
+    // The ⋮ of a row opens its quick actions, as a long press does.
+    results_->setMenuArea(&SearchResultRow::moreTapArea);
     connect(results_, &PosterGridView::cardLongPressed, this, [this](const QModelIndex& index) {
         if (index.row() < model_.itemCount()) showQuickActions(model_.at(index.row()));
     });
@@ -176,11 +178,12 @@ SearchScreen::SearchScreen(QWidget* parent)
     followUser();
     app_.listen<UserProvider>(this, followUser);
     rebuild();
-    field_->lineEdit()->setFocus();
 }
 
 SearchScreen::~SearchScreen() {
     debounce_.stop();
+    // Clearing notifies the holder's listeners: this screen, half destroyed, is not one.
+    disconnect(&search_, nullptr, this, nullptr);
     // Another screen may have searched since (a replacing search screen): leave its search.
     if (search_.property(kOwnerProperty).toULongLong() == token_) search_.clearSearch();
 }
@@ -191,8 +194,11 @@ SearchText::SearchState SearchScreen::state() const {
 
 void SearchScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (argumentRead_) return;
-    argumentRead_ = true;
+    if (shownBefore_) return;
+    shownBefore_ = true;
+    // Typing goes to the field from the start. Only now is it in a window that can hand it
+    // the focus; the route keeps a focus that lies inside it.
+    field_->lineEdit()->setFocus(Qt::OtherFocusReason);
     QPointer<SearchScreen> self(this);
     kv::addPostFrameCallback(this, [self] {
         if (!self) return;
@@ -389,6 +395,8 @@ void SearchScreen::showQuickActions(const SearchResult& result) {
             this,
             [self, result, inWatchlist](const kv::RouteSettings&) {
                 auto sheet = std::make_unique<QWidget>();
+                // Named as the details screens name their quick actions.
+                sheet->setObjectName(QStringLiteral("quickActionsSheet"));
                 auto* column = new QVBoxLayout(sheet.get());
                 column->setContentsMargins(16, 8, 16, 24);
                 const auto add = [&](const QString& icon, const QString& text,
@@ -453,5 +461,5 @@ void SearchScreen::showSnack(const QString& message, const QColor& background) {
     bar.message = message;
     bar.backgroundColor = background;
     bar.foregroundColor = QColor(Qt::white);
-    messenger->showSnackBar(bar);
+    messenger->showSnackBar(bar, this);
 }

@@ -75,7 +75,8 @@ private:
     quint64 token_;
     QTimer debounce_;
     QString pendingText_;
-    bool argumentRead_ = false;
+    // The first show takes the focus and reads the route's argument.
+    bool shownBefore_ = false;
     bool premium_ = false;
 
     kv::TextField* field_;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <memory>
 
 #include "app/constants/app_theme.h"
@@ -26,6 +27,7 @@
 #include "tests/toolkit/ui/ui_fixture.h"
 #include "toolkit/ui/controls/chips.h"
 #include "toolkit/ui/controls/toggle_switch.h"
+#include "toolkit/ui/messenger/messenger.h"
 #include "toolkit/ui/navigation/navigator.h"
 #include "toolkit/ui/overlays/bottom_sheet_route.h"
 #include "toolkit/ui/theme/theme_manager.h"
@@ -251,6 +253,32 @@ TEST_F(Sheets, ApplyHandsOverTheWorkingMapWithEmptyListsAndFalseSwitches) {
     EXPECT_EQ(movies().filters(), expected);
     // No chips for the empty list or the false switch; "Action" shows.
     EXPECT_EQ(screen()->header()->filterRow()->chips().size(), 1);
+}
+
+// A message of the screen that arrives while the sheet is open sits above the sheet: the
+// click on Apply Filters, delivered where the window shows it, reaches the button.
+TEST_F(Sheets, ASnackBarLeavesApplyFiltersToTheClick) {
+    auto* messenger = new kv::Messenger(&window);
+    messenger->setAnimationDuration(std::chrono::milliseconds(0));
+    FilterSheet* sheet = openFilters();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(chip(sheet, F::genre, "Action"), Qt::LeftButton);
+    kv::SnackBar bar;
+    bar.message = QStringLiteral("Login successful!");
+    bar.behavior = kv::SnackBarBehavior::floating;
+    messenger->showSnackBar(bar, screen());
+    QWidget* snack = messenger->currentSnackBar();
+    ASSERT_NE(snack, nullptr);
+    QPushButton* apply = sheet->applyButton();
+    const QPoint point = apply->mapTo(&window, apply->rect().center());
+    EXPECT_FALSE(snack->geometry().contains(point));
+    EXPECT_LT(snack->geometry().bottom(), sheet->mapTo(&window, QPoint(0, 0)).y());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+    ASSERT_TRUE(sheetClosed());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(movies().filters().value(F::genre), QVariantList{"Action"});
+    // Closed, the sheet leaves the bottom to the bar again.
+    EXPECT_EQ(snack->geometry().bottom(), window.height() - 16 - 1);
 }
 
 TEST_F(Sheets, ResetClearsTheHolderAtOnceAndADragDownChangesNothing) {

@@ -1,6 +1,7 @@
 // The search screen over the real search holder, its three catalogue holders and boxes in a
 // temporary folder: the debounce and what cancels it, the state shown, the suggestion and
-// highlight tables, the replace race between two screens, and PNG snapshots.
+// highlight tables, the replace race between two screens, the screen in a navigator (where the
+// keyboard and the pointer go, and a window closed with a search open), and PNG snapshots.
 
 #include "app/screens/viewer/search/search_screen.h"
 
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <memory>
 
 #include "app/constants/app_theme.h"
@@ -21,12 +24,17 @@
 #include "app/screens/viewer/search/search_result_row.h"
 #include "app/screens/viewer/search/search_text.h"
 #include "app/services/box_service.h"
+#include "app/widgets/grid/poster_grid_delegate.h"
 #include "app/widgets/grid/poster_grid_view.h"
+#include "platform/async/async.h"
 #include "tests/app/support/sample_records.h"
 #include "tests/app/support/screen_environments.h"
 #include "tests/app/support/screen_scope.h"
+#include "tests/app/support/test_window.h"
 #include "tests/support/run_task.h"
 #include "toolkit/ui/controls/text_field.h"
+#include "toolkit/ui/navigation/page_route.h"
+#include "toolkit/ui/overlays/bottom_sheet_route.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
 using kv::test::runTask;
@@ -88,6 +96,55 @@ protected:
     }
 
     kv::test::ScreenScope scope;
+};
+
+// The search in a shown, active window, opened from a list of routes as the developer's list
+// opens it: the list's entry holds the focus when the search is pushed.
+class SearchInWindow : public Search {
+protected:
+    void open() {
+        kv::RouteTable table{
+            {QStringLiteral("/list"),
+             [](const kv::RouteSettings&) {
+                 auto list = std::make_unique<QWidget>();
+                 auto* column = new QVBoxLayout(list.get());
+                 auto* entry = new QPushButton(QStringLiteral("/search-screen"), list.get());
+                 entry->setObjectName(QStringLiteral("entry"));
+                 column->addWidget(entry);
+                 return list;
+             }},
+            {QStringLiteral("/search-screen"),
+             [](const kv::RouteSettings&) { return std::make_unique<SearchScreen>(); }},
+        };
+        kv::RouteGenerator details = [](const kv::RouteSettings& settings) {
+            return std::make_unique<kv::PageRoute>(
+                [](const kv::RouteSettings&) { return std::make_unique<QWidget>(); }, settings);
+        };
+        w.openWindow(QSize(700, 900), std::move(table), QStringLiteral("/list"), {},
+                     std::move(details));
+        w.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+        auto* entry = w.window->findChild<QPushButton*>(QStringLiteral("entry"));
+        ASSERT_NE(entry, nullptr);
+        entry->setFocus(Qt::MouseFocusReason);
+        kv::detach(QStringLiteral("search"),
+                   w.navigator->pushNamed(QStringLiteral("/search-screen")));
+        screen = w.top<SearchScreen>();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    }
+    [[nodiscard]] QString route() const {
+        kv::Route* top = w.navigator->currentRoute();
+        return top ? top->settings().name : QString();
+    }
+    // A click as the window delivers it, at `point` of `widget`.
+    void click(QWidget* widget, QPoint point) {
+        const QPoint at = widget->mapTo(w.window.get(), point);
+        QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    kv::test::TestWindow w;
+    QPointer<SearchScreen> screen;
 };
 
 TEST(SearchTexts, SuggestionTable) {
@@ -246,6 +303,71 @@ TEST_F(Search, AClosingScreenClearsOnlyASearchItStarted) {
     spin(std::chrono::milliseconds(SearchScreen::kDebounceMs + 200));
     EXPECT_EQ(search().query(), "");
     EXPECT_FALSE(search().recentSearches().contains("dj"));
+}
+
+TEST_F(SearchInWindow, KeysTypedAtOnceGoIntoTheField) {
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus, screen->field()->lineEdit());
+    // Space is a letter here: it does not press the back arrow.
+    QTest::keyClicks(focus, "dj afro");
+    EXPECT_EQ(screen->field()->text(), QStringLiteral("dj afro"));
+    EXPECT_EQ(route(), QStringLiteral("/search-screen"));
+    ASSERT_TRUE(settled(screen));
+    EXPECT_EQ(search().query(), QStringLiteral("dj afro"));
+}
+
+// Where a click on a result row lands: its ⋮ opens the quick actions, the rest its details.
+TEST_F(SearchInWindow, TheMoreMarkOfARowOpensItsQuickActions) {
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    screen->searchNow(QStringLiteral("dj afro"));
+    ASSERT_EQ(screen->state(), SearchState::results);
+    PosterGridView* view = screen->resultsView();
+    spin(std::chrono::milliseconds(50));
+    const QModelIndex first = view->model()->index(0, 0);
+    const QRectF card(view->gridDelegate()->cardRect(view->visualRect(first)));
+    const QRectF mark = SearchResultRow::moreMarkRect(card);
+    struct Case {
+        const char* where;
+        QPointF point;
+        bool quickActions;
+    };
+    const Case cases[] = {
+        {"the mark's centre", mark.center(), true},
+        {"just beside the mark", mark.center() + QPointF(-mark.width() / 2 - 4, 10), true},
+        {"the title", QPointF(card.left() + 140, card.top() + 40), false},
+        {"left of the mark's area", QPointF(mark.left() - 20, mark.center().y()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        click(view->viewport(), c.point.toPoint());
+        spin(std::chrono::milliseconds(20));
+        if (c.quickActions) {
+            auto* sheet = qobject_cast<kv::BottomSheetRoute*>(w.navigator->currentRoute());
+            ASSERT_NE(sheet, nullptr) << "the top is " << route().toStdString();
+            EXPECT_NE(sheet->findChild<QPushButton*>(QStringLiteral("Download")), nullptr);
+            w.navigator->pop();
+        } else {
+            EXPECT_EQ(route(), QStringLiteral("/movie-details-screen"));
+            w.navigator->pop();
+        }
+        spin(std::chrono::milliseconds(20));
+        ASSERT_EQ(route(), QStringLiteral("/search-screen"));
+    }
+}
+
+TEST_F(SearchInWindow, AWindowClosedWithASearchOpenEndsCleanly) {
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    screen->searchNow(QStringLiteral("dj"));
+    ASSERT_EQ(screen->state(), SearchState::results);
+    w.window.reset();
+    EXPECT_EQ(screen, nullptr);
+    EXPECT_EQ(search().query(), QStringLiteral(""));  // the closing screen cleared its search
+    spin(std::chrono::milliseconds(50));
 }
 
 TEST_F(Search, Snapshots) {
