@@ -69,6 +69,8 @@ TEST_F(Journey, Profile) {
     ASSERT_TRUE(
         waitUntil([] { return kv::ThemeManager::instance().mode() == kv::ThemeMode::light; }));
     snap(QStringLiteral("theme-light"));
+    // The theme's message lies over the rows below it for a while, as a user sees.
+    ASSERT_TRUE(waitUntil([&] { return snackBar().isEmpty(); }, 15s)) << snackBar().toStdString();
 
     // The quality dialogs: a choice closes the dialog and stands in the row.
     clickLabel(QStringLiteral("Download Quality"));
@@ -79,7 +81,8 @@ TEST_F(Journey, Profile) {
         choice = button(QStringLiteral("medium"));
     ASSERT_TRUE(choice);
     const QString chosen = choice->text();
-    click(choice);
+    // On its mark, where a user clicks a choice.
+    click(choice, QPoint(10, choice->height() / 2));
     ASSERT_TRUE(waitUntil([&] {
         return !button(chosen) || !qobject_cast<QRadioButton*>(button(chosen));
     })) << "the dialog stayed open";
@@ -108,7 +111,7 @@ TEST_F(Journey, Profile) {
     ASSERT_TRUE(waitFor(QStringLiteral("purchaseDetailsSheet")));
     ASSERT_TRUE(waitUntil([&] { return showsText(receipt); })) << "the receipt is not shown";
     snap(QStringLiteral("receipt"));
-    click(QStringLiteral("receiptClose"));
+    clickButton(QStringLiteral("Close"));
     ASSERT_TRUE(waitUntil([&] { return !find(QStringLiteral("purchaseDetailsSheet")); }));
 
     // Logout, and the same account again: the same purchases.
