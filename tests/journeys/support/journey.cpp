@@ -71,6 +71,30 @@ bool isShown(const QWidget* widget) {
     return widget && widget->isVisible() && widget->window()->isVisible();
 }
 
+// The words a widget shows: a label's text, an elided label's, or a button's.
+QString shownText(const QWidget* widget) {
+    if (const auto* l = qobject_cast<const QLabel*>(widget)) return l->text();
+    if (const auto* e = qobject_cast<const ElidedTextLabel*>(widget)) return e->text();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(widget))
+        return withoutMnemonic(b->text());
+    return {};
+}
+
+// The first shown widget that `match` takes, one of the top route's before any other.
+QWidget* firstShown(const std::function<bool(QWidget*)>& match) {
+    QWidget* any = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (!isShown(w) || !match(w)) continue;
+            kv::Route* owner = kv::Route::of(w);
+            if (!owner || owner->isCurrent()) return w;
+            if (!any) any = w;
+        }
+    }
+    return any;
+}
+
 // `rect` of `widget` in its window, cut to what its ancestors leave visible.
 QRect visiblePart(const QWidget* widget, QRect rect) {
     const QWidget* top = widget->window();
@@ -300,17 +324,9 @@ QWidget* Journey::waitFor(const QString& objectName, std::chrono::milliseconds l
 }
 
 QAbstractButton* Journey::button(const QString& text) const {
-    QAbstractButton* any = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) continue;
-        for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
-            if (!isShown(b) || withoutMnemonic(b->text()).trimmed() != text) continue;
-            kv::Route* owner = kv::Route::of(b);
-            if (!owner || owner->isCurrent()) return b;
-            if (!any) any = b;
-        }
-    }
-    return any;
+    return qobject_cast<QAbstractButton*>(firstShown([&](QWidget* w) {
+        return qobject_cast<QAbstractButton*>(w) && shownText(w).trimmed() == text;
+    }));
 }
 
 QAbstractButton* Journey::waitForButton(const QString& text, std::chrono::milliseconds limit) {
@@ -320,35 +336,13 @@ QAbstractButton* Journey::waitForButton(const QString& text, std::chrono::millis
     return found;
 }
 
-namespace {
-
-// The words a widget shows: a label's text, an elided label's, or the name a painted
-// widget (a theme option, say) gives itself.
-QString shownText(const QWidget* widget) {
-    if (const auto* l = qobject_cast<const QLabel*>(widget)) return l->text();
-    if (const auto* e = qobject_cast<const ElidedTextLabel*>(widget)) return e->text();
-    if (const auto* b = qobject_cast<const QAbstractButton*>(widget))
-        return withoutMnemonic(b->text());
-    return {};
-}
-
-}  // namespace
-
+// A label, or a painted widget (a theme option, say) by the name it gives itself.
 QWidget* Journey::label(const QString& text) const {
-    QWidget* any = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) continue;
-        for (QWidget* w : top->findChildren<QWidget*>()) {
-            if (!isShown(w) || qobject_cast<QAbstractButton*>(w)) continue;
-            const QString shown = shownText(w);
-            if (shown.trimmed() != text && (!shown.isEmpty() || w->accessibleName() != text))
-                continue;
-            kv::Route* owner = kv::Route::of(w);
-            if (!owner || owner->isCurrent()) return w;
-            if (!any) any = w;
-        }
-    }
-    return any;
+    return firstShown([&](QWidget* w) {
+        if (qobject_cast<QAbstractButton*>(w)) return false;
+        const QString shown = shownText(w);
+        return shown.isEmpty() ? w->accessibleName() == text : shown.trimmed() == text;
+    });
 }
 
 QWidget* Journey::waitForLabel(const QString& text, std::chrono::milliseconds limit) {

@@ -124,6 +124,15 @@ protected:
         return routes.isEmpty() ? nullptr : dynamic_cast<HomeStandIn*>(routes.first()->content());
     }
     PremiumPromotionBanner* banner() const { return home()->banner; }
+    // The signed-in user turns premium.
+    void becomePremium() {
+        Users user;
+        user.uid = QStringLiteral("premium-viewer");
+        user.email = QStringLiteral("p@korvane.test");
+        user.isPremium = true;
+        user.createdAt = QDateTime::fromMSecsSinceEpoch(1'714'557'630'123, Qt::UTC);
+        runTask(scope->scope().get<UserProvider>().setUser(user));
+    }
     void openLoaded(QSize size = QSize(400, 800)) {
         open(size);
         ASSERT_TRUE(spinUntil([&] { return !banner()->isLoading(); }));
@@ -223,12 +232,7 @@ TEST_F(PremiumBanner, TakesNoRoomWhileLoadingNorForAPremiumUser) {
     ASSERT_TRUE(spinUntil([&] { return banner()->height() > 40; }));
 
     // Becoming premium removes it at once, flash sale or not.
-    Users user;
-    user.uid = QStringLiteral("premium-viewer");
-    user.email = QStringLiteral("p@korvane.test");
-    user.isPremium = true;
-    user.createdAt = QDateTime::fromMSecsSinceEpoch(1'714'557'630'123, Qt::UTC);
-    runTask(scope->scope().get<UserProvider>().setUser(user));
+    becomePremium();
     ASSERT_TRUE(spinUntil([&] { return banner()->height() == 0; }));
     EXPECT_FALSE(banner()->offerShown());
     EXPECT_FALSE(banner()->focusWrapper()->isVisible());
@@ -274,12 +278,7 @@ TEST_F(PremiumBanner, AHiddenBannerLeavesNoGapInItsColumn) {
         << gap() << " for a banner " << shown->height() << " high";
     EXPECT_FALSE(shown->isWindow());
 
-    Users user;
-    user.uid = QStringLiteral("premium-viewer");
-    user.email = QStringLiteral("p@korvane.test");
-    user.isPremium = true;
-    user.createdAt = QDateTime::fromMSecsSinceEpoch(1'714'557'630'123, Qt::UTC);
-    runTask(scope->scope().get<UserProvider>().setUser(user));
+    becomePremium();
     ASSERT_TRUE(spinUntil([&] { return gap() == kSpacing; })) << gap();
 }
 

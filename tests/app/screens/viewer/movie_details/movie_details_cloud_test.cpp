@@ -55,6 +55,13 @@ protected:
         openDetails(QStringLiteral("/movie-details-screen"), id, size);
         ASSERT_TRUE(spinUntil([&] { return page() != nullptr; }));
     }
+    // A seeded movie that has related ones (so the related row shows); empty when none has.
+    QString movieWithNeighbours() {
+        MoviesProvider& movies = scope->get<MoviesProvider>();
+        for (const Movie& movie : movies.items())
+            if (!movies.getSimilarMovies(movie).isEmpty()) return movie.id;
+        return {};
+    }
     QString text(const char* name) const { return labelText(page(), name); }
     QStringList facts() const { return factTexts(page()); }
     bool playerOnTop() const {
@@ -379,10 +386,7 @@ TEST_F(MovieDetails, ScrolledTheBackButtonSitsOnAnOpaqueBarAndStillGoesBack) {
     seedCatalogue(8, 0, 0, true);
     viewer();
     // A movie with neighbours: the related row makes the wide page scroll too.
-    MoviesProvider& movies = scope->get<MoviesProvider>();
-    QString id;
-    for (const Movie& movie : movies.items())
-        if (id.isEmpty() && !movies.getSimilarMovies(movie).isEmpty()) id = movie.id;
+    const QString id = movieWithNeighbours();
     ASSERT_FALSE(id.isEmpty());
     for (const QSize size : {QSize(420, 600), QSize(800, 600)}) {
         SCOPED_TRACE(size.width());
@@ -556,10 +560,7 @@ TEST_F(MovieDetails, SnapshotsNarrowAndWideInBothThemes) {
     seedCatalogue(8, 0, 0, true);
     viewer();
     // A movie with neighbours, so that the related row shows.
-    MoviesProvider& movies = scope->get<MoviesProvider>();
-    QString id;
-    for (const Movie& movie : movies.items())
-        if (id.isEmpty() && !movies.getSimilarMovies(movie).isEmpty()) id = movie.id;
+    const QString id = movieWithNeighbours();
     ASSERT_FALSE(id.isEmpty());
     snapshotFormsAndThemes("movie", [&](QSize size) {
         openMovie(id, size);
