@@ -46,26 +46,32 @@ QWidget* factsRow(const QList<DetailsFact>& facts, Surface surface, QWidget* par
                   QWidget* leading) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("factsRow"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    // The facts wrap as whole pieces when the column is narrower than all of them.
+    auto* flow = new kv::FlowLayout(row, 16, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    int lineHeight = 0;
     if (leading) {
         leading->setParent(row);
-        layout->addWidget(leading);
-        layout->addSpacing(10);
+        leading->ensurePolished();
+        lineHeight = leading->sizeHint().height();
+        flow->addWidget(leading);
     }
     const QColor color = textColor(surface);
     for (const DetailsFact& fact : facts) {
-        auto* icon = new QLabel(row);
+        auto* piece = new QWidget(row);
+        piece->setMinimumHeight(lineHeight);  // centred on the tag's line
+        auto* layout = new QHBoxLayout(piece);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        auto* icon = new QLabel(piece);
         icon->setPixmap(kv::iconPixmap(fact.icon, fact.iconColor.value_or(color), 16,
                                        row->devicePixelRatioF()));
         layout->addWidget(icon);
-        QLabel* text = smallLabel(fact.text, surface, row);
+        QLabel* text = smallLabel(fact.text, surface, piece);
         text->setObjectName(QStringLiteral("fact"));
         layout->addWidget(text);
-        layout->addSpacing(12);
+        flow->addWidget(piece);
     }
-    layout->addStretch(1);
     return row;
 }
 
