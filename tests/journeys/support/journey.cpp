@@ -415,16 +415,6 @@ void Journey::clickLabel(const QString& text) {
     click(waitForLabel(text));
 }
 
-void Journey::doubleClick(QWidget* widget, QPoint at) {
-    ASSERT_TRUE(widget && isShown(widget));
-    if (at == QPoint(-1, -1)) at = widget->rect().center();
-    QWidget* top = widget->window();
-    const QPoint point = widget->mapTo(top, at);
-    QTest::mouseMove(top->windowHandle(), point);
-    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
-    settle();
-}
-
 void Journey::wheel(QWidget* widget, int notches, QPoint at, bool horizontal) {
     ASSERT_TRUE(widget && isShown(widget));
     if (at == QPoint(-1, -1)) at = widget->rect().center();

@@ -5,7 +5,7 @@
 // engine loading data/app.so, the host's plugins, the root view) in a real window.
 //
 // A journey reads widgets and models to find where to act and to check what it sees; it acts
-// only through input: mouse presses, releases, double clicks and wheel turns delivered to the
+// only through input: mouse presses, releases and wheel turns delivered to the
 // window at a point inside a widget or a cell (so whatever covers that point gets them, as it
 // would for a user), keys to the widget holding the focus, text typed there.
 //
@@ -97,7 +97,6 @@ protected:
     void clickButton(const QString& text);
     // A click on the words `text` where they are shown (a row's title, say).
     void clickLabel(const QString& text);
-    void doubleClick(QWidget* widget, QPoint at = QPoint(-1, -1));
     // A plain wheel turn of `notches` (positive: away from the user, up) at `at` in `widget`;
     // `horizontal` for a tilt wheel.
     void wheel(QWidget* widget, int notches, QPoint at = QPoint(-1, -1), bool horizontal = false);
