@@ -87,7 +87,12 @@ bool CachedUrl::isExpired(const QDateTime& now) const {
 SignService& SignService::instance() {
     static QPointer<SignService> _instance;
     if (!_instance) {
-        const auto base = kv::DotEnv::instance().value(QStringLiteral("RENDER_API_URL"));
+        // A run against another backend (a test's own local cloud) names it in the
+        // environment, as it names the emulators and the public bucket.
+        const QString override = qEnvironmentVariable("RENDER_API_URL");
+        const auto base = override.isEmpty()
+                              ? kv::DotEnv::instance().value(QStringLiteral("RENDER_API_URL"))
+                              : std::optional<QString>(override);
         if (!base || base->isEmpty())
             throw std::runtime_error("RENDER_API_URL is not set in the .env configuration");
         // Owned by the application object, so it goes before the network stack does.

@@ -56,9 +56,10 @@ public:
     // The backend's URLs live this long less than it says, so none runs out mid-film.
     static constexpr qint64 kLifetimeMargin = 14'400;
 
-    // The process's service over RENDER_API_URL of the ".env" configuration, made on first
-    // use; throws when the configuration was not loaded or lacks the key. It follows the
-    // registered authentication plugin's user, when there is one.
+    // The process's service over RENDER_API_URL of the environment when set (a run against
+    // a test's own local cloud), else of the ".env" configuration, made on first use; throws
+    // when the configuration was not loaded or lacks the key. It follows the registered
+    // authentication plugin's user, when there is one.
     static SignService& instance();
 
     explicit SignService(QString baseUrl, QObject* parent = nullptr);

@@ -61,11 +61,10 @@ MediaPlayer::MediaPlayer(PlayerConfig config, QObject* parent) : QObject(parent)
     handle_ = mpv_create();
     if (!handle_) return;
     const QByteArray vo = config.vo.toUtf8();
-    const QByteArray ao = config.ao.toUtf8();
     const QByteArray title = config.title.toUtf8();
     const QByteArray cache = QByteArray::number(config.demuxerMaxBytes);
+    if (!config.ao.isEmpty()) mpv_set_option_string(handle_, "ao", config.ao.toUtf8().constData());
     for (const auto& [name, value] : {std::pair{"vo", vo.constData()},
-                                      {"ao", ao.constData()},
                                       {"title", title.constData()},
                                       {"demuxer-max-bytes", cache.constData()},
                                       {"pause", "yes"},
@@ -283,6 +282,16 @@ void MediaPlayer::handle(const mpv_event& event) {
             static const QRegularExpression refused(QStringLiteral(R"(HTTP error 4\d\d)"));
             const bool isRefusal = line.contains(refused);
             if (message->log_level > logLevel_ && !isRefusal) break;
+            // Each audio output that fails to open says why; none of it stops the picture.
+            const QString prefix = text(message->prefix);
+            if (prefix == QLatin1String("ao") || prefix.startsWith(QLatin1String("ao/"))) {
+                if (!audioWarned_ && audioLog_.size() < kMaxLogLines) audioLog_.append(line);
+                break;
+            }
+            if (line.contains(QLatin1String("audio device -> no sound"))) {
+                warnNoAudio();
+                break;
+            }
             // Lines that reach us while a replace waits are the old file's.
             if (waits_->quietSettled < stops_) break;
             if (loadLog_.size() < kMaxLogLines) loadLog_.append(line);
@@ -357,8 +366,12 @@ void MediaPlayer::reportEnd() {
     const PendingEnd end = *std::exchange(pendingEnd_, std::nullopt);
     if (end.load != currentLoad_) return;
     if (end.reason == MPV_END_FILE_REASON_ERROR) {
-        reportError(text(mpv_error_string(end.error)));
-        return;
+        // mpv ends a file that played without sound as failed; it played all the same.
+        if (end.error != MPV_ERROR_AO_INIT_FAILED) {
+            reportError(text(mpv_error_string(end.error)));
+            return;
+        }
+        warnNoAudio();
     }
     // A refused range request can end the file as if it were complete; so can a stream cut
     // short: neither played to the end.
@@ -370,6 +383,15 @@ void MediaPlayer::reportEnd() {
     } else {
         emit completedChanged(true);
     }
+}
+
+void MediaPlayer::warnNoAudio() {
+    if (std::exchange(audioWarned_, true)) return;
+    QString message = QStringLiteral("no audio output opened, playing without sound");
+    if (!audioLog_.isEmpty())
+        message += QStringLiteral(": ") + audioLog_.join(QStringLiteral("; "));
+    audioLog_.clear();
+    emit warningOccurred(message);
 }
 
 void MediaPlayer::settleOpen(quint64 upTo) {

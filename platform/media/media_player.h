@@ -15,6 +15,9 @@
 // stream kept logging never counts against the new load. An end is reported once the
 // event queue is empty, when every line that explains it has arrived.
 //
+// No audio output that opens is not an error: the file plays without sound, and the player
+// reports it once, as a warning with mpv's reasons.
+//
 // Destroying the player stops mpv at once and emits nothing more; coroutines still waiting
 // in open() or seek() resume later without touching the destroyed player.
 
@@ -69,6 +72,8 @@ signals:
     void durationChanged(qint64 ms);
     void completedChanged(bool completed);
     void errorOccurred(const QString& message);
+    // Once per player: no audio output opened, so the video plays without sound.
+    void warningOccurred(const QString& message);
 
 private:
     // Shared with waiting coroutines, so they can resume after the player is gone.
@@ -124,6 +129,7 @@ private:
     void setPlaying(bool playing);
     void setBuffering(bool buffering);
     void reportError(const QString& what);
+    void warnNoAudio();
 
     mpv_handle* handle_ = nullptr;
     std::shared_ptr<Waits> waits_ = std::make_shared<Waits>();
@@ -149,7 +155,9 @@ private:
     bool errorReported_ = false;  // one error per load
     bool httpRefused_ = false;    // the newest load logged an HTTP 4xx
     QStringList loadLog_;         // error-level lines of the newest load
-    int logLevel_ = 0;            // mpv's number of the configured log level
+    QStringList audioLog_;        // the audio outputs' complaints, until the warning
+    bool audioWarned_ = false;
+    int logLevel_ = 0;  // mpv's number of the configured log level
     bool paused_ = true;
     bool pausedForCache_ = false;
     bool seeking_ = false;

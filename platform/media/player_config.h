@@ -6,10 +6,12 @@
 namespace kv::media {
 
 // Given once, when a player is made. "libmpv" draws only through a VideoSurface; "null"
-// and ao "null" play without any output (tests under the offscreen platform).
+// and ao "null" play without any output (tests under the offscreen platform). An empty ao
+// leaves the choice to libmpv, which tries the system's outputs (PipeWire, PulseAudio, ALSA)
+// in turn.
 struct PlayerConfig {
     QString vo = QStringLiteral("libmpv");
-    QString ao = QStringLiteral("auto");
+    QString ao;
     QString title = QStringLiteral("Video Player");
     QString logLevel = QStringLiteral("error");
     // 32 MiB of demuxer cache ahead of the playing position.

@@ -31,6 +31,11 @@ VideoSurface::~VideoSurface() {
 }
 
 void VideoSurface::initializeGL() {
+    createRenderContext();
+    if (!std::exchange(prepared_, true)) emit prepared();
+}
+
+void VideoSurface::createRenderContext() {
     if (render_ || !player_ || !player_->handle()) return;
     mpv_opengl_init_params gl{&procAddress, nullptr};
     int advanced = 0;

@@ -20,18 +20,24 @@ public:
     explicit VideoSurface(MediaPlayer& player, QWidget* parent = nullptr);
     ~VideoSurface() override;
 
+    // Whether its GL context has been made (on first show): mpv's video output starts only
+    // with a render context, so a file opened earlier fails.
+    [[nodiscard]] bool isPrepared() const { return prepared_; }
     // Paints so far, and those that showed a video frame (none before the first decoded one).
     [[nodiscard]] int framesDrawn() const { return framesDrawn_; }
     [[nodiscard]] int videoFramesDrawn() const { return videoFramesDrawn_; }
 
 signals:
     void frameDrawn();
+    // Once, when isPrepared() turns true (with or without a render context).
+    void prepared();
 
 protected:
     void initializeGL() override;
     void paintGL() override;
 
 private:
+    void createRenderContext();
     static void onUpdate(void* context);
     void release();
 
@@ -40,6 +46,7 @@ private:
     int framesDrawn_ = 0;
     int videoFramesDrawn_ = 0;
     bool hasVideoFrame_ = false;
+    bool prepared_ = false;
 };
 
 }  // namespace kv::media

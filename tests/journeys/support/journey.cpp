@@ -41,7 +41,7 @@ namespace kv::journey {
 namespace {
 
 // The sample catalogue of the local cloud's default seed, with its posters and videos.
-QJsonObject sampleCatalogue() {
+QJsonObject sampleCatalogue(int videoSeconds) {
     return QJsonObject{{"movies", 24},
                        {"series", 8},
                        {"collections", 6},
@@ -50,7 +50,7 @@ QJsonObject sampleCatalogue() {
                        {"seed", 7},
                        {"media", true},
                        {"posterLimit", 400},
-                       {"videoSeconds", 4},
+                       {"videoSeconds", videoSeconds},
                        {"cacheDir", QStringLiteral(KV_JOURNEY_MEDIA_CACHE)}};
 }
 
@@ -147,6 +147,7 @@ void Journey::SetUp() {
             (cloud.firestoreHost + QStringLiteral("/ns/") + ns).toUtf8());
     qputenv("KORVANE_PUBLIC_BUCKET_URL",
             (base.toString() + QStringLiteral("/file/korvane-public")).toUtf8());
+    qputenv("RENDER_API_URL", base.toString().toUtf8());
 
     snapFolder_ = QStringLiteral(KV_JOURNEY_SNAPSHOTS) + u'/' + name;
     QDir(snapFolder_).removeRecursively();
@@ -164,8 +165,8 @@ void Journey::TearDown() {
 
 void Journey::seedCatalogue() {
     int status = 0;
-    const QJsonObject reply =
-        admin("POST", QStringLiteral("/seed"), {{"catalogue", sampleCatalogue()}}, &status);
+    const QJsonObject reply = admin("POST", QStringLiteral("/seed"),
+                                    {{"catalogue", sampleCatalogue(videoSeconds)}}, &status);
     ASSERT_EQ(status, 200) << QJsonDocument(reply).toJson().toStdString();
 }
 
@@ -407,6 +408,25 @@ void Journey::click(QWidget* widget, QPoint at) {
     settle();
 }
 
+void Journey::drag(QWidget* widget, QPoint from, QPoint to, int steps,
+                   const std::function<void()>& whileHeld) {
+    ASSERT_TRUE(widget && isShown(widget)) << "nothing to drag on";
+    QWidget* top = widget->window();
+    QWindow* handle = top->windowHandle();
+    ASSERT_TRUE(handle);
+    const QPoint start = widget->mapTo(top, from);
+    const QPoint end = widget->mapTo(top, to);
+    QTest::mouseMove(handle, start);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= steps; ++step) {
+        QTest::mouseMove(handle, start + (end - start) * step / steps);
+        settle(30ms);
+    }
+    if (whileHeld) whileHeld();
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, end);
+    settle();
+}
+
 void Journey::clickButton(const QString& text) {
     click(waitForButton(text));
 }
@@ -573,6 +593,14 @@ void Journey::openTab(const QString& label) {
     });
     ASSERT_TRUE(bar) << "no navigation shows \"" << label.toStdString() << "\"";
     click(bar, bar->entryRect(index).center());
+}
+
+QImage Journey::shownPixels(QWidget* widget) const {
+    if (!widget) return {};
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    return widget->screen()
+        ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
+        .toImage();
 }
 
 void Journey::snap(const QString& step) {

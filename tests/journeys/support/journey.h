@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -97,6 +98,10 @@ protected:
     void clickButton(const QString& text);
     // A click on the words `text` where they are shown (a row's title, say).
     void clickLabel(const QString& text);
+    // A left-button drag in `widget` from `from` to `to`, in `steps` moves; `whileHeld` runs
+    // before the release.
+    void drag(QWidget* widget, QPoint from, QPoint to, int steps = 8,
+              const std::function<void()>& whileHeld = {});
     // A plain wheel turn of `notches` (positive: away from the user, up) at `at` in `widget`;
     // `horizontal` for a tilt wheel.
     void wheel(QWidget* widget, int notches, QPoint at = QPoint(-1, -1), bool horizontal = false);
@@ -148,6 +153,8 @@ protected:
     // The shell's side navigation entry labelled `label`.
     void openTab(const QString& label);
 
+    // The pixels the display shows where `widget` is (video included).
+    [[nodiscard]] QImage shownPixels(QWidget* widget) const;
     // Writes the window (and whatever shows over it) as NN-<step>.png.
     void snap(const QString& step);
     [[nodiscard]] QString snapFolder() const { return snapFolder_; }
@@ -163,6 +170,9 @@ protected:
     // Makes `account` a premium subscriber for 30 days.
     void makePremium(const Account& account);
 
+    // Length of the sample catalogue's videos; a journey that plays them to their end may
+    // set it in its constructor.
+    int videoSeconds = 4;
     kv::test::CloudEnv cloud;
     QString ns;
     QUrl base;

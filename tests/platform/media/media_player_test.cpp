@@ -98,6 +98,8 @@ struct Reports {
     explicit Reports(MediaPlayer& player) {
         QObject::connect(&player, &MediaPlayer::errorOccurred,
                          [this](const QString& message) { errors.append(message); });
+        QObject::connect(&player, &MediaPlayer::warningOccurred,
+                         [this](const QString& message) { warnings.append(message); });
         QObject::connect(&player, &MediaPlayer::completedChanged, [this](bool completed) {
             if (completed) ++completions;
         });
@@ -109,6 +111,7 @@ struct Reports {
                          [this](bool playing) { this->playing = playing; });
     }
     QStringList errors;
+    QStringList warnings;
     int completions = 0;
     qint64 duration = 0;
     qint64 position = 0;
@@ -210,6 +213,42 @@ TEST_F(Player, ReportsDurationPositionAndSeeksThenCompletesOnce) {
     EXPECT_FALSE(reports.playing);
     // Nothing is loaded any more: a seek resolves at once.
     runTask(player.seek(1'000), 5s);
+}
+
+// The audio output as the app leaves it (libmpv's choice among the system's outputs; on a
+// machine without sound none opens) and one that never opens: either way the clip plays to
+// its end, twice over, with no error, and a missing output is one warning that says why.
+TEST_F(Player, PlaysToTheEndWithOrWithoutAnAudioOutput) {
+    struct Case {
+        const char* ao;
+        bool mustWarn;
+    };
+    for (const Case c : {Case{"", false}, Case{"no-such-output", true}}) {
+        SCOPED_TRACE(c.ao);
+        PlayerConfig config;
+        config.vo = QStringLiteral("null");
+        config.ao = QString::fromLatin1(c.ao);
+        MediaPlayer player(config);
+        Reports reports(player);
+        for (int round = 1; round <= 2; ++round) {
+            runTask(player.open(url("/short.mp4")), 30s);
+            ASSERT_TRUE(player.isLoaded()) << reports.errors.join('\n').toStdString();
+            runTask(player.seek(7'000), 30s);
+            runTask(player.play());
+            ASSERT_TRUE(spinUntil([&] { return reports.completions == round; }, 30s))
+                << reports.errors.join('\n').toStdString();
+        }
+        EXPECT_TRUE(reports.errors.isEmpty()) << reports.errors.join('\n').toStdString();
+        EXPECT_LE(reports.warnings.size(), 1);
+        if (c.mustWarn) {
+            ASSERT_EQ(reports.warnings.size(), 1);
+            EXPECT_TRUE(reports.warnings.first().contains("no-such-output"));
+        } else {
+            // The app names no output libmpv does not know.
+            for (const QString& warning : reports.warnings)
+                EXPECT_FALSE(warning.contains("not found")) << warning.toStdString();
+        }
+    }
 }
 
 TEST_F(Player, RefusalsAreOneErrorEachWithoutTheQueryString) {

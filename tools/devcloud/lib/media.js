@@ -59,14 +59,22 @@ async function makePoster(ffmpeg, file, title, index, scratch) {
   ]);
 }
 
+// Written under a name of its own and renamed into place: a cache shared by seeds running at
+// once never holds a half-written clip.
 async function makeVideo(ffmpeg, file, index, seconds) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
-  await run(ffmpeg, [
-    '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=24:d=${seconds}`,
-    '-f', 'lavfi', '-i', `sine=frequency=${330 + index * 110}:duration=${seconds}`,
-    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '64k',
-    '-shortest', '-movflags', '+faststart', file,
-  ]);
+  const partial = `${file}.${process.pid}-${crypto.randomBytes(4).toString('hex')}.part.mp4`;
+  try {
+    await run(ffmpeg, [
+      '-f', 'lavfi', '-i', `testsrc2=s=320x180:r=24:d=${seconds}`,
+      '-f', 'lavfi', '-i', `sine=frequency=${330 + index * 110}:duration=${seconds}`,
+      '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-b:a', '64k',
+      '-shortest', '-movflags', '+faststart', partial,
+    ]);
+    fs.renameSync(partial, file);
+  } finally {
+    fs.rmSync(partial, { force: true });
+  }
 }
 
 // Writes the catalogue's media under <objects>: posters and clips in korvane-public,

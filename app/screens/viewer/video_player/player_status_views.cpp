@@ -7,13 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/screens/viewer/video_player/player_parts.h"
 #include "app/screens/viewer/video_player/video_player_screen.h"
 #include "toolkit/ui/controls/icon_view.h"
 #include "toolkit/ui/controls/progress_ring.h"
 
 namespace {
-
-const QColor kRed(0xE5, 0x09, 0x14);
 
 QLabel* caption(const QString& text, int pixels, QWidget* parent, qreal spacing = 0,
                 QFont::Weight weight = QFont::Normal) {
@@ -84,8 +83,8 @@ PlayerStatusViews::PlayerStatusViews(VideoPlayerScreen& screen, QWidget* parent)
     // A play icon inside two red rings.
     auto* rings = new QWidget;
     rings->setFixedSize(96, 96);
-    auto* outer = ring(kRed, 96, 3, rings);
-    auto* inner = ring(kRed, 70, 2, rings);
+    auto* outer = ring(kPlayerRed, 96, 3, rings);
+    auto* inner = ring(kPlayerRed, 70, 2, rings);
     inner->move(13, 13);
     auto* play =
         new kv::IconView(QStringLiteral("play_arrow"), kv::ColorRef::fixed(Qt::white), 40, rings);
@@ -102,9 +101,9 @@ PlayerStatusViews::PlayerStatusViews(VideoPlayerScreen& screen, QWidget* parent)
     fadeIn->setEndValue(1.0);
     fadeIn->start();
 
-    loading_ = centred(
-        this, Qt::transparent,
-        {ring(kRed, 40, 3, nullptr), caption(QStringLiteral("Loading video..."), 14, nullptr)});
+    loading_ = centred(this, Qt::transparent,
+                       {ring(kPlayerRed, 40, 3, nullptr),
+                        caption(QStringLiteral("Loading video..."), 14, nullptr)});
     buffering_ = centred(
         this, Qt::transparent,
         {ring(Qt::white, 28, 2, nullptr), caption(QStringLiteral("Buffering..."), 13, nullptr)});
@@ -116,12 +115,12 @@ PlayerStatusViews::PlayerStatusViews(VideoPlayerScreen& screen, QWidget* parent)
             "QPushButton { color: %1; background: transparent; border: none; font-weight: bold;"
             " font-size: 15px; padding: 8px 16px; } QPushButton:focus { border: 2px solid %1;"
             " border-radius: 6px; }")
-            .arg(kRed.name()));
+            .arg(kPlayerRed.name()));
     connect(retry_, &QPushButton::clicked, this, [this] { screen_.retry(); });
-    error_ =
-        centred(this, Qt::transparent,
-                {new kv::IconView(QStringLiteral("error_outline"), kv::ColorRef::fixed(kRed), 56),
-                 caption(QStringLiteral("Connection lost or URL expired"), 15, nullptr), retry_});
+    error_ = centred(
+        this, Qt::transparent,
+        {new kv::IconView(QStringLiteral("error_outline"), kv::ColorRef::fixed(kPlayerRed), 56),
+         caption(QStringLiteral("Connection lost or URL expired"), 15, nullptr), retry_});
 
     level_ = new QWidget(this);
     level_->setAttribute(Qt::WA_StyledBackground);
@@ -147,7 +146,10 @@ void PlayerStatusViews::refresh() {
     preparing_->setVisible(loading && !error);
     loading_->setVisible(!loading && !initialized && !error);
     buffering_->setVisible(initialized && screen_.isBuffering());
+    const bool errorShown = error_->isVisibleTo(this);
     error_->setVisible(error);
+    // Return retries at once; Escape still leaves.
+    if (error && !errorShown) retry_->setFocus(Qt::OtherFocusReason);
     const auto volume = screen_.volumeLevel();
     const auto brightness = screen_.brightnessLevel();
     level_->setVisible(volume || brightness);

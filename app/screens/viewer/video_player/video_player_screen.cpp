@@ -1,6 +1,7 @@
 #include "app/screens/viewer/video_player/video_player_screen.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QStyleHints>
@@ -13,10 +14,12 @@
 #include "app/screens/viewer/video_player/player_controls.h"
 #include "app/screens/viewer/video_player/player_media_ids.h"
 #include "app/screens/viewer/video_player/player_status_views.h"
+#include "app/screens/viewer/video_player/player_up_next_card.h"
 #include "app/screens/viewer/video_player/system_ui.h"
 #include "app/services/sign_service.h"
 #include "app/utils/parsed_media_id.h"
 #include "platform/async/async.h"
+#include "platform/async/next_emission.h"
 #include "platform/log/log.h"
 #include "platform/media/media_player.h"
 #include "platform/media/url_redaction.h"
@@ -85,6 +88,7 @@ VideoPlayerScreen::VideoPlayerScreen(QWidget* parent)
         surface_ = new kv::media::VideoSurface(*player_, this);
     status_ = new PlayerStatusViews(*this, this);
     controls_ = new PlayerControls(*this, this);
+    upNext_ = new PlayerUpNextCard(*this, this);
 
     using kv::media::MediaPlayer;
     connect(player_.get(), &MediaPlayer::playingChanged, this, [this](bool playing) {
@@ -110,6 +114,8 @@ VideoPlayerScreen::VideoPlayerScreen(QWidget* parent)
         if (completed && isInitialized_ && kv::Mounted::isMounted(this)) moveToNextVideo();
     });
     connect(player_.get(), &MediaPlayer::errorOccurred, this, &VideoPlayerScreen::onPlayerError);
+    connect(player_.get(), &MediaPlayer::warningOccurred, this,
+            [](const QString& message) { logLine(QStringLiteral("Player warning: ") + message); });
 
     heartbeatTimer_.setInterval(timings_.heartbeat);
     connect(&heartbeatTimer_, &QTimer::timeout, this, [this] {
@@ -154,7 +160,52 @@ VideoPlayerScreen::~VideoPlayerScreen() {
 
 void VideoPlayerScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QWidget* top = window(); top != this && top != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = top;
+        top->installEventFilter(this);
+    }
+    // The keys are the player's from the start.
+    if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
     takeArgument();
+}
+
+bool VideoPlayerScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The window may also leave or enter full screen by itself (its manager, a shortcut).
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange &&
+        watchedWindow_->isFullScreen() != isFullscreen_) {
+        isFullscreen_ = watchedWindow_->isFullScreen();
+        changed();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VideoPlayerScreen::keyPressEvent(QKeyEvent* event) {
+    if (handleKey(*event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool VideoPlayerScreen::handleKey(const QKeyEvent& event) {
+    if (event.isAutoRepeat()) return false;
+    switch (event.key()) {
+        case Qt::Key_Escape:
+            goBack();
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (!isInitialized_ || hasError_) return false;
+            handleDpadSeek(event.key() == Qt::Key_Left ? -kSeekStepSeconds : kSeekStepSeconds);
+            return true;
+        case Qt::Key_Space:
+            if (!isInitialized_ || hasError_ || isLocked_) return false;
+            togglePlayPause();
+            showControlsNow();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void VideoPlayerScreen::resizeEvent(QResizeEvent* event) {
@@ -199,9 +250,11 @@ QCoro::Task<> VideoPlayerScreen::startPlaybackFlow(bool isRetry,
     showUpNext_ = false;
     isLoading_ = true;
     upNextTimer_.stop();
-    // Each item starts from nothing: no position or duration of the one before.
+    // Each item starts from nothing: no position, duration or seek of the one before.
     positionMs_ = 0;
     durationMs_ = 0;
+    seekTarget_.reset();
+    ++seeks_;
     const VideoPlayerArgs args = *args_;
     nextMediaId_ = nextIdOf(args);
     changed();
@@ -219,6 +272,11 @@ QCoro::Task<> VideoPlayerScreen::startPlaybackFlow(bool isRetry,
         nextMediaId_ = nextIdOf(args);
         changed();
 
+        // The picture needs the surface's render context, made when it first shows.
+        if (surface_ && !surface_->isPrepared()) {
+            co_await kv::nextEmission(surface_.data(), &kv::media::VideoSurface::prepared);
+            if (!current()) co_return;
+        }
         co_await player_->open(QUrl(*url));
         if (!current()) co_return;
         // A failed open has been reported: the error view or a re-sign took over.
@@ -254,6 +312,7 @@ QCoro::Task<> VideoPlayerScreen::startPlaybackFlow(bool isRetry,
     flowRunning_ = false;
     hasError_ = true;
     isLoading_ = false;
+    showControls_ = true;
     changed();
 }
 
@@ -320,6 +379,9 @@ void VideoPlayerScreen::onPlayerError(const QString& message) {
     flowRunning_ = false;
     hasError_ = true;
     isLoading_ = false;
+    // The way back stays on screen with the error.
+    showControls_ = true;
+    upNextTimer_.stop();
     heartbeatTimer_.stop();
     changed();
 }
@@ -437,7 +499,7 @@ void VideoPlayerScreen::startAutoHideTimer() {
 }
 
 void VideoPlayerScreen::skip(int seconds) {
-    seekTo(positionMs_ + qint64(seconds) * 1000);
+    seekTo(shownPositionMs() + qint64(seconds) * 1000);
     startAutoHideTimer();
 }
 
@@ -447,7 +509,22 @@ void VideoPlayerScreen::handleDpadSeek(int seconds) {
 }
 
 void VideoPlayerScreen::seekTo(qint64 ms) {
-    kv::detach(QStringLiteral("player seek"), player_->seek(std::max<qint64>(ms, 0)));
+    if (!player_->isLoaded()) return;
+    const qint64 target =
+        durationMs_ > 0 ? std::clamp<qint64>(ms, 0, durationMs_) : std::max<qint64>(ms, 0);
+    const quint64 seek = ++seeks_;
+    seekTarget_ = target;
+    changed();
+    QPointer<VideoPlayerScreen> self(this);
+    kv::detach(QStringLiteral("player seek"),
+               [](QPointer<VideoPlayerScreen> self, kv::media::MediaPlayer& player, qint64 target,
+                  quint64 seek) -> QCoro::Task<> {
+                   co_await player.seek(target);
+                   // Shown at the target until the newest seek has landed.
+                   if (!self || seek != self->seeks_) co_return;
+                   self->seekTarget_.reset();
+                   self->changed();
+               }(self, *player_, target, seek));
 }
 
 void VideoPlayerScreen::toggleFullscreen() {
@@ -524,7 +601,8 @@ void VideoPlayerScreen::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void VideoPlayerScreen::onTap(QPoint) {
-    if (isLocked_)
+    // Locked, a tap only brings the unlock button; over an error the controls stay.
+    if (isLocked_ || hasError_)
         showControlsNow();
     else
         toggleControls();
@@ -568,15 +646,16 @@ void VideoPlayerScreen::layoutLayers() {
     }
     status_->setGeometry(area);
     controls_->setGeometry(area);
+    upNext_->setGeometry(controls_->upNextPlace(upNext_->sizeHint()));
 }
 
 void VideoPlayerScreen::changed() {
     status_->refresh();
     controls_->refresh();
-    // The error view's RETRY sits above the controls; otherwise the controls are on top.
-    if (hasError_)
-        status_->raise();
-    else
-        controls_->raise();
+    upNext_->refresh();
+    // Above the status views the controls (over an error only their top bar, which lets the
+    // rest reach RETRY), and above both the up-next card, shown or not with the controls.
+    controls_->raise();
+    upNext_->raise();
     emit stateChanged();
 }

@@ -28,6 +28,8 @@ class VideoSurface;
 }  // namespace kv::media
 class PlayerControls;
 class PlayerStatusViews;
+class PlayerUpNextCard;
+class QKeyEvent;
 
 class VideoPlayerScreen : public QWidget {
     Q_OBJECT
@@ -77,6 +79,9 @@ public:
     void setLocked(bool locked);
     void retry();
     void goBack();
+    // The player's keys, wherever its focus is: Left and Right seek (showing the controls),
+    // Space plays and pauses, Escape leaves. False for every other key and for repeats.
+    bool handleKey(const QKeyEvent& event);
 
     // The state, for the controls and tests.
     [[nodiscard]] const std::optional<VideoPlayerArgs>& args() const { return args_; }
@@ -88,6 +93,8 @@ public:
     [[nodiscard]] bool isPlaying() const { return isPlaying_; }
     [[nodiscard]] bool isBuffering() const { return isBuffering_; }
     [[nodiscard]] qint64 positionMs() const { return positionMs_; }
+    // The position to show: where a seek under way goes, else the player's.
+    [[nodiscard]] qint64 shownPositionMs() const { return seekTarget_.value_or(positionMs_); }
     [[nodiscard]] qint64 durationMs() const { return durationMs_; }
     [[nodiscard]] bool showsUpNext() const { return showUpNext_; }
     [[nodiscard]] int upNextCountdown() const { return upNextCountdown_; }
@@ -99,6 +106,7 @@ public:
     [[nodiscard]] kv::media::MediaPlayer& player() const { return *player_; }
     [[nodiscard]] PlayerControls* controls() const { return controls_; }
     [[nodiscard]] PlayerStatusViews* statusViews() const { return status_; }
+    [[nodiscard]] PlayerUpNextCard* upNextCard() const { return upNext_; }
     [[nodiscard]] const Timings& timings() const { return timings_; }
 
 signals:
@@ -106,6 +114,8 @@ signals:
     void stateChanged();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -136,6 +146,8 @@ private:
     QPointer<kv::media::VideoSurface> surface_;
     PlayerControls* controls_ = nullptr;
     PlayerStatusViews* status_ = nullptr;
+    PlayerUpNextCard* upNext_ = nullptr;
+    QPointer<QWidget> watchedWindow_;  // whose full-screen state the button shows
 
     std::optional<VideoPlayerArgs> args_;
     bool argumentTaken_ = false;
@@ -154,6 +166,8 @@ private:
     bool isBuffering_ = false;
     qint64 positionMs_ = 0;
     qint64 durationMs_ = 0;
+    std::optional<qint64> seekTarget_;  // the newest seek, until the player is there
+    quint64 seeks_ = 0;
     bool prefetchTriggered_ = false;
     bool showUpNext_ = false;
     int upNextCountdown_ = 10;

@@ -8,10 +8,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSlider>
 #include <QTest>
 
 #include "app/screens/viewer/video_player/player_controls.h"
+#include "app/screens/viewer/video_player/player_seek_bar.h"
 #include "app/screens/viewer/video_player/player_status_views.h"
 #include "app/screens/viewer/video_player/player_time_format.h"
 #include "tests/app/screens/viewer/video_player/video_player_cloud_fixture.h"

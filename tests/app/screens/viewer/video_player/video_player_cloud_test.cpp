@@ -13,6 +13,7 @@
 #include "app/providers/user/user_media_metadata_provider.h"
 #include "app/screens/viewer/video_player/player_controls.h"
 #include "app/screens/viewer/video_player/player_status_views.h"
+#include "app/screens/viewer/video_player/player_up_next_card.h"
 #include "platform/media/media_player.h"
 #include "tests/app/screens/viewer/video_player/video_player_cloud_fixture.h"
 #include "tests/support/log_capture.h"
@@ -205,10 +206,10 @@ TEST_F(Player, ACollectionMovieSignsItsCollectionAndTheQueueMovesToItsNextMovie)
     ASSERT_TRUE(spinUntil([&] { return player()->showsUpNext(); }, 30s))
         << log.lines().join('\n').toStdString();
     // The same card for every kind of item.
-    EXPECT_TRUE(player()->controls()->upNextCard()->isVisible());
+    EXPECT_TRUE(player()->upNextCard()->isVisible());
     const QStringList texts = [&] {
         QStringList all;
-        for (const QLabel* label : player()->controls()->upNextCard()->findChildren<QLabel*>())
+        for (const QLabel* label : player()->upNextCard()->findChildren<QLabel*>())
             all << label->text();
         return all;
     }();
