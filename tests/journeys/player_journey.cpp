@@ -129,12 +129,7 @@ protected:
 
 TEST_F(PlayerJourney, Player) {
     // A free movie of the catalogue.
-    QString title;
-    for (const QJsonValue& movie : librarySection(QStringLiteral("movies")))
-        if (movie[QStringLiteral("status")].toString() == QLatin1String("public")) {
-            title = movie[QStringLiteral("title")].toString();
-            break;
-        }
+    const QString title = freeTitle(QStringLiteral("movies"));
     ASSERT_FALSE(title.isEmpty()) << "the sample catalogue has a free movie";
 
     launch(QSize(1280, 720));

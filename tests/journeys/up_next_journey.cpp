@@ -30,12 +30,7 @@ bool isFirstSeasonEpisode(const SeasonEntry& entry) {
 }
 
 TEST_F(UpNextJourney, UpNext) {
-    QString title;
-    for (const QJsonValue& series : librarySection(QStringLiteral("series")))
-        if (series[QStringLiteral("status")].toString() == QLatin1String("public")) {
-            title = series[QStringLiteral("title")].toString();
-            break;
-        }
+    const QString title = freeTitle(QStringLiteral("series"));
     ASSERT_FALSE(title.isEmpty()) << "the sample catalogue has a free series";
 
     launch(QSize(1280, 720));

@@ -240,6 +240,13 @@ QJsonArray Journey::librarySection(const QString& name) {
     return {};
 }
 
+QString Journey::freeTitle(const QString& section) {
+    for (const QJsonValue& record : librarySection(section))
+        if (record[QStringLiteral("status")].toString() == QLatin1String("public"))
+            return record[QStringLiteral("title")].toString();
+    return {};
+}
+
 void Journey::makePremium(const Account& account) {
     const QString expiry = QDateTime::currentDateTimeUtc().addDays(30).toString(Qt::ISODateWithMs);
     int status = 0;
