@@ -143,10 +143,18 @@ void PlayerControls::refresh() {
     const bool error = screen_.hasError();
     const bool locked = screen_.isLocked() && !error;
     const bool initialized = screen_.isInitialized() && !error;
-    locked_->setVisible(locked);
-    top_->setVisible(!locked);
-    centre_->setVisible(!locked && initialized);
-    bottom_->setVisible(!locked && initialized);
+    // A part that goes away with the focus leaves it to the overlay, not to the next button
+    // Qt would pick; the overlay hands it on below.
+    const auto show = [this](QWidget* part, bool visible) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!visible && focus && (part == focus || part->isAncestorOf(focus)))
+            setFocus(Qt::OtherFocusReason);
+        part->setVisible(visible);
+    };
+    show(locked_, locked);
+    show(top_, !locked);
+    show(centre_, !locked && initialized);
+    show(bottom_, !locked && initialized);
 
     if (const auto& args = screen_.args()) {
         title_->setText(toTitleCase(args->title));
@@ -158,7 +166,7 @@ void PlayerControls::refresh() {
     }
 
     const bool buffering = screen_.isBuffering();
-    playPause_->setVisible(!buffering);
+    show(playPause_, !buffering);
     playPauseGap_->setVisible(buffering);
     setPlayerButtonIcon(
         playPause_, screen_.isPlaying() ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
@@ -175,7 +183,10 @@ void PlayerControls::refresh() {
         showTimes(position);
     }
     layoutParts();
-    if (!wasVisible && isVisible()) takeFocus();
+    // Play/pause takes the focus when the overlay shows, and whenever it shows again after
+    // the overlay (or the page) held it for a while.
+    QWidget* focus = QApplication::focusWidget();
+    if (isVisible() && (!wasVisible || focus == this || focus == parentWidget())) takeFocus();
 }
 
 void PlayerControls::showTimes(qint64 position) {
