@@ -10,15 +10,18 @@ bool isPremium(const std::optional<Users>& user, const QDateTime& now) {
     return !user->premiumExpiry || *user->premiumExpiry > now;
 }
 
-bool quickSheetCanPlay(const UserPurchasesProvider& purchases, const Title& title) {
+bool isPremiumStatus(PosterStatus status) {
+    return enumName(status).compare(QLatin1StringView("premium"), Qt::CaseInsensitive) == 0;
+}
+
+bool quickSheetCanPlay(const UserPurchasesProvider& purchases, const Title& title,
+                       bool premiumUser) {
     return purchases.hasPurchased(title.id) || title.price == 0 ||
-           enumName(title.status).compare(QLatin1StringView("premium"), Qt::CaseInsensitive) == 0;
+           (premiumUser && isPremiumStatus(title.status));
 }
 
 bool canPlay(const UserPurchasesProvider& purchases, const Title& title, bool premiumUser) {
-    if (purchases.hasPurchased(title.id) || title.price == 0) return true;
-    if (premiumUser) return true;
-    return quickSheetCanPlay(purchases, title);
+    return purchases.hasPurchased(title.id) || title.price == 0 || premiumUser;
 }
 
 }  // namespace AccessRule

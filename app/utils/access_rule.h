@@ -26,12 +26,18 @@ struct Title {
     PosterStatus status = PosterStatus::Public;
 };
 
+// Whether the status is premium (its value name, compared without case).
+[[nodiscard]] bool isPremiumStatus(PosterStatus status);
+
 // In order: a complete purchase of the title, a price of exactly 0 (a negative price is not
-// free), a premium user, a title of status premium (open to every viewer by design).
+// free), a premium user. A title of status premium is paid content like any other: it opens
+// to subscribers and buyers only, as the backend signs it.
 [[nodiscard]] bool canPlay(const UserPurchasesProvider& purchases, const Title& title,
                            bool premiumUser);
 
-// The quick-action sheet's test: the same clauses without the premium user.
-[[nodiscard]] bool quickSheetCanPlay(const UserPurchasesProvider& purchases, const Title& title);
+// The quick-action sheet's test: a purchase, a price of 0, or a title of status premium for
+// a premium user; a paid title of another status shows "Buy" even to a premium user.
+[[nodiscard]] bool quickSheetCanPlay(const UserPurchasesProvider& purchases, const Title& title,
+                                     bool premiumUser);
 
 }  // namespace AccessRule

@@ -10,6 +10,7 @@
 #include "app/providers/catalogue/app_metadata_provider.h"
 #include "app/providers/posters/content_provider_base.h"
 #include "app/providers/user/user_provider.h"
+#include "app/utils/access_rule.h"
 #include "app/providers/user/user_purchases_provider.h"
 #include "app/widgets/catalogue/empty_state.h"
 #include "app/widgets/catalogue/sort_button.h"
@@ -62,8 +63,7 @@ CatalogueGridScreen::CatalogueGridScreen(ContentProviderBase& holder, Config con
     if (!holder_.searchText().isEmpty()) holder_.setSearchText(QString());
     // Price badges follow the premium flag: cards repaint, nothing is rebuilt.
     const auto followUser = [this] {
-        const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
-        premium_ = user && user->isPremium;
+        premium_ = AccessRule::isPremium(app_.holder<UserProvider>().currentUser());
         if (grid_) grid_->viewport()->update();
     };
     followUser();

@@ -248,6 +248,12 @@ void DetailsScreen::handleRelatedContentTap(const QString& relatedId) {
     push(kind_.route, relatedId);
 }
 
+bool DetailsScreen::quickSheetCanPlay(const RelatedItem& related) const {
+    return AccessRule::quickSheetCanPlay(
+        app_.holder<UserPurchasesProvider>(), {related.id, related.price, related.status},
+        AccessRule::isPremium(app_.holder<UserProvider>().currentUser()));
+}
+
 QCoro::Task<> DetailsScreen::showQuickActions(QString relatedId) {
     const std::optional<RelatedItem> other = relatedById(relatedId);
     if (!other) co_return;
@@ -256,8 +262,7 @@ QCoro::Task<> DetailsScreen::showQuickActions(QString relatedId) {
     info.title = other->title;
     info.imagePath = other->imagePath;
     info.line = other->sheetLine;
-    info.canPlay = AccessRule::quickSheetCanPlay(app_.holder<UserPurchasesProvider>(),
-                                                 {other->id, other->price, other->status});
+    info.canPlay = quickSheetCanPlay(*other);
     info.inWatchlist = app_.holder<UserMediaMetadataProvider>().isInWatchlist(relatedId);
     info.store = &kind_.sheetStore();
     const QuickAction action = co_await QuickActionsSheet::ask(this, info);

@@ -59,6 +59,8 @@ public:
     void toggleWatchlist();
     void toggleRelatedWatchlist(const QString& relatedId);
     void handleRelatedContentTap(const QString& relatedId);
+    // Whether the quick-action sheet of `related` offers Play (else Buy).
+    [[nodiscard]] bool quickSheetCanPlay(const RelatedItem& related) const;
     // The quick-action sheet of a related title; acts on the choice once it closes.
     QCoro::Task<> showQuickActions(QString relatedId);
 

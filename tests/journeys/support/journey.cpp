@@ -242,7 +242,8 @@ QJsonArray Journey::librarySection(const QString& name) {
 
 QString Journey::freeTitle(const QString& section) {
     for (const QJsonValue& record : librarySection(section))
-        if (record[QStringLiteral("status")].toString() == QLatin1String("public"))
+        if (record[QStringLiteral("status")].toString() == QLatin1String("public") &&
+            record[QStringLiteral("price")].toInteger(-1) == 0)
             return record[QStringLiteral("title")].toString();
     return {};
 }

@@ -22,6 +22,8 @@ const FAILING_PHONES = {
 };
 
 const fail = (status, message) => new HttpError(status, { error: message });
+// A title's price as a number; none (or not a number) counts as 0, a negative one stays.
+const priceOf = (title) => Number(title.price) || 0;
 
 // Reads the library files of the object store, cached until a file changes.
 class LibraryIndex {
@@ -88,7 +90,7 @@ class Backend {
 
   // A paid title is signed only for a user with premium or a completed purchase of it.
   requireAccess(uid, title, itemIds) {
-    if (!rules.mayPlay(this.tenant.store, uid, Number(title.price) || 0, itemIds, this.tenant.clock.ms())) {
+    if (!rules.mayPlay(this.tenant.store, uid, priceOf(title), itemIds, this.tenant.clock.ms())) {
       throw fail(403, 'This title needs premium or a completed purchase');
     }
   }
@@ -113,7 +115,7 @@ class Backend {
       throw fail(400, 'seriesId and seasonId are required');
     }
     const series = this.seriesTitle(seriesId);
-    const paidFor = rules.mayPlay(this.tenant.store, uid, Number(series.price) || 0, [seriesId, `${seriesId}:${seasonId}`],
+    const paidFor = rules.mayPlay(this.tenant.store, uid, priceOf(series), [seriesId, `${seriesId}:${seasonId}`],
       this.tenant.clock.ms());
     let episodes = this.library.seasonEpisodes(seriesId, seasonId);
     if (!episodes || !episodes.length) {

@@ -19,6 +19,9 @@ const NOUNS = ['Harbour', 'Kingdom', 'Runner', 'Frontier', 'Signal', 'Garden', '
 const COLLECTION_NAMES = ['Weekend Marathon', 'Best of', 'Classics of', 'Night Picks', 'Family Night', 'Top Rated',
   'Hidden Gems', 'Fan Favourites'];
 const ID_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
+// Free: status public, price 0. Paid: status public, a price (bought title by title).
+// Premium: status premium, a price (for subscribers, or bought).
+const TIERS = ['free', 'paid', 'premium'];
 const BASE_TIME = Date.UTC(2025, 5, 1, 12, 0, 0);
 const DAY = 86400000;
 
@@ -68,20 +71,23 @@ function buildCatalogue(options = {}) {
     }
   };
 
-  const base = (category) => {
+  // The first three titles of a kind are one of each tier, so that even a small catalogue
+  // has something free, something to buy and something premium; the rest are drawn.
+  const base = (category, index) => {
     const created = BASE_TIME - rnd.int(1, 365) * DAY - rnd.int(0, DAY - 1);
-    const premium = rnd.next() < 0.3;
+    const roll = rnd.next();
+    const tier = index < TIERS.length ? TIERS[index] : roll < 0.3 ? 'premium' : roll < 0.55 ? 'paid' : 'free';
     return {
       id: rnd.id(),
       title: title(),
       category,
-      status: premium ? 'premium' : 'public',
+      status: tier === 'premium' ? 'premium' : 'public',
       clipUrl: '',
       contentRating: rnd.pick(RATINGS),
       quality: rnd.pick(QUALITIES),
       uploaderId: 'devcloud-seed',
       genres: rnd.sample(GENRES, rnd.int(1, 3)),
-      price: premium ? rnd.int(5, 30) * 10 : 0,
+      price: tier === 'free' ? 0 : rnd.int(5, 30) * 10,
       likes: rnd.int(0, 5000),
       views: rnd.int(0, 200000),
       purchases: rnd.int(0, 3000),
@@ -95,7 +101,7 @@ function buildCatalogue(options = {}) {
 
   const movies = [];
   for (let i = 0; i < (options.movies ?? 0); i++) {
-    const m = base('movies');
+    const m = base('movies', i);
     const seconds = rnd.int(75 * 60, 150 * 60);
     Object.assign(m, {
       clipUrl: `clips/movies/${m.id}.mp4`,
@@ -112,7 +118,7 @@ function buildCatalogue(options = {}) {
   const series = [];
   const seasons = {};
   for (let i = 0; i < (options.series ?? 0); i++) {
-    const s = base('series');
+    const s = base('series', i);
     const count = rnd.int(seasonsRange[0], seasonsRange[1]);
     Object.assign(s, {
       clipUrl: `clips/series/${s.id}.mp4`, djName: rnd.pick(DJS), posterUrl: `posters/series/${s.id}.jpg`,
@@ -144,7 +150,7 @@ function buildCatalogue(options = {}) {
 
   const collections = [];
   for (let i = 0; i < (options.collections ?? 0) && movies.length; i++) {
-    const c = base('collections');
+    const c = base('collections', i);
     const members = rnd.sample(movies, rnd.int(perCollection[0], perCollection[1]));
     c.title = `${rnd.pick(COLLECTION_NAMES)} ${rnd.pick(NOUNS)}${i >= 16 ? ` ${i}` : ''}`;
     c.clipUrl = members[0].clipUrl;

@@ -156,13 +156,22 @@ function claimFlashSalePayment(store, read, uid, effects) {
   return null;
 }
 
-// Whether `uid` may play a title of `price`: free, premium with an expiry still ahead, or a
-// completed purchase or payment of one of `itemIds`.
+// The premium flag with no expiry (or a null one) or one still ahead of `now`.
+function isPremiumUser(user, now) {
+  if (!user || !user.isPremium || user.isPremium.booleanValue !== true) return false;
+  const expiry = user.premiumExpiry;
+  return !expiry || 'nullValue' in expiry || timeOf(expiry) > now;
+}
+
+// Whether `uid` may play a title of `price`: free (exactly 0; a negative price is not),
+// premium with no expiry or one still ahead, or a completed purchase or payment of one of
+// `itemIds`. The title's status plays no part: a premium title is paid content like any
+// other. The client's access rule is the same (tests/app/utils/access_cases.json).
 function mayPlay(store, uid, price, itemIds, now) {
-  if (!(typeof price === 'number' && price > 0)) return true;
+  if (price === 0) return true;
   const read = (p) => (store.get(p) ? store.get(p).fields : null);
   const user = read(`users/${uid}`);
-  if (user && user.isPremium && user.isPremium.booleanValue === true && timeOf(user.premiumExpiry) > now) return true;
+  if (isPremiumUser(user, now)) return true;
   for (const id of itemIds) {
     if (!id || id.includes('/')) continue;
     const purchase = read(`users/${uid}/purchases/${id}`);

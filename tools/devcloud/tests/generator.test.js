@@ -72,6 +72,22 @@ test('the generator writes the library files in their wire formats', (t) => {
   assert.deepEqual(readGz(path.join(again, 'korvane-public', 'library', 'series.json.gz')), series);
 });
 
+test('every kind has free, paid and premium titles, the same for the same seed', () => {
+  const { buildCatalogue } = require('../lib/catalogue');
+  // The default seed of tools/cloud start.
+  const options = { movies: 24, series: 8, collections: 6, seed: 7 };
+  const catalogue = buildCatalogue(options);
+  const tier = (x) => (x.price === 0 ? 'free' : x.status === 'premium' ? 'premium' : 'paid');
+  for (const [kind, items] of Object.entries(catalogue.sections)) {
+    assert.deepEqual(items.slice(0, 3).map(tier), ['free', 'paid', 'premium'], kind);
+    for (const item of items) {
+      // Free titles are public; a premium title, like a paid one, has a price to buy it by.
+      assert.ok(item.price === 0 ? item.status === 'public' : item.price > 0, `${kind} ${item.id}`);
+    }
+  }
+  assert.deepEqual(buildCatalogue(options), catalogue);
+});
+
 test('media are real JPEG posters and MP4 videos for every title', { timeout: 120000 }, (t) => {
   const out = tempDir(t);
   execFileSync('node', [GENERATE, '--out', out, '--movies', '2', '--series', '1', '--collections', '1',

@@ -76,7 +76,7 @@ std::unique_ptr<QWidget> CollectionDetailsScreen::section() {
 
 void CollectionDetailsScreen::updateSection(QWidget& section) {
     if (auto* rows = qobject_cast<CollectionMovieList*>(&section); rows && collection_)
-        rows->setMovies(collection_->movies);
+        rows->setMovies(collection_->movies, canPlay_);
 }
 
 QList<RelatedItem> CollectionDetailsScreen::related() const {

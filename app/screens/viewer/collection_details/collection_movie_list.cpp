@@ -27,8 +27,14 @@ CollectionMovieDelegate::CollectionMovieDelegate(const kv::ValueListModel<Collec
       images_(images),
       downloaded_(std::move(downloaded)) {}
 
-QString CollectionMovieDelegate::badge(const CollectionMovie& movie) {
-    return QString(enumName(movie.status)) == QLatin1String("premium")
+namespace {
+bool locked(const CollectionMovie& movie, bool access) {
+    return !access && QString(enumName(movie.status)) == QLatin1String("premium");
+}
+}  // namespace
+
+QString CollectionMovieDelegate::badge(const CollectionMovie& movie, bool access) {
+    return locked(movie, access)
                ? QStringLiteral("KSh %1").arg(movie.price)
                : QStringLiteral("Available");
 }
@@ -85,13 +91,13 @@ void CollectionMovieDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         x += 17 + width + 14;
     }
 
-    const bool premium = QString(enumName(movie.status)) == QLatin1String("premium");
+    const bool premium = locked(movie, access_);
     const QColor tone = premium ? kAmber : kGreen;
     const QPointF badgeAt(left + 20, poster.bottom() - 4);
     kv::paintIcon(*painter, QRectF(left, badgeAt.y() - 18, 16, 16),
                   premium ? QStringLiteral("workspace_premium") : QStringLiteral("check_circle"),
                   tone);
-    PosterPainting::paintBadge(*painter, badgeAt, Qt::BottomLeftCorner, badge(movie),
+    PosterPainting::paintBadge(*painter, badgeAt, Qt::BottomLeftCorner, badge(movie, access_),
                                kv::withOpacity(tone, 0.16), tone);
 
     if (downloaded_ && downloaded_(movie)) {
@@ -115,12 +121,14 @@ CollectionMovieList::CollectionMovieList(kv::ImageStore& store,
     setModel(&model_);
 }
 
-void CollectionMovieList::setMovies(QList<CollectionMovie> movies) {
+void CollectionMovieList::setMovies(QList<CollectionMovie> movies, bool access) {
+    delegate_->setAccess(access);
     // Rows that stay keep the current row (and its focus) across the screen's refreshes.
     model_.updateItems(std::move(movies),
                        [](const CollectionMovie& movie) { return movie.movieId; });
     setFixedHeight(int(model_.items().size()) *
                    (CollectionMovieDelegate::kRowHeight + CollectionMovieDelegate::kGap));
+    viewport()->update();  // the badges may change with the same rows
 }
 
 void CollectionMovieList::tap(int row) {

@@ -28,9 +28,11 @@ public:
                             DelegateImageSource& images, Downloaded downloaded,
                             QObject* parent = nullptr);
 
-    // "KSh <price>" for a movie whose status is exactly premium, else "Available": the
-    // entry's own facts, whatever the viewer may play.
-    [[nodiscard]] static QString badge(const CollectionMovie& movie);
+    // "KSh <price>" for a movie whose status is exactly premium while the viewer has no
+    // access to the collection (premium content is for subscribers and buyers), else
+    // "Available".
+    [[nodiscard]] static QString badge(const CollectionMovie& movie, bool access);
+    void setAccess(bool access) { access_ = access; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -40,6 +42,7 @@ private:
     const kv::ValueListModel<CollectionMovie>& model_;
     DelegateImageSource& images_;
     Downloaded downloaded_;
+    bool access_ = false;
 };
 
 class CollectionMovieList : public SectionListView {
@@ -49,7 +52,8 @@ public:
     CollectionMovieList(kv::ImageStore& store, CollectionMovieDelegate::Downloaded downloaded,
                         MovieTap onTap, QWidget* parent = nullptr);
 
-    void setMovies(QList<CollectionMovie> movies);
+    // The rows, and whether the viewer may play the collection (for the badges).
+    void setMovies(QList<CollectionMovie> movies, bool access);
     [[nodiscard]] const QList<CollectionMovie>& movies() const { return model_.items(); }
     void tap(int row) override;
     [[nodiscard]] DelegateImageSource* images() const { return images_; }

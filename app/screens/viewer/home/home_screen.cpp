@@ -17,6 +17,7 @@
 #include "app/providers/user/user_media_metadata_provider.h"
 #include "app/providers/user/user_media_views_provider.h"
 #include "app/providers/user/user_provider.h"
+#include "app/utils/access_rule.h"
 #include "app/providers/user/user_purchases_provider.h"
 #include "app/screens/viewer/home/continue_watching_widget.h"
 #include "app/screens/viewer/home/home_header_widget.h"
@@ -130,8 +131,7 @@ void HomeScreen::rebuildRows() {
 void HomeScreen::refreshRows() {
     if (!rows_) return;
     MoviesProvider& movies = app_.holder<MoviesProvider>();
-    const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
-    const bool showPrices = !(user && user->isPremium);
+    const bool showPrices = !AccessRule::isPremium(app_.holder<UserProvider>().currentUser());
     if (auto* row = rows_->findChild<TrendingCarouselWidget*>()) {
         row->setMovies(movies.findTrending());
         row->setShowPrices(showPrices);
@@ -151,8 +151,7 @@ void HomeScreen::refreshRows() {
 void HomeScreen::buildRows(QVBoxLayout* column) {
     MoviesProvider& movies = app_.holder<MoviesProvider>();
     CollectionsProvider& collections = app_.holder<CollectionsProvider>();
-    const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
-    const bool showPrices = !(user && user->isPremium);
+    const bool showPrices = !AccessRule::isPremium(app_.holder<UserProvider>().currentUser());
     const auto onMovie = [this](const Movie& movie) { handleMovieTap(movie); };
 
     auto* trending = new TrendingCarouselWidget(

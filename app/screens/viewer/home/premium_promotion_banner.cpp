@@ -11,6 +11,7 @@
 #include "app/core/screen_context.h"
 #include "app/models/map_view/map_view.h"
 #include "app/providers/user/user_provider.h"
+#include "app/utils/access_rule.h"
 #include "app/screens/viewer/home/subscription_preview_sheet.h"
 #include "app/widgets/tv_focus_wrapper.h"
 #include "platform/async/async.h"
@@ -159,8 +160,8 @@ QCoro::Task<> PremiumPromotionBanner::fetchStats() {
 }
 
 bool PremiumPromotionBanner::userIsPremium() const {
-    const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
-    return user && user->isPremium;
+    // An expired subscription shows the offer: it is the way to renew.
+    return AccessRule::isPremium(app_.holder<UserProvider>().currentUser());
 }
 
 bool PremiumPromotionBanner::offerShown() const {

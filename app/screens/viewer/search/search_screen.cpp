@@ -13,6 +13,7 @@
 #include "app/providers/catalogue/search_provider.h"
 #include "app/providers/user/user_media_metadata_provider.h"
 #include "app/providers/user/user_provider.h"
+#include "app/utils/access_rule.h"
 #include "app/screens/viewer/search/search_result_row.h"
 #include "app/utils/string_casing.h"
 #include "app/widgets/grid/poster_grid_delegate.h"
@@ -171,8 +172,7 @@ SearchScreen::SearchScreen(QWidget* parent)
     connect(clear_, &QToolButton::clicked, this, &SearchScreen::clearField);
     connect(&search_, &SearchProvider::changed, this, &SearchScreen::rebuild);
     const auto followUser = [this] {
-        const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
-        premium_ = user && user->isPremium;
+        premium_ = AccessRule::isPremium(app_.holder<UserProvider>().currentUser());
         results_->viewport()->update();
     };
     followUser();

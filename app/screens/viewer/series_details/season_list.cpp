@@ -21,7 +21,7 @@ bool isPremium(PosterStatus status) {
 
 bool showsPremiumBadge(const Episode& episode, bool access) {
     const bool firstOfFirst = episode.episodeNumber == 1 && episode.seasonNumber == 1;
-    return !firstOfFirst && !access && !isPremium(episode.status);
+    return !firstOfFirst && !access;
 }
 
 bool canTap(const Episode& episode, bool access) {

@@ -31,7 +31,9 @@ namespace SeasonRules {
 // A season of status premium carries the tag.
 [[nodiscard]] bool isPremium(PosterStatus status);
 // The badge stands where the viewer may not play the episode: without access, on every
-// episode but the first of season 1 whose status is not premium.
+// episode but the first of season 1 (the preview the backend signs for anyone). An
+// episode's premium status opens nothing by itself: premium is for subscribers and buyers,
+// who have access to the whole series.
 [[nodiscard]] bool showsPremiumBadge(const Episode& episode, bool access);
 // A card plays exactly when it shows no badge.
 [[nodiscard]] bool canTap(const Episode& episode, bool access);

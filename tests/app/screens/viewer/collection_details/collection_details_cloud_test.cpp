@@ -166,21 +166,23 @@ TEST_F(CollectionDetails, AClickedRowKeepsItsListAndTheFocusThroughThePlayer) {
     EXPECT_EQ(playerArgs().mediaId, "owned:" + collection.movies[1].movieId);
 }
 
-TEST_F(CollectionDetails, TheBadgeFollowsTheEntryAndThePriceRowThePremiumUser) {
+TEST_F(CollectionDetails, TheBadgeFollowsTheEntryAndAccessAndThePriceRowThePremiumUser) {
     struct Badge {
         PosterStatus status;
+        bool access;
         const char* text;
     };
+    // A premium entry shows its price until the viewer may play the collection.
     const Badge badges[] = {
-        {PosterStatus::premium, "KSh 120"},   {PosterStatus::Public, "Available"},
-        {PosterStatus::Private, "Available"}, {PosterStatus::pending, "Available"},
-        {PosterStatus::draft, "Available"},
+        {PosterStatus::premium, false, "KSh 120"},  {PosterStatus::premium, true, "Available"},
+        {PosterStatus::Public, false, "Available"}, {PosterStatus::Private, false, "Available"},
+        {PosterStatus::pending, false, "Available"}, {PosterStatus::draft, true, "Available"},
     };
     for (const Badge& b : badges) {
         CollectionMovie movie;
         movie.price = 120;
         movie.status = b.status;
-        EXPECT_EQ(CollectionMovieDelegate::badge(movie), b.text);
+        EXPECT_EQ(CollectionMovieDelegate::badge(movie, b.access), b.text);
     }
 
     seedCatalogue(6, 0, 1);

@@ -29,6 +29,7 @@
 #include "app/widgets/tv_focus_wrapper.h"
 #include "platform/async/async.h"
 #include "tests/app/screens/viewer/details_support/details_fixture.h"
+#include "tests/app/support/access_cases.h"
 #include "tests/app/support/test_waits.h"
 #include "tests/support/log_capture.h"
 #include "toolkit/ui/lists/card_strip.h"
@@ -77,69 +78,31 @@ TEST_F(MovieDetails, TheAccessTableDecidesPlayAndThePriceRow) {
     seedCatalogue(3, 0, 0);
     viewer();
     const QDateTime now = QDateTime::currentDateTime();
-    enum class Premium { none, open, future, expired };
-    struct Case {
-        const char* name;
-        std::optional<PurchaseStatus> purchase;
-        qint64 price;
-        PosterStatus status;
-        Premium premium;
-        bool canPlay;
-        bool sheetCanPlay;  // the quick sheet leaves out the premium user
-    };
-    const Case cases[] = {
-        {"complete purchase", PurchaseStatus::complete, 150, PosterStatus::Public, Premium::none,
-         true, true},
-        {"pending purchase", PurchaseStatus::pending, 150, PosterStatus::Public, Premium::none,
-         false, false},
-        {"failed purchase", PurchaseStatus::failed, 150, PosterStatus::Public, Premium::none, false,
-         false},
-        {"free", std::nullopt, 0, PosterStatus::Public, Premium::none, true, true},
-        {"negative price", std::nullopt, -1, PosterStatus::Public, Premium::none, false, false},
-        {"premium without expiry", std::nullopt, 150, PosterStatus::Public, Premium::open, true,
-         false},
-        {"premium until tomorrow", std::nullopt, 150, PosterStatus::Public, Premium::future, true,
-         false},
-        {"premium expired", std::nullopt, 150, PosterStatus::Public, Premium::expired, false,
-         false},
-        {"status premium", std::nullopt, 150, PosterStatus::premium, Premium::none, true, true},
-    };
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const kv::test::AccessCase& c : kv::test::accessCases()) {
+        SCOPED_TRACE(c.name.toStdString());
         const QString id = QStringLiteral("acc%1").arg(++n);
         putMovie(id, [&](Movie& m) {
             m.price = c.price;
             m.status = c.status;
         });
         if (c.purchase) purchase(id, *c.purchase, MediaItemType::movie);
-        switch (c.premium) {
-            case Premium::none:
-                setPremium(false);
-                break;
-            case Premium::open:
-                setPremium(true);
-                break;
-            case Premium::future:
-                setPremium(true, now.addDays(1));
-                break;
-            case Premium::expired:
-                setPremium(true, now.addSecs(-60));
-                break;
-        }
+        setPremium(c.isPremium, c.expiryAt(now));
         openMovie(id);
-        EXPECT_EQ(details()->canPlay(), c.canPlay);
+        EXPECT_EQ(details()->canPlay(), c.access);
         ASSERT_TRUE(page()->playButton());
-        EXPECT_EQ(page()->playButton()->label(), c.canPlay ? "Play Now" : "Buy to Play");
+        EXPECT_EQ(page()->playButton()->label(), c.access ? "Play Now" : "Buy to Play");
         // The download control stands only beside access.
-        EXPECT_EQ(page()->downloadButton() != nullptr, c.canPlay);
+        EXPECT_EQ(page()->downloadButton() != nullptr, c.access);
         // The price row follows the same premium test: an expired premium sees prices.
-        const bool premium = c.premium == Premium::open || c.premium == Premium::future;
+        const bool premium = c.isPremium && c.expiry != kv::test::AccessCase::Expiry::past;
         EXPECT_EQ(text("info:Price"),
                   premium ? QStringLiteral("(none)") : QStringLiteral("Ksh. %1").arg(c.price));
-        EXPECT_EQ(AccessRule::quickSheetCanPlay(scope->get<UserPurchasesProvider>(),
-                                                {id, c.price, c.status}),
-                  c.sheetCanPlay);
+        RelatedItem related;
+        related.id = id;
+        related.price = c.price;
+        related.status = c.status;
+        EXPECT_EQ(details()->quickSheetCanPlay(related), c.quickSheet);
     }
     // No user at all counts as not premium.
     EXPECT_FALSE(AccessRule::isPremium(std::nullopt));
