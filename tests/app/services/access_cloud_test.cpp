@@ -82,11 +82,12 @@ TEST_F(AccessCloud, TheSigningRoutesFollowTheAccessTable) {
                  {"episodeNumber", e},
                  {"videoPath", QStringLiteral("videos/series/%1/e%2.mp4").arg(series).arg(e)}});
         const QString collection = QStringLiteral("cl%1").arg(n);
-        seedTitle(c, "posters", collection,
-                  {{"movies", QJsonArray{QJsonObject{
-                                  {"movieId", collection + "m1"},
-                                  {"videoPath", QStringLiteral("videos/collections/%1.mp4")
-                                                    .arg(collection)}}}}});
+        seedTitle(
+            c, "posters", collection,
+            {{"movies",
+              QJsonArray{QJsonObject{
+                  {"movieId", collection + "m1"},
+                  {"videoPath", QStringLiteral("videos/collections/%1.mp4").arg(collection)}}}}});
 
         if (c.access) {
             EXPECT_TRUE(runTask(signing->signMovie(movie, token)).contains(movie + ".mp4?"));

@@ -34,9 +34,8 @@ bool locked(const CollectionMovie& movie, bool access) {
 }  // namespace
 
 QString CollectionMovieDelegate::badge(const CollectionMovie& movie, bool access) {
-    return locked(movie, access)
-               ? QStringLiteral("KSh %1").arg(movie.price)
-               : QStringLiteral("Available");
+    return locked(movie, access) ? QStringLiteral("KSh %1").arg(movie.price)
+                                 : QStringLiteral("Available");
 }
 
 QSize CollectionMovieDelegate::sizeHint(const QStyleOptionViewItem& option,
@@ -129,6 +128,11 @@ void CollectionMovieList::setMovies(QList<CollectionMovie> movies, bool access) 
     setFixedHeight(int(model_.items().size()) *
                    (CollectionMovieDelegate::kRowHeight + CollectionMovieDelegate::kGap));
     viewport()->update();  // the badges may change with the same rows
+}
+
+QString CollectionMovieList::badge(int row) const {
+    if (row < 0 || row >= model_.rowCount()) return {};
+    return CollectionMovieDelegate::badge(model_.at(row), delegate_->access());
 }
 
 void CollectionMovieList::tap(int row) {

@@ -33,6 +33,7 @@ public:
     // "Available".
     [[nodiscard]] static QString badge(const CollectionMovie& movie, bool access);
     void setAccess(bool access) { access_ = access; }
+    [[nodiscard]] bool access() const { return access_; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -57,6 +58,8 @@ public:
     [[nodiscard]] const QList<CollectionMovie>& movies() const { return model_.items(); }
     void tap(int row) override;
     [[nodiscard]] DelegateImageSource* images() const { return images_; }
+    // The badge text of row `row`, as painted.
+    [[nodiscard]] QString badge(int row) const;
 
 private:
     kv::ValueListModel<CollectionMovie> model_;

@@ -57,6 +57,9 @@ public:
     void openResult(const SearchResult& result);
 
 protected:
+    // Whether the result rows are drawn for a premium user (no prices).
+    [[nodiscard]] bool viewerIsPremium() const { return premium_; }
+
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -174,8 +174,8 @@ TEST_F(CollectionDetails, TheBadgeFollowsTheEntryAndAccessAndThePriceRowThePremi
     };
     // A premium entry shows its price until the viewer may play the collection.
     const Badge badges[] = {
-        {PosterStatus::premium, false, "KSh 120"},  {PosterStatus::premium, true, "Available"},
-        {PosterStatus::Public, false, "Available"}, {PosterStatus::Private, false, "Available"},
+        {PosterStatus::premium, false, "KSh 120"},   {PosterStatus::premium, true, "Available"},
+        {PosterStatus::Public, false, "Available"},  {PosterStatus::Private, false, "Available"},
         {PosterStatus::pending, false, "Available"}, {PosterStatus::draft, true, "Available"},
     };
     for (const Badge& b : badges) {

@@ -239,11 +239,11 @@ TEST_F(SeriesDetails, WhoMayPlayWhichEpisode) {
         bool tappable;
     };
     const Case cases[] = {
-        {1, 1, PosterStatus::Public, false, true},   // the free first episode
-        {2, 1, PosterStatus::Public, false, false},  // badge
+        {1, 1, PosterStatus::Public, false, true},    // the free first episode
+        {2, 1, PosterStatus::Public, false, false},   // badge
         {3, 1, PosterStatus::premium, false, false},  // premium status opens nothing alone
-        {1, 2, PosterStatus::Public, false, false},  // episode 1 of another season
-        {2, 1, PosterStatus::Public, true, true},    // access opens all
+        {1, 2, PosterStatus::Public, false, false},   // episode 1 of another season
+        {2, 1, PosterStatus::Public, true, true},     // access opens all
         {1, 2, PosterStatus::draft, true, true},
     };
     for (const Case& c : cases) {
