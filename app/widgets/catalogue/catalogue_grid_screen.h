@@ -81,6 +81,9 @@ public:
     // What the filter sheet reads its options from.
     [[nodiscard]] FilterSheet::Sources filterSources();
 
+    // Whether the signed-in user is premium (no user is not), followed by the cards.
+    [[nodiscard]] bool viewerIsPremium() const { return premium_; }
+
 signals:
     // A toast was shown over the window.
     void toastShown(const QString& message);
@@ -90,9 +93,6 @@ protected:
 
     // A short message over the bottom of the window, outside the snack bar queue.
     void showToast(const QString& message);
-    // Whether the signed-in user is premium (no user is not), followed by the cards.
-    [[nodiscard]] bool viewerIsPremium() const { return premium_; }
-
     // Puts the screen's model and delegate in place; call once from the screen's constructor.
     void installGrid(PosterGridModelBase& model, PosterGridDelegate* delegate);
     // Copies the holder's current list into the screen's model.

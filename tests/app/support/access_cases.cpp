@@ -49,9 +49,9 @@ QList<AccessCase> accessCases() {
                                            enumValues<PurchaseStatus>(), PurchaseStatus::failed);
         c.isPremium = o.value("isPremium").toBool();
         const QString expiry = o.value("expiry").toString();
-        c.expiry = expiry == "future" ? Expiry::future
-                   : expiry == "past" ? Expiry::past
-                                      : Expiry::absent;
+        c.expiry = expiry == "future" ? AccessCase::Expiry::future
+                   : expiry == "past" ? AccessCase::Expiry::past
+                                      : AccessCase::Expiry::absent;
         c.access = o.value("access").toBool();
         c.quickSheet = o.value("quickSheet").toBool();
         cases.append(c);

@@ -56,10 +56,10 @@ public:
     void share(const SearchResult& result);
     void openResult(const SearchResult& result);
 
-protected:
     // Whether the result rows are drawn for a premium user (no prices).
     [[nodiscard]] bool viewerIsPremium() const { return premium_; }
 
+protected:
     void showEvent(QShowEvent* event) override;
 
 private:

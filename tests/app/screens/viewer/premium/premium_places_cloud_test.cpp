@@ -21,10 +21,12 @@
 #include "app/widgets/posters/movie_poster_delegate.h"
 #include "tests/app/screens/viewer/details_support/details_fixture.h"
 #include "tests/app/support/access_cases.h"
+#include "tests/support/run_task.h"
 
 namespace {
 
 using Expiry = kv::test::AccessCase::Expiry;
+using kv::test::spinUntil;
 
 class PremiumPlaces : public kv::test::DetailsFixture {
 protected:
