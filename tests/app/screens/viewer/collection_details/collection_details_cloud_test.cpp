@@ -214,6 +214,7 @@ TEST_F(CollectionDetails, TheCountWordingsOfEachPlace) {
         c.likes = 12;
         c.quality = VideoQuality::fullHd_1080p;
         c.djNames = {"dj afro", "dj mosi"};
+        c.price = 0;
     });
     putCollection("peer", [](Collection& c) {
         c.genres = {"Action"};

@@ -56,6 +56,13 @@ protected:
         openDetails(QStringLiteral("/movie-details-screen"), id, size);
         ASSERT_TRUE(spinUntil([&] { return page() != nullptr; }));
     }
+    // A seeded movie that is free in the library too, so that the backend signs it.
+    QString freeMovie() {
+        for (const Movie& movie : scope->get<MoviesProvider>().items())
+            if (movie.price == 0) return movie.id;
+        ADD_FAILURE() << "no free movie seeded";
+        return {};
+    }
     // A seeded movie that has related ones (so the related row shows); empty when none has.
     QString movieWithNeighbours() {
         MoviesProvider& movies = scope->get<MoviesProvider>();
@@ -142,8 +149,7 @@ TEST_F(MovieDetails, TheWindowSizeChoosesTheLayout) {
 TEST_F(MovieDetails, PlaySignsAheadAndOpensThePlayerOnceFromTheSavedPosition) {
     seedCatalogue(2, 0, 0);
     viewer();
-    const Movie movie =
-        putMovie(scope->get<MoviesProvider>().items().first().id, [](Movie& m) { m.price = 0; });
+    const Movie movie = putMovie(freeMovie(), [](Movie& m) { m.price = 0; });
     savedPosition(movie.id, "movie", 754'000);
     openMovie(movie.id);
     admin("DELETE", "/requests");
@@ -180,7 +186,7 @@ TEST_F(MovieDetails, PlaySignsAheadAndOpensThePlayerOnceFromTheSavedPosition) {
 TEST_F(MovieDetails, ASigningFailureOrStallShowsTheToastAndOpensNothing) {
     seedCatalogue(2, 0, 0);
     viewer();
-    const QString id = scope->get<MoviesProvider>().items().first().id;
+    const QString id = freeMovie();
     putMovie(id, [](Movie& m) { m.price = 0; });
     signing->setRequestTimeout(std::chrono::seconds(2));
     openMovie(id);
@@ -210,7 +216,7 @@ TEST_F(MovieDetails, ASigningFailureOrStallShowsTheToastAndOpensNothing) {
 TEST_F(MovieDetails, LeavingWhileSigningPushesNothing) {
     seedCatalogue(2, 0, 0);
     viewer();
-    const QString id = scope->get<MoviesProvider>().items().first().id;
+    const QString id = freeMovie();
     putMovie(id, [](Movie& m) { m.price = 0; });
     signing->setRequestTimeout(std::chrono::seconds(3));
     openMovie(id);
