@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "app/services/backend_http.h"
-#include "platform/config/deployment.h"
+#include "platform/config/deployment_choice.h"
 #include "platform/firebase/auth/authentication.h"
 #include "platform/firebase/auth/id_token_bearer.h"
 #include "platform/media/duration_probe.h"
@@ -58,8 +58,7 @@ QString preparePoster(const QString& imagePath, const QString& folder) {
 
 DirectUploadService::DirectUploadService(Options options)
     : options_(std::move(options)), network_(std::make_unique<QNetworkAccessManager>()) {
-    if (options_.tokenUrl.isEmpty())
-        options_.tokenUrl = QUrl(QString::fromUtf8(kv::deployment::kUploadTokenUrl));
+    if (options_.tokenUrl.isEmpty()) options_.tokenUrl = QUrl(kv::deployment::uploadTokenUrl());
 }
 
 kv::firebase::Authentication& DirectUploadService::auth() const {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/services/backend_http.h"
-#include "platform/config/deployment.h"
+#include "platform/config/deployment_choice.h"
 #include "platform/firebase/auth/authentication.h"
 #include "platform/firebase/auth/id_token_bearer.h"
 #include "toolkit/engine/plugin_registry.h"
@@ -30,8 +30,7 @@ QByteArray jsonDouble(double value) {
 
 MpesaPaymentService::MpesaPaymentService(Options options)
     : options_(std::move(options)), network_(std::make_unique<QNetworkAccessManager>()) {
-    if (options_.paymentUrl.isEmpty())
-        options_.paymentUrl = QUrl(QString::fromUtf8(kv::deployment::kPaymentUrl));
+    if (options_.paymentUrl.isEmpty()) options_.paymentUrl = QUrl(kv::deployment::paymentUrl());
 }
 
 kv::firebase::Authentication& MpesaPaymentService::auth() const {

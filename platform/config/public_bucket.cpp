@@ -1,15 +1,12 @@
 #include "platform/config/public_bucket.h"
 
-#include <QByteArray>
-
 #include "platform/config/deployment.h"
+#include "platform/config/deployment_choice.h"
 
 namespace kv::deployment {
 
 QString publicBucketUrl() {
-    const QByteArray override = qgetenv("KORVANE_PUBLIC_BUCKET_URL");
-    QString base =
-        override.isEmpty() ? QString::fromUtf8(kPublicBucketUrl) : QString::fromUtf8(override);
+    QString base = chosen("KORVANE_PUBLIC_BUCKET_URL", kPublicBucketUrl);
     while (base.endsWith(u'/')) base.chop(1);
     return base;
 }

@@ -74,7 +74,8 @@ TEST_F(Journey, Browse) {
     ASSERT_TRUE(waitFor(QStringLiteral("applyFilters")));
     for (const char* more : {"Action", "Comedy", "Drama", "Horror", "Thriller", "Romance", "Sci-Fi",
                              "Animation", "Adventure", "Crime", "Documentary", "Family"}) {
-        if (genre == QLatin1String(more)) continue;
+        // The sheet offers the genres the catalogue holds.
+        if (genre == QLatin1String(more) || !button(QString::fromLatin1(more))) continue;
         clickButton(QString::fromLatin1(more));
     }
     click(QStringLiteral("applyFilters"));

@@ -3,16 +3,11 @@
 #include <QtGlobal>
 
 #include "platform/config/deployment.h"
+#include "platform/config/deployment_choice.h"
 
 namespace kv::firebase {
 
 namespace {
-
-QString chosenHost(const char* variable, const char* deployed) {
-    const QString fromEnvironment = qEnvironmentVariable(variable).trimmed();
-    if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    return QString::fromUtf8(deployed).trimmed();
-}
 
 QString withScheme(const QString& host) {
     return host.contains(QLatin1String("://")) ? host : QStringLiteral("http://") + host;
@@ -29,7 +24,7 @@ QString ServiceHosts::baseUrl(const QString& host) {
 ServiceHosts ServiceHosts::fromEnvironment() {
     ServiceHosts hosts;
     const QString auth =
-        chosenHost("FIREBASE_AUTH_EMULATOR_HOST", kv::deployment::kAuthEmulatorHost);
+        kv::deployment::chosen("FIREBASE_AUTH_EMULATOR_HOST", kv::deployment::kAuthEmulatorHost);
     if (auth.isEmpty()) {
         hosts.identityToolkit = QStringLiteral("https://identitytoolkit.googleapis.com/v1");
         hosts.secureToken = QStringLiteral("https://securetoken.googleapis.com/v1");
@@ -38,7 +33,8 @@ ServiceHosts ServiceHosts::fromEnvironment() {
         hosts.identityToolkit = base + QStringLiteral("/identitytoolkit.googleapis.com/v1");
         hosts.secureToken = base + QStringLiteral("/securetoken.googleapis.com/v1");
     }
-    const QString firestore = chosenHost("FIRESTORE_EMULATOR_HOST", kv::deployment::kFirestoreHost);
+    const QString firestore =
+        kv::deployment::chosen("FIRESTORE_EMULATOR_HOST", kv::deployment::kFirestoreHost);
     hosts.firestore = firestore.isEmpty() ? QStringLiteral("https://firestore.googleapis.com")
                                           : baseUrl(firestore);
     return hosts;

@@ -148,6 +148,10 @@ void Journey::SetUp() {
     qputenv("KORVANE_PUBLIC_BUCKET_URL",
             (base.toString() + QStringLiteral("/file/korvane-public")).toUtf8());
     qputenv("RENDER_API_URL", base.toString().toUtf8());
+    qputenv("KORVANE_PAYMENT_URL",
+            (base.toString() + QStringLiteral("/v1/payments/stk-push")).toUtf8());
+    qputenv("KORVANE_UPLOAD_TOKEN_URL",
+            (base.toString() + QStringLiteral("/v1/auth/b2-token")).toUtf8());
 
     snapFolder_ = QStringLiteral(KV_JOURNEY_SNAPSHOTS) + u'/' + name;
     QDir(snapFolder_).removeRecursively();
