@@ -1,7 +1,6 @@
 #include "app/services/payment_follower.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -239,16 +238,23 @@ QCoro::Task<PaymentFollower::Outcome> PaymentFollower::recordSuccess(QString che
     stop(checkoutRequestId);
     QPointer<PaymentFollower> self(this);
     recording_.insert(checkoutRequestId);
-    Outcome outcome = unknown;
-    // Ends the recording on every way out with its outcome, waking the callers that wait for
-    // it; a recording that stored nothing gives the claim back.
-    const auto ended = qScopeGuard([self, checkoutRequestId, &outcome] {
-        if (!self) return;
-        self->outcomes_.insert(checkoutRequestId, outcome);
-        if (!outcome.purchase) self->recorded_.remove(checkoutRequestId);
-        self->recording_.remove(checkoutRequestId);
-        Q_EMIT self->recordingEnded(checkoutRequestId);
-    });
+    auto store = storeSuccess(checkoutRequestId, summary, *uid);
+    const Outcome outcome = co_await std::move(store);
+    if (!self) co_return outcome;
+    // The outcome is kept for the callers that wait for it; a recording that stored nothing
+    // gives the claim back.
+    outcomes_.insert(checkoutRequestId, outcome);
+    if (!outcome.purchase) recorded_.remove(checkoutRequestId);
+    recording_.remove(checkoutRequestId);
+    Q_EMIT recordingEnded(checkoutRequestId);
+    if (outcome.purchase) Q_EMIT recorded(checkoutRequestId);
+    co_return outcome;
+}
+
+QCoro::Task<PaymentFollower::Outcome> PaymentFollower::storeSuccess(QString checkoutRequestId,
+                                                                    PurchaseItemSummary summary,
+                                                                    QString uid) {
+    QPointer<PaymentFollower> self(this);
     QPointer<UserProvider> users = users_;
     QPointer<UserPurchasesProvider> purchases = purchases_;
     const std::shared_ptr<kv::firebase::Firestore> db = options_.payments.db;
@@ -272,31 +278,27 @@ QCoro::Task<PaymentFollower::Outcome> PaymentFollower::recordSuccess(QString che
             kv::log(QStringLiteral("Failed to increment stats: %1").arg(errorText(error)));
         }
     }
-    if (!self || !purchases) co_return outcome;
+    const Outcome gone = notStored(QStringLiteral("the app is closing"));
+    if (!self || !purchases) co_return gone;
     try {
         if (!purchases->uid() && signedInUid() == uid) {
             // Nothing has opened the user's purchases yet (a payment right after sign-in).
-            auto open = purchases->init(*uid);
+            auto open = purchases->init(uid);
             co_await std::move(open);
-            if (!self || !purchases) co_return outcome;
+            if (!self || !purchases) co_return gone;
         }
         if (purchases->uid() != uid || signedInUid() != uid) {
             kv::log(QStringLiteral("Payment %1 not stored: the purchases belong to another user")
                         .arg(checkoutRequestId));
-            outcome = notStored(QStringLiteral("the purchases belong to another user"));
-            co_return outcome;
+            co_return notStored(QStringLiteral("the purchases belong to another user"));
         }
         const Purchases purchase = purchaseFor(summary);
-        auto store = purchases->addOrUpdatePurchase(purchase);
-        co_await std::move(store);
-        if (!self) co_return outcome;
-        outcome = Outcome{purchase, false, QString()};
+        auto put = purchases->addOrUpdatePurchase(purchase);
+        co_await std::move(put);
+        co_return Outcome{purchase, false, QString()};
     } catch (const std::exception& error) {
         kv::log(
             QStringLiteral("Payment %1 not stored: %2").arg(checkoutRequestId, errorText(error)));
-        outcome = notStored(errorText(error));
-        co_return outcome;
+        co_return notStored(errorText(error));
     }
-    Q_EMIT self->recorded(checkoutRequestId);
-    co_return outcome;
 }

@@ -118,6 +118,10 @@ private:
     void follow(const QString& checkoutRequestId, const PurchaseItemSummary& summary,
                 const QString& uid);
     void stop(const QString& checkoutRequestId);
+    // The premium upgrade, the subscriber count and the purchase of a claimed success of
+    // user `uid`. Never fails.
+    QCoro::Task<Outcome> storeSuccess(QString checkoutRequestId, PurchaseItemSummary summary,
+                                      QString uid);
     void onUserChanged(const std::optional<QString>& uid);
     [[nodiscard]] std::optional<QString> signedInUid() const;
     kv::firebase::Authentication* auth() const;
