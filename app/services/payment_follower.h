@@ -3,9 +3,11 @@
 // Follows the M-Pesa checkouts the signed-in user starts for as long as the app runs, so a
 // payment that completes after the viewer has left the payment screen is still recorded.
 // Each checkout is watched (its result document users/{uid}/payments/{id}) until it
-// completes, fails, or the time limit passes. A success is recorded exactly once per
-// checkout, whether this follower or the payment screen sees it first: the premium upgrade
-// for the premium plans, one flash-sale subscriber, then the purchase record.
+// completes, fails, or the time limit passes; that one watch is shared with the payment
+// screen, so a payment costs one poll. A success is recorded exactly once per checkout,
+// whether this follower or the payment screen sees it first, and only when the result names
+// the checkout's item (and its amount, where the result has one): the premium upgrade for the
+// premium plans, one flash-sale subscriber, then the purchase record.
 //
 // Owned by the app scope. It belongs to the signed-in user: a sign-out or a change of user
 // drops every checkout it follows, and it records nothing for a user who is not the one
@@ -19,7 +21,9 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QVariantMap>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +31,7 @@
 #include "app/models/ui/purchase_item_summary.h"
 #include "app/services/mpesa_payment_service.h"
 #include "platform/firebase/core/subscription.h"
+#include "platform/firebase/firestore/document_snapshot.h"
 
 class UserProvider;
 class UserPurchasesProvider;
@@ -54,28 +59,51 @@ public:
     QCoro::Task<QJsonObject> startCheckout(PurchaseItemSummary summary, QString phone,
                                            double amount);
 
-    // Records the success of checkout `checkoutRequestId` of the signed-in user unless it has
-    // been recorded already; true when this call recorded it. Completes once the premium
-    // upgrade and the subscriber count have ended and the purchase is stored, also for a
-    // caller that found the recording under way. Never fails.
-    QCoro::Task<bool> recordSuccess(QString checkoutRequestId, PurchaseItemSummary summary);
+    // What became of a checkout's success.
+    struct Outcome {
+        // The stored purchase; its receipt data is the payment's one transaction id.
+        std::optional<Purchases> purchase;
+        // The result was not this checkout's success (another item or amount).
+        bool refused = false;
+        // Why nothing was stored; empty when stored.
+        QString reason;
+    };
+
+    // Snapshots of checkout `checkoutRequestId`'s result document as this follower's watch
+    // reads them (each change once), while it follows the checkout and `context` lives.
+    // Throws std::invalid_argument for an empty id (a reply that carried none) and
+    // std::runtime_error for a checkout that is not followed.
+    [[nodiscard]] kv::firebase::Subscription watch(
+        const QString& checkoutRequestId, QObject* context,
+        std::function<void(const kv::firebase::DocumentSnapshot&)> onSnapshot);
+
+    // Records the success `result` (the fields of the result document) of checkout
+    // `checkoutRequestId` of the signed-in user, unless it has been recorded already.
+    // Completes once the premium upgrade and the subscriber count have ended and the purchase
+    // is stored; a caller that found the recording under way, or done, gets the same outcome.
+    // A result for another item or amount is refused for good; a recording that fails (box
+    // errors, purchases of another user) may be tried again. Never fails.
+    QCoro::Task<Outcome> recordSuccess(QString checkoutRequestId, PurchaseItemSummary summary,
+                                       QVariantMap result);
 
     // The purchase a success of `summary` stores: paid now, the amount to pay, "KES",
     // "M-PESA", complete, "TXN" and the epoch milliseconds.
     [[nodiscard]] static Purchases purchaseFor(const PurchaseItemSummary& summary);
-    // "premium_sub_monthly" and "premium_flash_sale".
-    [[nodiscard]] static bool isPremiumPlan(const QString& itemId);
+    // Why `result` is not the success of a checkout of `summary`: an "item_id" that is not
+    // the summary's, or an "amount" that is not the amount to pay; none when it is.
+    [[nodiscard]] static std::optional<QString> mismatchOf(const QVariantMap& result,
+                                                           const PurchaseItemSummary& summary);
 
     [[nodiscard]] QStringList following() const { return pending_.keys(); }
-    [[nodiscard]] bool isRecorded(const QString& checkoutRequestId) const {
-        return recorded_.contains(checkoutRequestId);
-    }
 
 Q_SIGNALS:
     // A checkout's success was stored.
     void recorded(const QString& checkoutRequestId);
     // A recording has ended, stored or not (wakes a second caller).
     void recordingEnded(const QString& checkoutRequestId);
+    // A changed snapshot of a followed checkout's result document (what watch() passes on).
+    void snapshotRead(const QString& checkoutRequestId,
+                      const kv::firebase::DocumentSnapshot& snapshot);
     // Nothing listens for it; the scope's holders all have one.
     void changed();
 
@@ -90,6 +118,10 @@ private:
     void follow(const QString& checkoutRequestId, const PurchaseItemSummary& summary,
                 const QString& uid);
     void stop(const QString& checkoutRequestId);
+    // The premium upgrade, the subscriber count and the purchase of a claimed success of
+    // user `uid`. Never fails.
+    QCoro::Task<Outcome> storeSuccess(QString checkoutRequestId, PurchaseItemSummary summary,
+                                      QString uid);
     void onUserChanged(const std::optional<QString>& uid);
     [[nodiscard]] std::optional<QString> signedInUid() const;
     kv::firebase::Authentication* auth() const;
@@ -99,10 +131,12 @@ private:
     Options options_;
     MpesaPaymentService payments_;
     QHash<QString, std::shared_ptr<Pending>> pending_;
-    // Checkouts of the signed-in user whose success is recorded (or being recorded).
+    // Checkouts of the signed-in user whose success is stored, being stored, or refused.
     QSet<QString> recorded_;
     // The checkouts whose recording is under way.
     QSet<QString> recording_;
+    // The last outcome of each checkout recorded or refused (what a second caller gets).
+    QHash<QString, Outcome> outcomes_;
     std::optional<QString> uid_;
     kv::firebase::Subscription authState_;
 };

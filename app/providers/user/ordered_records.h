@@ -29,6 +29,9 @@ public:
         for (const QString& id : order_) out.append(byId_.value(id));
         return out;
     }
+    void remove(const QString& id) {
+        if (byId_.remove(id)) order_.removeOne(id);
+    }
     void clear() {
         order_.clear();
         byId_.clear();

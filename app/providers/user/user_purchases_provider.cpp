@@ -172,9 +172,22 @@ QCoro::Task<> UserPurchasesProvider::addOrUpdatePurchase(Purchases purchase) {
     QPointer<UserPurchasesProvider> self(this);
     const QString itemId = purchase.itemId;
     const Purchases dirty = purchase.copyWith(true);
+    const std::optional<Purchases> previous = purchasesById_.value(itemId);
+    const quint64 epoch = epoch_;
     purchasesById_.insert(itemId, dirty);
-    auto putTask = boxes_.put<Purchases>(kBox, itemId, dirty);
-    co_await std::move(putTask);
+    try {
+        auto putTask = boxes_.put<Purchases>(kBox, itemId, dirty);
+        co_await std::move(putTask);
+    } catch (...) {
+        // What the box refused is not held either.
+        if (self && epoch == epoch_) {
+            if (previous)
+                purchasesById_.insert(itemId, *previous);
+            else
+                purchasesById_.remove(itemId);
+        }
+        throw;
+    }
     if (!self) co_return;
     emit changed();
     saves_.schedule(itemId);

@@ -47,7 +47,8 @@ public:
     // Never fails; a failed read leaves the stamp.
     QCoro::Task<> deltaSync(bool force = false, bool silent = false) override;
 
-    // Stores a dirty copy (box errors pass on), notifies and schedules the save.
+    // Stores a dirty copy (box errors pass on, and the record held before stays), notifies
+    // and schedules the save.
     QCoro::Task<> addOrUpdatePurchase(Purchases purchase);
 
     // A record exists and its status is `complete`.

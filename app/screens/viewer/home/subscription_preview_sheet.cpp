@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/models/ui/premium_plans.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/icon_view.h"
@@ -123,10 +124,9 @@ QWidget* SubscriptionPreviewSheet::buildBenefitItem(const QString& icon, const Q
 PurchaseItemSummary SubscriptionPreviewSheet::summaryFor(bool isFlashSale) {
     PurchaseItemSummary summary;
     summary.itemId =
-        isFlashSale ? QStringLiteral("premium_flash_sale") : QStringLiteral("premium_sub_monthly");
+        QString::fromLatin1(isFlashSale ? PremiumPlans::kFlashSaleId : PremiumPlans::kMonthlyId);
     summary.itemType = MediaItemType::unknownMedia;
-    summary.itemName =
-        isFlashSale ? QStringLiteral("Premium (Flash Sale)") : QStringLiteral("Premium Monthly");
+    summary.itemName = PremiumPlans::nameOf(summary.itemId).value_or(QString());
     summary.imageUrl = isFlashSale ? QStringLiteral("assets/images/premium_flash_sale.webp")
                                    : QStringLiteral("assets/images/premium_sub_monthly.webp");
     // Both offers carry the monthly price; the flash sale is a discount on it (75 paid).

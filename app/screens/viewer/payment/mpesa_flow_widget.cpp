@@ -243,11 +243,16 @@ void MpesaFlowWidget::showFieldState() {
                                     : ColorRef(ColorRole::outline));
     error_->setText(hasError ? *message_ : QString());
     error_->setVisible(hasError);
-    check_->setVisible(isValid_);
+    // An error and the tick never show together.
+    check_->setVisible(isValid_ && !hasError);
 }
 
 QString MpesaFlowWidget::errorText() const {
     return message_.value_or(QString());
+}
+
+bool MpesaFlowWidget::showsCheck() const {
+    return !check_->isHidden();
 }
 
 QWidget* MpesaFlowWidget::statusBox() const {

@@ -35,6 +35,8 @@ public:
     [[nodiscard]] QLineEdit* phoneField() const { return field_; }
     [[nodiscard]] bool isValid() const { return isValid_; }
     [[nodiscard]] QString errorText() const;
+    // The green tick of a valid number (hidden while an error shows).
+    [[nodiscard]] bool showsCheck() const;
     // Null while neither processing nor waiting.
     [[nodiscard]] QWidget* statusBox() const;
     [[nodiscard]] QString statusTitle() const;

@@ -47,8 +47,6 @@ MpesaPaymentService::Options serviceOptions(const ScreenContext::Services& servi
     MpesaPaymentService::Options options;
     options.auth = services.authentication;
     options.paymentUrl = services.paymentUrl;
-    if (services.paymentPollInterval.count() > 0)
-        options.pollInterval = services.paymentPollInterval;
     return options;
 }
 
@@ -253,11 +251,11 @@ void PaymentScreen::startCountdown() {
 
 void PaymentScreen::startStatusListener() {
     statusSubscription_.cancel();
-    statusSubscription_ = paymentService_->streamPaymentStatus(
+    // The follower's watch of the result document, so a payment is polled once. Its errors
+    // are not shown: the wait runs on to its time-out.
+    statusSubscription_ = app_.holder<PaymentFollower>().watch(
         checkoutRequestId_.value_or(QString()), this,
-        [this](const DocumentSnapshot& snapshot) { onStatus(snapshot); },
-        // Not shown: the wait runs on to its time-out.
-        [](const kv::firebase::FirestoreException&) {});
+        [this](const DocumentSnapshot& snapshot) { onStatus(snapshot); });
 }
 
 void PaymentScreen::stopWaiting() {
@@ -304,7 +302,7 @@ void PaymentScreen::onStatus(const DocumentSnapshot& snapshot) {
     if (status == QLatin1String("COMPLETED")) {
         stopWaiting();
         refresh();
-        kv::detach(QStringLiteral("payment success"), showPaymentSuccess());
+        kv::detach(QStringLiteral("payment success"), showPaymentSuccess(snapshot.data));
     } else if (status == QLatin1String("FAILED")) {
         const std::optional<qint64> code =
             errorCodeOf(snapshot.data.value(QStringLiteral("errorCode")));
@@ -328,7 +326,7 @@ QCoro::Task<> PaymentScreen::checkPaymentStatusManually() {
         } else if (statusOf(snapshot) == QLatin1String("COMPLETED")) {
             stopWaiting();
             refresh();
-            kv::detach(QStringLiteral("payment success"), showPaymentSuccess());
+            kv::detach(QStringLiteral("payment success"), showPaymentSuccess(snapshot.data));
         } else {
             // Failures are the listener's to report.
             showSnackBar(QStringLiteral("Payment still processing..."));
@@ -339,21 +337,35 @@ QCoro::Task<> PaymentScreen::checkPaymentStatusManually() {
     }
 }
 
-QCoro::Task<> PaymentScreen::showPaymentSuccess() {
+QCoro::Task<> PaymentScreen::showPaymentSuccess(QVariantMap result) {
     if (paymentCompleted_ || !summary_) co_return;
     paymentCompleted_ = true;
     isWaitingForPin_ = false;
+    // A late success replaces the time-out text.
+    statusMessage_.reset();
     refresh();
     kv::Mounted mounted(this);
     const PurchaseItemSummary summary = *summary_;
     QPointer<PaymentFollower> follower(&app_.holder<PaymentFollower>());
-    // Recorded once, by whichever of this screen and the follower comes first.
-    auto record = follower->recordSuccess(checkoutRequestId_.value_or(QString()), summary);
-    co_await std::move(record);
+    // Recorded once, by whichever of this screen and the follower comes first; the dialog
+    // shows only once the purchase is stored.
+    auto record =
+        follower->recordSuccess(checkoutRequestId_.value_or(QString()), summary, std::move(result));
+    const PaymentFollower::Outcome outcome = co_await std::move(record);
     if (!mounted) co_return;
+    if (!outcome.purchase) {
+        // Nothing was stored: the viewer may pay again.
+        paymentCompleted_ = false;
+        statusMessage_ = outcome.refused
+                             ? failureMessage(std::nullopt)
+                             : QStringLiteral("Payment received but not saved: ") + outcome.reason;
+        refresh();
+        co_return;
+    }
+    transactionId_ = outcome.purchase->receiptData.value_or(QString());
 
     PaymentSuccessDialog::Options options;
-    options.transactionId = QStringLiteral("TXN%1").arg(QDateTime::currentMSecsSinceEpoch());
+    options.transactionId = transactionId_;
     options.amount = calculateTotal();
     options.itemName = toTitleCase(summary.itemName);
     kv::DialogOptions dialogOptions;
@@ -392,7 +404,7 @@ void PaymentScreen::downloadReceipt() {
     const std::optional<Users> user = app_.holder<UserProvider>().currentUser();
     const QDateTime now = QDateTime::currentDateTime();
     ReceiptDialog::Options options{
-        .transactionId = QStringLiteral("TXN%1").arg(now.toMSecsSinceEpoch()),
+        .transactionId = transactionId_,
         .amount = calculateTotal(),
         .itemName = summary_->itemName,
         .date = now.date().toString(QStringLiteral("d/M/yyyy")),

@@ -2,14 +2,16 @@
 
 // The checkout of one item ("/payment-screen", argument a PurchaseItemSummary): the summary
 // card, the M-Pesa number entry and the pay button. Paying sends an STK push through the
-// app's payment follower, then follows the result document the backend writes, polled, under
-// a 60-second countdown, with a manual re-read. A success is recorded once (the follower
-// keeps that promise, also when this screen is gone) and opens the success dialog. Any other
-// argument shows only a progress ring.
+// app's payment follower, then follows the result document the backend writes through the
+// follower's watch of it, under a 60-second countdown, with a manual re-read. A success is
+// recorded once (the follower keeps that promise, also when this screen is gone) and opens
+// the success dialog once the purchase is stored; the record, the dialog and the receipt show
+// its one transaction id. Any other argument shows only a progress ring.
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QTimer>
+#include <QVariantMap>
 #include <QWidget>
 #include <chrono>
 #include <memory>
@@ -60,6 +62,7 @@ public:
     [[nodiscard]] std::optional<QString> checkoutRequestId() const { return checkoutRequestId_; }
     [[nodiscard]] bool paymentCompleted() const { return paymentCompleted_; }
     [[nodiscard]] std::optional<QString> statusMessage() const { return statusMessage_; }
+    [[nodiscard]] QString transactionId() const { return transactionId_; }
     [[nodiscard]] bool isListening() const { return statusSubscription_.active(); }
     [[nodiscard]] MpesaFlowWidget* entry() const { return entry_; }
     [[nodiscard]] PurchaseSummaryCard* card() const { return card_; }
@@ -77,7 +80,8 @@ private:
     void startStatusListener();
     void onStatus(const kv::firebase::DocumentSnapshot& snapshot);
     void stopWaiting();
-    QCoro::Task<> showPaymentSuccess();
+    // `result`: the fields of the result document that said "COMPLETED".
+    QCoro::Task<> showPaymentSuccess(QVariantMap result);
     void showSnackBar(const QString& message);
     void close();
 
@@ -93,6 +97,8 @@ private:
     QTimer countdownTimer_;
     bool paymentCompleted_ = false;
     std::optional<QString> statusMessage_;
+    // The stored purchase's receipt data, once a success is stored.
+    QString transactionId_;
     bool argumentRead_ = false;
 
     MpesaFlowWidget* entry_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/models/ui/premium_plans.h"
 #include "app/providers/posters/collections_provider.h"
 #include "app/providers/posters/movies_provider.h"
 #include "app/providers/posters/series_provider.h"
@@ -128,6 +129,8 @@ QString resolveContentTitle(const Purchases& purchase, const MoviesProvider& mov
         case MediaItemType::unknownMedia:
             break;
     }
+    // A premium plan is bought under its own id, with no title behind it.
+    if (const std::optional<QString> plan = PremiumPlans::nameOf(purchase.itemId)) return *plan;
     return QStringLiteral("Content Not Found");
 }
 

@@ -84,12 +84,15 @@ void PaymentCloudFixture::pay(const QString& digits) {
 }
 
 void PaymentCloudFixture::writeResult(const QString& checkoutId, const QString& status,
-                                      const QJsonObject& extra) {
-    QJsonObject body = extra;
-    body.insert("uid", uid);
-    body.insert("checkoutRequestId", checkoutId);
-    body.insert("status", status);
+                                      const QJsonObject& fields) {
+    const QJsonObject body{
+        {"uid", uid}, {"checkoutRequestId", checkoutId}, {"status", status}, {"fields", fields}};
     ASSERT_EQ(admin("POST", "/payments", body).status, 200);
+}
+
+QJsonObject PaymentCloudFixture::resultFields(const PurchaseItemSummary& summary) {
+    return {{"item_id", summary.itemId},
+            {"amount", QJsonObject{{"double", double(summary.amount())}}}};
 }
 
 QJsonObject PaymentCloudFixture::resultOf(const QString& checkoutId) {
@@ -106,6 +109,13 @@ int PaymentCloudFixture::requestsTo(const QString& path) {
                    .json.value("requests")
                    .toArray()
                    .size());
+}
+
+int PaymentCloudFixture::resultReads(const QString& checkoutId) {
+    // devcloud counts requests by their path below its Firestore route.
+    return requestsTo(QStringLiteral("/v1/projects/%1/databases/(default)/documents/"
+                                     "users/%2/payments/%3")
+                          .arg(cloud->env.projectId, uid, checkoutId));
 }
 
 int PaymentCloudFixture::dialogCount() const {

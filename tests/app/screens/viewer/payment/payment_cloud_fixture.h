@@ -29,14 +29,19 @@ protected:
     [[nodiscard]] PaymentScreen* payment() const { return top<PaymentScreen>(); }
     // Types the nine digits and presses pay; waits until the backend answered.
     void pay(const QString& digits);
-    // The result document the backend would write, written now.
+    // The result document the backend would write, written now with `fields` beside the
+    // status.
     void writeResult(const QString& checkoutId, const QString& status,
-                     const QJsonObject& extra = {});
+                     const QJsonObject& fields = {});
+    // The fields the backend writes for a checkout of `summary`: its item id and amount.
+    static QJsonObject resultFields(const PurchaseItemSummary& summary);
     // The result document's fields as plain JSON.
     QJsonObject resultOf(const QString& checkoutId);
     // Fields of a document of the test's user as plain JSON (empty when missing).
     QJsonObject document(const QString& path);
     int requestsTo(const QString& path);
+    // The reads of checkout `checkoutId`'s result document served so far.
+    int resultReads(const QString& checkoutId);
     // The open success dialog's route, or null.
     [[nodiscard]] int dialogCount() const;
     PaymentFollower& follower();

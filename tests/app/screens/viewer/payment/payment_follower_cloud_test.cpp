@@ -93,12 +93,14 @@ TEST_F(Follower, SignOutDropsTheCheckoutsOfTheUser) {
 
     signOut();
     ASSERT_TRUE(spinUntil([&] { return follower().following().isEmpty(); }));
-    writeResult(checkout, "COMPLETED");
+    writeResult(checkout, "COMPLETED", resultFields(movie("mv_signed_out")));
     spin(std::chrono::milliseconds(500));
     EXPECT_EQ(recordedCount, 0);
     EXPECT_FALSE(purchased("mv_signed_out"));
     // A success reported for a checkout of a signed-out user records nothing either.
-    EXPECT_FALSE(kv::test::runTask(follower().recordSuccess(checkout, movie("mv_signed_out"))));
+    const PaymentFollower::Outcome outcome = kv::test::runTask(follower().recordSuccess(
+        checkout, movie("mv_signed_out"), {{"item_id", QStringLiteral("mv_signed_out")}}));
+    EXPECT_FALSE(outcome.purchase.has_value());
 }
 
 TEST_F(Follower, FollowingEndsAtTheTimeLimit) {
@@ -113,7 +115,7 @@ TEST_F(Follower, FollowingEndsAtTheTimeLimit) {
     ASSERT_EQ(follower().following(), QStringList{checkout});
     ASSERT_TRUE(spinUntil([&] { return follower().following().isEmpty(); }));
     EXPECT_TRUE(log.contains("no result in time"));
-    writeResult(checkout, "COMPLETED");
+    writeResult(checkout, "COMPLETED", resultFields(movie("mv_too_late")));
     spin(std::chrono::milliseconds(500));
     EXPECT_FALSE(purchased("mv_too_late"));
 }

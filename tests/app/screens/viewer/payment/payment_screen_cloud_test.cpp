@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
@@ -121,6 +122,7 @@ TEST_F(Payment, FailureCodesChooseTheMessage) {
         EXPECT_TRUE(spinUntil([&] { return !screen->isWaitingForPin(); }));
         EXPECT_EQ(screen->statusMessage().value_or(""), message);
         EXPECT_EQ(screen->entry()->errorText(), message);
+        EXPECT_FALSE(screen->entry()->showsCheck()) << "the error, not the tick, shows";
         EXPECT_TRUE(screen->payButton()->isEnabled()) << "the viewer may pay again";
         EXPECT_FALSE(screen->isListening());
     }
@@ -177,10 +179,114 @@ TEST_F(Payment, PendingIsIgnoredAndALateSuccessStillCounts) {
     EXPECT_EQ(screen->statusMessage().value_or(""), "Payment timed out. Please try again.");
     EXPECT_TRUE(screen->isListening()) << "the listener outlives the countdown";
 
-    writeResult(checkout(), "COMPLETED");
+    writeResult(checkout(), "COMPLETED", resultFields(movie("mv_late")));
     ASSERT_NE(awaitDialog(), nullptr);
     EXPECT_TRUE(scope->get<UserPurchasesProvider>().hasPurchased("mv_late"));
     EXPECT_FALSE(screen->isListening());
+    // The success is the one state shown: the time-out text has gone.
+    EXPECT_EQ(screen->statusMessage(), std::nullopt);
+    EXPECT_EQ(screen->entry()->errorText(), "");
+    EXPECT_EQ(screen->entry()->statusBox(), nullptr);
+    spin(std::chrono::milliseconds(400));  // the follower's polls
+    EXPECT_EQ(dialogCount(), 1);
+    EXPECT_EQ(recordedCount, 1);
+    EXPECT_EQ(scope->get<UserPurchasesProvider>().purchases().size(), 1);
+}
+
+TEST_F(Payment, OnlyTheCheckoutsOwnSuccessIsStoredAndItsTransactionIdShown) {
+    viewer();
+    manualResults();
+    UserPurchasesProvider& purchases = scope->get<UserPurchasesProvider>();
+    const QString generic = "Payment failed. Please try again.";
+    const QString notSaved = "Payment received but not saved: ";
+    // A key longer than the box format allows: the store refuses the record.
+    const QString tooLong(300, u'k');
+    struct Case {
+        const char* label;
+        QString itemId;
+        QJsonObject fields;  // besides "status"
+        bool otherHolder;
+        QString message;  // empty: stored, with the dialog
+    };
+    const Case cases[] = {
+        {"matching", "mv_match", resultFields(movie("mv_match")), false, ""},
+        {"another item",
+         "mv_other_item",
+         {{"item_id", "some_other_item"}, {"amount", QJsonObject{{"double", 1}}}},
+         false,
+         generic},
+        {"another amount",
+         "mv_other_amount",
+         {{"item_id", "mv_other_amount"}, {"amount", QJsonObject{{"double", 1}}}},
+         false,
+         generic},
+        {"no item", "mv_no_item", {{"amount", QJsonObject{{"double", 150}}}}, false, generic},
+        {"no amount", "mv_no_amount", {{"item_id", "mv_no_amount"}}, false, ""},
+        {"a box error", tooLong, resultFields(movie(tooLong)), false, notSaved},
+        {"another user's purchases", "mv_other_user", resultFields(movie("mv_other_user")), true,
+         notSaved + "the purchases belong to another user"},
+    };
+    int stored = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        kv::test::LogCapture log;
+        PaymentScreen* screen = openPayment(movie(c.itemId));
+        ASSERT_NE(screen, nullptr);
+        pay("712345678");
+        ASSERT_TRUE(screen->isWaitingForPin());
+        const QString id = checkout();
+        if (c.otherHolder) runTask(purchases.init(QStringLiteral("someone_else")));
+        writeResult(id, "COMPLETED", c.fields);
+        ASSERT_TRUE(spinUntil([&] { return dialog() || screen->statusMessage(); }));
+        // The screen and the follower both read the result.
+        EXPECT_TRUE(spinUntil([&] { return follower().following().isEmpty(); }));
+        const std::optional<Purchases> record = purchases.purchaseFor(c.itemId);
+        if (c.message.isEmpty()) {
+            ++stored;
+            ASSERT_TRUE(record.has_value());
+            EXPECT_TRUE(boxFileBytes("userPurchasesBox").contains(c.itemId.toUtf8()));
+            EXPECT_EQ(screen->statusMessage(), std::nullopt);
+            EXPECT_FALSE(screen->payButton()->isEnabled());
+            // One transaction id: the record's, the dialog's and the receipt's.
+            const QString txn = record->receiptData.value_or("");
+            EXPECT_TRUE(txn.startsWith("TXN")) << txn.toStdString();
+            EXPECT_EQ(screen->transactionId(), txn);
+            PaymentSuccessDialog* shown = awaitDialog();
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->detailValues().value(0), txn);
+            QTest::mouseClick(shown->receiptButton(), Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return top<ReceiptDialog>() != nullptr; }));
+            EXPECT_EQ(top<ReceiptDialog>()->rows().value(2),
+                      qMakePair(QStringLiteral("Transaction ID"), txn));
+        } else {
+            EXPECT_FALSE(record.has_value());
+            EXPECT_FALSE(boxFileBytes("userPurchasesBox").contains(c.itemId.toUtf8()));
+            EXPECT_EQ(dialogCount(), 0);
+            EXPECT_TRUE(screen->statusMessage().value_or("").startsWith(c.message))
+                << screen->statusMessage().value_or("").toStdString();
+            EXPECT_EQ(screen->entry()->errorText(), screen->statusMessage().value_or(""));
+            EXPECT_TRUE(screen->payButton()->isEnabled()) << "the viewer may pay again";
+            EXPECT_TRUE(log.contains("not recorded") || log.contains("not stored"));
+        }
+        EXPECT_EQ(recordedCount, stored);
+    }
+}
+
+TEST_F(Payment, APaymentIsPolledOnce) {
+    viewer();
+    manualResults();
+    PaymentScreen* screen = openPayment(movie("mv_one_poll"));
+    QElapsedTimer waited;
+    waited.start();
+    pay("712345678");
+    ASSERT_TRUE(screen->isListening());
+    const QString id = checkout();
+    // The screen and the follower wait together; each poll waits 100 ms after the last.
+    ASSERT_TRUE(spinUntil([&] { return resultReads(id) >= 8; }));
+    const int reads = resultReads(id);
+    EXPECT_LE(reads, int(waited.elapsed() / 100) + 1) << "one read per 100 ms";
+    writeResult(id, "COMPLETED", resultFields(movie("mv_one_poll")));
+    ASSERT_NE(awaitDialog(), nullptr);
 }
 
 TEST_F(Payment, ListenerManualReadAndFollowerGiveOneRecordAndOneDialog) {
@@ -205,7 +311,7 @@ TEST_F(Payment, ListenerManualReadAndFollowerGiveOneRecordAndOneDialog) {
     pay("712345678");
     const QString second = checkout();
     ASSERT_NE(second, id);
-    writeResult(second, "COMPLETED");
+    writeResult(second, "COMPLETED", resultFields(movie("mv_once")));
     QTest::mouseClick(screen->entry()->refreshButton(), Qt::LeftButton);
     ASSERT_NE(awaitDialog(), nullptr);
     runTask(screen->checkPaymentStatusManually());
@@ -325,7 +431,7 @@ TEST_F(Payment, SnapshotsOfEveryStateInBothThemes) {
         QTest::mouseClick(screen->payButton(), Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return screen->isWaitingForPin(); }));
         snap("waiting");
-        writeResult(checkout(), "COMPLETED");
+        writeResult(checkout(), "COMPLETED", resultFields(plan(!dark)));
         PaymentSuccessDialog* shown = awaitDialog();
         ASSERT_NE(shown, nullptr);
         snap("success");

@@ -88,6 +88,9 @@ TEST_F(Purchased, TitlesComeFromTheCatalogueAsItIsFilteredNow) {
         {"c1:m7", MediaItemType::collectionMovie, "best of dj afro"},
         {"c9:m7", MediaItemType::collectionMovie, "Unknown CollectionMovie"},
         {"m1", MediaItemType::unknownMedia, "Content Not Found"},
+        // A plan is named as the payment screen names it.
+        {"premium_sub_monthly", MediaItemType::unknownMedia, "Premium Monthly"},
+        {"premium_flash_sale", MediaItemType::unknownMedia, "Premium (Flash Sale)"},
     };
     for (const auto& [id, type, title] : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(id), enumName(type)).toStdString());
