@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -140,6 +141,13 @@ void Journey::SetUp() {
     qputenv("XDG_CACHE_HOME", home_.filePath(QStringLiteral("cache")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
     QDir().mkpath(home_.filePath(QStringLiteral("tmp")));
+    // Pictures (saved receipts) in this home too.
+    QDir().mkpath(home_.filePath(QStringLiteral("config")));
+    QFile userDirs(home_.filePath(QStringLiteral("config/user-dirs.dirs")));
+    if (userDirs.open(QIODevice::WriteOnly))
+        userDirs.write("XDG_PICTURES_DIR=\"" + home_.filePath(QStringLiteral("pictures")).toUtf8() +
+                       "\"\n");
+    userDirs.close();
     qputenv("TMPDIR", home_.filePath(QStringLiteral("tmp")).toUtf8());
     // The local cloud of this run, this journey's namespace of it.
     qputenv("FIREBASE_AUTH_EMULATOR_HOST", cloud.authEmulatorHost.toUtf8());
@@ -244,12 +252,18 @@ QJsonArray Journey::librarySection(const QString& name) {
     return {};
 }
 
-QString Journey::freeTitle(const QString& section) {
+QString Journey::firstTitle(const QString& section,
+                            const std::function<bool(const QJsonObject&)>& match) {
     for (const QJsonValue& record : librarySection(section))
-        if (record[QStringLiteral("status")].toString() == QLatin1String("public") &&
-            record[QStringLiteral("price")].toInteger(-1) == 0)
-            return record[QStringLiteral("title")].toString();
+        if (match(record.toObject())) return record[QStringLiteral("title")].toString();
     return {};
+}
+
+QString Journey::freeTitle(const QString& section) {
+    return firstTitle(section, [](const QJsonObject& record) {
+        return record[QStringLiteral("status")].toString() == QLatin1String("public") &&
+               record[QStringLiteral("price")].toInteger(-1) == 0;
+    });
 }
 
 void Journey::makePremium(const Account& account) {

@@ -167,8 +167,10 @@ protected:
     Account makeAccount(const QString& name, const QString& role = QStringLiteral("viewer"));
     // The records of a library section file ("movies", "series", "collections") as served.
     QJsonArray librarySection(const QString& name);
-    // The title of the first free record (status "public", price 0) of a library section;
-    // empty when none.
+    // The title of the first record of a library section that `match` takes; empty when none.
+    QString firstTitle(const QString& section,
+                       const std::function<bool(const QJsonObject&)>& match);
+    // The first free one: status "public", price 0.
     QString freeTitle(const QString& section);
     // Makes `account` a premium subscriber for 30 days.
     void makePremium(const Account& account);
