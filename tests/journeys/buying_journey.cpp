@@ -1,13 +1,16 @@
 // Buying as the viewer does it, against the local cloud's simulated M-Pesa: a paid movie (the
 // number typed, Pay, the success dialog, the receipt saved, then it plays, shows as owned
 // and is listed in the profile with the dialog's transaction id), a paid series and a paid
-// collection the same way, and a premium title opened by the banner's subscription.
+// collection the same way; a refused number, and a success that comes after the time-out;
+// and a premium title opened by the banner's subscription.
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QToolButton>
 
 #include "app/models/posters/collection.h"
 #include "app/models/posters/movie.h"
@@ -23,11 +26,11 @@ namespace {
 
 class BuyingJourney : public Journey {
 protected:
-    // The first title of `section` the viewer must buy: status public, a price.
-    QString paidTitle(const QString& section) {
-        return firstTitle(section, [](const QJsonObject& record) {
+    // The title of `section` the viewer must buy (status public, a price), the `skip`+1st.
+    QString paidTitle(const QString& section, int skip = 0) {
+        return firstTitle(section, [&skip](const QJsonObject& record) {
             return record[QStringLiteral("status")].toString() == QLatin1String("public") &&
-                   record[QStringLiteral("price")].toDouble() > 0;
+                   record[QStringLiteral("price")].toDouble() > 0 && skip-- == 0;
         });
     }
     QString premiumTitle(const QString& section) {
@@ -100,9 +103,15 @@ protected:
         key(Qt::Key_Escape);
         settle(800ms);
     }
+    // Back by each page's own back arrow until the shell's tabs show.
     void backToShell() {
-        while (route() != QString() && find(QStringLiteral("backButton"))) {
-            click(QStringLiteral("backButton"));
+        for (int i = 0; i < 6 && !route().isEmpty(); ++i) {
+            QWidget* back = find(QStringLiteral("backButton"));
+            if (!back) back = find(QStringLiteral("paymentBack"));
+            if (QWidget* bar = back ? nullptr : find(QStringLiteral("profileAppBar")))
+                back = bar->findChild<QToolButton*>();
+            if (!back) break;
+            click(back);
             settle(600ms);
         }
         waitForShell();
@@ -192,6 +201,65 @@ TEST_F(BuyingJourney, Buying) {
     EXPECT_TRUE(payAndSucceed(QStringLiteral("712345678")).startsWith(QLatin1String("TXN")));
     watchNow(QStringLiteral("/collection-details-screen"));
     playsThenLeaves();
+    backToShell();
+
+    // A refused number: its message, nothing bought, Pay again.
+    const QString another = paidTitle(QStringLiteral("movies"), 1);
+    ASSERT_FALSE(another.isEmpty());
+    openDetails<Movie>(QStringLiteral("Movies"), another, QStringLiteral("/movie-details-screen"));
+    click(QStringLiteral("playButton"));
+    waitForRoute(QStringLiteral("/payment-screen"));
+    typeInto(waitFor(QStringLiteral("mpesaPhoneField")), QStringLiteral("700000001"));
+    click(QStringLiteral("paymentPay"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return showsText(QStringLiteral("Insufficient funds in your M-Pesa account.")); },
+        30s))
+        << "the refusal is not told";
+    settle(500ms);
+    snap(QStringLiteral("refused"));
+    EXPECT_FALSE(label(QStringLiteral("Payment Successful!")));
+    auto* pay = find<QAbstractButton>(QStringLiteral("paymentPay"));
+    ASSERT_TRUE(pay);
+    EXPECT_TRUE(waitUntil([&] { return pay->isEnabled(); }, 5s)) << "Pay does not come back";
+
+    // The good number, with M-Pesa answering only after the screen's 60 s wait: the late
+    // success replaces the time-out text and is stored once.
+    admin("POST", QStringLiteral("/settings"), {{"paymentDelayMs", 66'000}});
+    QWidget* field = waitFor(QStringLiteral("mpesaPhoneField"));
+    ASSERT_TRUE(field);
+    click(field);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("712345678"));
+    click(pay);
+    const QString timedOut = QStringLiteral("Payment timed out. Please try again.");
+    EXPECT_TRUE(waitUntil([&] { return showsText(timedOut); }, 80s)) << "no time-out";
+    snap(QStringLiteral("timed-out"));
+    ASSERT_TRUE(waitForLabel(QStringLiteral("Payment Successful!"), 40s)) << "no late success";
+    settle(500ms);
+    EXPECT_FALSE(showsText(timedOut)) << "the time-out text stays under the success";
+    snap(QStringLiteral("late-success"));
+    const QString late = shownTransaction();
+    admin("POST", QStringLiteral("/settings"), {{"paymentDelayMs", 1'500}});
+    watchNow(QStringLiteral("/movie-details-screen"));
+    // Stored once, on the server too, under the dialog's transaction.
+    QString anotherId;
+    for (const QJsonValue& record : librarySection(QStringLiteral("movies")))
+        if (record[QStringLiteral("title")].toString() == another)
+            anotherId = record[QStringLiteral("id")].toString();
+    QJsonObject stored;
+    waitUntil([&] {
+        stored = admin(
+            "GET", QStringLiteral("/documents/users/%1/purchases/%2").arg(viewer.uid, anotherId));
+        return stored.contains(QStringLiteral("fields"));
+    });
+    EXPECT_EQ(stored.value(QStringLiteral("fields"))
+                  .toObject()
+                  .value(QStringLiteral("receiptData"))
+                  .toObject()
+                  .value(QStringLiteral("stringValue"))
+                  .toString(),
+              late)
+        << QJsonDocument(stored).toJson().toStdString();
     backToShell();
 
     // A premium movie is bought too, until the banner's subscription opens it.
