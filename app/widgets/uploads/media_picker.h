@@ -18,8 +18,9 @@ public:
     // desktop cannot enforce. Throws when the pick fails.
     virtual QCoro::Task<std::optional<QString>> pickVideo(QWidget* parent,
                                                           std::chrono::seconds maxDuration) = 0;
-    // The chosen image's path, scaled to fit `maxSize` at JPEG `quality` when it is larger;
-    // nullopt when the user cancels. Throws when the file is no image.
+    // The chosen image's path, scaled to fit `maxSize` at JPEG `quality` when it is larger
+    // (an invalid size: no limit); nullopt when the user cancels. Throws when the file is no
+    // image.
     virtual QCoro::Task<std::optional<QString>> pickImage(QWidget* parent, QSize maxSize,
                                                           int quality) = 0;
 };
