@@ -9,7 +9,9 @@ kv::Route* returnToUploadDashboard(QWidget* screen, const QVariant& result) {
     kv::Navigator* navigator = kv::Navigator::of(screen);
     if (!navigator) return nullptr;
     const QList<kv::Route*> routes = navigator->routes();
-    if (routes.size() >= 2 && routes[routes.size() - 2]->settings().name == kDashboardRoute)
+    // The dashboard opened the screen over its own route or its shell's: back to it as it
+    // was, side navigation and all.
+    if (routes.size() >= 2)
         navigator->pop(result);
     else
         kv::detach(QStringLiteral("upload dashboard"),

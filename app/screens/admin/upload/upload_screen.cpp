@@ -439,9 +439,9 @@ void UploadScreen::openUploadRoute(const QString& route, const QString& logLine)
         kv::log(QStringLiteral("Upload: no navigator for ") + route);
         return;
     }
-    // The upload screen takes the place of the dashboard's route (the shell's, or the
-    // dashboard's own); it comes back through "/admin-upload-screen".
-    kv::detach(route, navigator->pushReplacementNamed(route));
+    // Over the dashboard's route (the shell's, or the dashboard's own), which stays as it is
+    // and gets the screen's result when it pops.
+    kv::detach(route, navigator->pushNamed(route));
     kv::log(logLine);
 }
 

@@ -366,8 +366,8 @@ TEST_F(Uploads, TheActionSheetOpensEachUploadScreenWhoseBackArrowReturnsToTheDas
         auto* tile = sheet->findChild<QWidget*>(QString::fromLatin1(option));
         ASSERT_TRUE(tile);
         kv::test::clickAt(tile, tile->rect().center());
-        // The upload screen is the only route.
-        ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{screen}; }));
+        // The upload screen stands over the dashboard.
+        ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen", screen}; }));
         EXPECT_TRUE(spinUntil([&] { return overlay<UploadActionSheetWidget>() == nullptr; }));
         EXPECT_EQ(log.count(QStringLiteral("Navigate to ")), 1);
         QToolButton* back = nullptr;
@@ -380,7 +380,8 @@ TEST_F(Uploads, TheActionSheetOpensEachUploadScreenWhoseBackArrowReturnsToTheDas
         EXPECT_EQ(routeName(), "/admin-upload-screen");
     }
 
-    // From the shell's first tab: the shell's route goes too.
+    // From the shell's first tab: the shell stays under the upload screen, and the way back
+    // finds it as it was, its side navigation and dashboard the same widgets.
     openUploads();
     kv::detach(
         QStringLiteral("shell"),
@@ -402,7 +403,15 @@ TEST_F(Uploads, TheActionSheetOpensEachUploadScreenWhoseBackArrowReturnsToTheDas
     ASSERT_TRUE(spinUntil([&] { return (sheet = overlay<UploadActionSheetWidget>()); }));
     auto* movie = sheet->findChild<QWidget*>(QStringLiteral("uploadMovieOption"));
     kv::test::clickAt(movie, movie->rect().center());
-    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"MovieUploadScreen"}; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return screens() == QStringList{"AdminGate", "MovieUploadScreen"};
+    }));
+    QPointer<UploadScreen> kept(tab);
+    QToolButton* back = top<MovieUploadScreen>()->backButton();
+    kv::test::clickAt(back, back->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"AdminGate"}; }));
+    EXPECT_EQ(top<AdminGate>()->findChild<UploadScreen*>(), kept.data());
+    EXPECT_TRUE(kept && kept->isVisible());
 }
 
 // The filter sheet edits a copy: only its two buttons reach the holder.
