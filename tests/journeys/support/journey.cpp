@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -496,6 +497,36 @@ void Journey::type(const QString& text) {
     ASSERT_TRUE(target) << "no widget holds the focus to type \"" << text.toStdString() << "\"";
     QTest::keyClicks(target, text);
     settle(60ms);
+}
+
+void Journey::pickFile(const QString& path) {
+    QFileDialog* dialog = nullptr;
+    waitUntil(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* candidate = qobject_cast<QFileDialog*>(top); candidate && isShown(top))
+                    dialog = candidate;
+            return dialog != nullptr;
+        },
+        10s);
+    ASSERT_TRUE(dialog) << "no file dialog opened";
+    QPointer<QFileDialog> open(dialog);
+    // No window manager runs on the journeys' display: its part, the keyboard for the new
+    // window, is done here.
+    dialog->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == dialog; }, 5s))
+        << "the file dialog never got the keyboard";
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name) << "the file dialog has no file name field";
+    click(name);
+    type(path);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }, 10s))
+        << "the file dialog did not take " << path.toStdString();
+    // And the window manager's part again: the keyboard back to the window under it.
+    window_->activateWindow();
+    waitUntil([&] { return QApplication::activeWindow() == window_.get(); }, 5s);
+    settle();
 }
 
 void Journey::typeInto(QWidget* field, const QString& text) {

@@ -112,6 +112,10 @@ protected:
     // Clicks `field` and types `text` into it.
     void typeInto(QWidget* field, const QString& text);
     [[nodiscard]] QWidget* focused() const;
+    // In the file dialog that has opened (Qt's own): the window manager gives it the keyboard,
+    // the user clicks its file name field, types `path` and presses Return. Waits until the
+    // dialog has closed.
+    void pickFile(const QString& path);
 
     // Turns the wheel over the scroll area that holds `widget` until it is wholly visible.
     bool wheelUntilVisible(QWidget* widget);

@@ -5,6 +5,7 @@
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
+const { Transform } = require('stream');
 const { HttpError, sendJson } = require('./http');
 
 const PUBLIC_BUCKET = 'korvane-public';
@@ -29,6 +30,16 @@ function checkKey(key) {
 
 // Keys of videos live in the private bucket; everything else is public.
 const bucketForKey = (key) => (key.startsWith('videos/') ? PRIVATE_BUCKET : PUBLIC_BUCKET);
+
+// Passes a body on at `rate` bytes a second: the client's sending slows to it, as over a
+// slow link.
+function throttled(rate) {
+  return new Transform({
+    transform(chunk, _encoding, done) {
+      setTimeout(() => done(null, chunk), Math.ceil((chunk.length * 1000) / rate));
+    },
+  });
+}
 
 class ObjectStore {
   constructor(tenant) {
@@ -220,7 +231,9 @@ class ObjectStore {
       req.on('error', reject);
       out.on('error', reject);
       out.on('finish', resolve);
-      req.pipe(out);
+      const rate = this.tenant.settings.uploadBytesPerSecond;
+      if (rate > 0) req.pipe(throttled(rate)).pipe(out);
+      else req.pipe(out);
     });
     const sha1 = hash.digest('hex');
     if (received !== Number(declared)) {

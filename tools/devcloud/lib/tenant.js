@@ -16,7 +16,7 @@ const { Clock } = require('./clock');
 // service's do; tests shorten both.
 const DEFAULT_SETTINGS = {
   paymentDelayMs: 1500, signTtlSeconds: 86400, clockOffsetMs: 0, transactionLifetimeMs: 270000,
-  transactionIdleMs: 60000,
+  transactionIdleMs: 60000, uploadBytesPerSecond: 0,
 };
 // Settings that may be negative.
 const SIGNED_SETTINGS = new Set(['clockOffsetMs']);
