@@ -558,7 +558,7 @@ QCoro::Task<> CollectionUploadScreen::showSuccessDialog(int count) {
     if (answer.toString() == QStringLiteral("another"))
         resetForm();
     else if (answer.toString() == QStringLiteral("close"))
-        returnToUploadDashboard(this);
+        returnToUploadDashboard(this, true);
 }
 
 CollectionProgressCard* CollectionUploadScreen::progressCard() const {

@@ -439,9 +439,13 @@ void UploadScreen::openUploadRoute(const QString& route, const QString& logLine)
         kv::log(QStringLiteral("Upload: no navigator for ") + route);
         return;
     }
-    // Over the dashboard's route (the shell's, or the dashboard's own), which stays as it is
-    // and gets the screen's result when it pops.
-    kv::detach(route, navigator->pushNamed(route));
+    // Over the dashboard's route (the shell's, or the dashboard's own), which stays as it is.
+    // A screen that published something pops with a result: the lists are read again.
+    kv::detach(route,
+               [](QPointer<UploadScreen> self, QCoro::Task<QVariant> pushed) -> QCoro::Task<> {
+                   const QVariant result = co_await std::move(pushed);
+                   if (self && result.isValid()) (void)co_await self->loadInitialData();
+               }(QPointer<UploadScreen>(this), navigator->pushNamed(route)));
     kv::log(logLine);
 }
 
