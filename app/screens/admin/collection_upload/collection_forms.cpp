@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/enum_parser.h"
+#include "app/widgets/uploads/poster_cover.h"
 #include "app/widgets/uploads/status_tile.h"
 #include "app/widgets/uploads/upload_form_parts.h"
 #include "toolkit/ui/controls/button.h"
@@ -62,6 +63,23 @@ QList<kv::FilterChip*> chipRow(QVBoxLayout* column, const QStringList& labels,
 
 void setTextQuietly(kv::TextField* field, const QString& value) {
     if (field->text() != value) field->setText(value);
+}
+
+// Every keystroke shows the values again: a sheet set anew would restyle the widget and all
+// its children.
+void setStyleSheetQuietly(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
+// A poster cell: the picture once decoded, nothing while it decodes, else the prompt.
+void showPoster(QLabel* cell, const PosterCover& cover) {
+    if (!cover.pixmap().isNull()) {
+        cell->setPixmap(cover.pixmap());
+    } else if (cover.isLoading()) {
+        cell->clear();
+    } else {
+        cell->setText(QStringLiteral("Add Poster"));
+    }
 }
 
 template <typename E>
@@ -301,6 +319,10 @@ kv::TextField* MovieSelectionForm::priceField(int index) const {
     return index >= 0 && index < int(cards_.size()) ? cards_[index].price : nullptr;
 }
 
+QLabel* MovieSelectionForm::posterCell(int index) const {
+    return index >= 0 && index < int(cards_.size()) ? cards_[index].poster : nullptr;
+}
+
 void MovieSelectionForm::setValues(const CollectionFormValues& values) {
     bool sameIds = values.entries.size() == entries_.size();
     for (int i = 0; sameIds && i < int(entries_.size()); ++i)
@@ -337,6 +359,10 @@ void MovieSelectionForm::rebuildCards() {
         posterStack->setContentsMargins(0, 0, 0, 0);
         posterStack->addWidget(c.poster);
         c.poster->setAttribute(Qt::WA_TransparentForMouseEvents);
+        c.cover = new PosterCover(c.poster);
+        connect(c.cover, &PosterCover::changed, c.poster,
+                [poster = c.poster, cover = c.cover] { showPoster(poster, *cover); });
+        showPoster(c.poster, *c.cover);
         connect(posterButton, &QToolButton::clicked, this,
                 [this, index] { callbacks_.pickPoster(index); });
         row->addWidget(posterButton);
@@ -401,31 +427,27 @@ void MovieSelectionForm::showCard(Card& c, const MovieUploadData& entry) {
     setTextQuietly(c.title, entry.title);
     const QColor border = entry.isComplete() ? theme.color(kv::ColorRole::primary)
                                              : theme.color(kv::ColorRole::divider);
-    c.widget->setStyleSheet(
+    setStyleSheetQuietly(
+        c.widget,
         QStringLiteral("#movieCard { background: %1; border: %2px solid %3; border-radius: 12px; }")
             .arg(kv::cssColor(theme.color(kv::ColorRole::card)),
                  entry.isComplete() ? QStringLiteral("1.5") : QStringLiteral("1"),
                  kv::cssColor(border)));
-    const QPixmap picked = entry.posterPath.isEmpty() ? QPixmap() : QPixmap(entry.posterPath);
-    if (!picked.isNull()) {
-        c.poster->setPixmap(
-            picked.scaled(kThumbSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-    } else {
-        c.poster->setPixmap(QPixmap());
-        c.poster->setText(QStringLiteral("Add Poster"));
-    }
-    c.poster->setStyleSheet(
+    // Decoded once per file, off the UI thread; the same path again is no work.
+    c.cover->setPath(entry.posterPath);
+    setStyleSheetQuietly(
+        c.poster,
         QStringLiteral("border: 1px solid %1; border-radius: 8px;")
             .arg(kv::cssColor(entry.posterPath.isEmpty() ? theme.color(kv::ColorRole::outline)
                                                          : theme.color(kv::ColorRole::primary))));
     if (entry.videoPath.isEmpty()) {
         c.video->setText(QStringLiteral("🎬  Select Movie Video File  ›"));
-        c.video->setStyleSheet(QString());
+        setStyleSheetQuietly(c.video, QString());
     } else {
         const QString name = fileNameOf(entry.videoPath);
         c.video->setText(QStringLiteral("✔  Video: ") +
                          c.video->fontMetrics().elidedText(name, Qt::ElideMiddle, 260));
-        c.video->setStyleSheet(QStringLiteral("color: #2E7D32; font-weight: 700;"));
+        setStyleSheetQuietly(c.video, QStringLiteral("color: #2E7D32; font-weight: 700;"));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "app/widgets/uploads/status_tile.h"
 #include "app/widgets/uploads/upload_form_parts.h"
 
+class PosterCover;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -93,6 +94,8 @@ public:
     [[nodiscard]] QWidget* card(int index) const;
     [[nodiscard]] kv::TextField* titleField(int index) const;
     [[nodiscard]] kv::TextField* priceField(int index) const;
+    // The poster cell of the entry at `index`, or nullptr.
+    [[nodiscard]] QLabel* posterCell(int index) const;
 
 private:
     struct Card {
@@ -100,6 +103,7 @@ private:
         kv::TextField* title;
         kv::TextField* price;
         QLabel* poster;
+        PosterCover* cover;  // what the poster cell shows
         QLabel* video;
     };
     void rebuildCards();

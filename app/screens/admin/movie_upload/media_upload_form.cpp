@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +12,7 @@
 #include "app/screens/admin/movie_upload/movie_upload_rules.h"
 #include "app/screens/admin/movie_upload/upload_progress_block.h"
 #include "app/widgets/uploads/media_picker.h"
+#include "app/widgets/uploads/poster_cover.h"
 #include "app/widgets/uploads/upload_form_parts.h"
 #include "platform/async/async.h"
 #include "platform/log/log.h"
@@ -55,22 +55,18 @@ void paintPrompt(QPainter& painter, const QRectF& box, const QString& icon, cons
 }  // namespace
 
 // The poster's box: the chosen image cropped to cover it with a "Selected" badge, or the
-// prompt to choose one.
+// prompt to choose one. The picture is decoded off the UI thread and scaled once per size.
 class PosterPickBox : public QAbstractButton {
 public:
-    explicit PosterPickBox(QWidget* parent) : QAbstractButton(parent) {
+    explicit PosterPickBox(QWidget* parent)
+        : QAbstractButton(parent), cover_(new PosterCover(this)) {
         setObjectName(QStringLiteral("posterBox"));
         setFixedHeight(kPosterBoxHeight);
         setCursor(Qt::PointingHandCursor);
+        connect(cover_, &PosterCover::changed, this, qOverload<>(&QWidget::update));
     }
-    void setPath(const QString& path) {
-        if (path == path_) return;
-        path_ = path;
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        image_ = path.isEmpty() ? QImage() : reader.read();
-        update();
-    }
+    // The same path again is no work: no decode, no repaint.
+    void setPath(const QString& path) { cover_->setPath(path); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -81,18 +77,16 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(box, 12, 12);
         painter.fillPath(clip, theme.color(kv::ColorRole::surface));
-        if (path_.isEmpty()) {
+        const bool chosen = !cover_->path().isEmpty();
+        if (!chosen) {
             paintPrompt(painter, box, QStringLiteral("add_photo_alternate"),
                         QStringLiteral("Add Movie Poster"),
                         QStringLiteral("Tap to select or take photo"));
         } else {
-            if (!image_.isNull()) {
-                // Cropped to cover the box; a brush fills the rounded shape exactly.
-                const QImage cover =
-                    image_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            if (const QPixmap& cover = cover_->pixmap(); !cover.isNull()) {
+                // Already cut to the box; a brush fills the rounded shape exactly (a texture
+                // keeps its pixmap's pixel ratio).
                 QBrush brush(cover);
-                brush.setTransform(QTransform::fromTranslate((width() - cover.width()) / 2.0,
-                                                             (height() - cover.height()) / 2.0));
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(brush);
                 painter.drawRoundedRect(box, 12, 12);
@@ -108,12 +102,11 @@ protected:
             painter.drawText(badge.adjusted(30, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
                              QStringLiteral("Selected"));
         }
-        paintFrame(painter, box, !path_.isEmpty());
+        paintFrame(painter, box, chosen);
     }
 
 private:
-    QString path_;
-    QImage image_;
+    PosterCover* cover_;
 };
 
 // The video's box: its name, size and a check, or the prompt to choose one.

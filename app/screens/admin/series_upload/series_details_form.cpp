@@ -1,7 +1,6 @@
 #include "app/screens/admin/series_upload/series_details_form.h"
 
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +8,7 @@
 
 #include "app/models/enum_parser.h"
 #include "app/screens/admin/series_upload/series_form_parts.h"
+#include "app/widgets/uploads/poster_cover.h"
 #include "toolkit/ui/controls/chips.h"
 #include "toolkit/ui/controls/text_field.h"
 #include "toolkit/ui/theme/icons.h"
@@ -17,40 +17,36 @@
 namespace series_upload {
 
 MediaBox::MediaBox(QString icon, QWidget* parent)
-    : QAbstractButton(parent), icon_(std::move(icon)) {
+    : QAbstractButton(parent), icon_(std::move(icon)), cover_(new PosterCover(this)) {
     setFixedHeight(200);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(cover_, &PosterCover::changed, this, qOverload<>(&QWidget::update));
 }
 
 void MediaBox::setFile(const QString& path) {
-    if (path == path_) return;
-    path_ = path;
     // A video gives no picture: the box then shows only its frame.
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    image_ = path.isEmpty() ? QPixmap() : QPixmap::fromImageReader(&reader);
-    update();
+    cover_->setPath(path);
+}
+
+QString MediaBox::file() const {
+    return cover_->path();
 }
 
 void MediaBox::paintEvent(QPaintEvent*) {
     const kv::Theme& theme = kv::currentTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool chosen = !path_.isEmpty();
+    const bool chosen = !cover_->path().isEmpty();
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath shape;
     shape.addRoundedRect(box, 12, 12);
     painter.fillPath(shape, theme.color(kv::ColorRole::surface));
-    if (!image_.isNull()) {
-        // Cover: scaled to fill, centred, the overflow cut off.
-        const QPixmap scaled = image_.scaled(box.size().toSize(), Qt::KeepAspectRatioByExpanding,
-                                             Qt::SmoothTransformation);
+    if (const QPixmap& cover = cover_->pixmap(); !cover.isNull()) {
+        // Cut to the whole widget; the frame's inset and the rounded corners clip it.
         painter.save();
         painter.setClipPath(shape);
-        painter.drawPixmap(QPointF(box.center().x() - scaled.width() / 2.0,
-                                   box.center().y() - scaled.height() / 2.0),
-                           scaled);
+        painter.drawPixmap(QPointF(0, 0), cover);
         painter.restore();
     } else if (!chosen) {
         const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);

@@ -11,6 +11,8 @@
 
 #include "app/screens/admin/series_upload/series_upload_rules.h"
 
+class PosterCover;
+
 namespace kv {
 class FilterChip;
 class TextField;
@@ -31,11 +33,12 @@ struct DetailsCallbacks {
 };
 
 // A 200-pixel-high box that shows a chosen image covering it, or a sign and "Tap to select".
+// The image is decoded off the UI thread at the box's size and scaled once per size.
 class MediaBox : public QAbstractButton {
 public:
     MediaBox(QString icon, QWidget* parent = nullptr);
     void setFile(const QString& path);
-    [[nodiscard]] QString file() const { return path_; }
+    [[nodiscard]] QString file() const;
     QSize sizeHint() const override { return {160, 200}; }
 
 protected:
@@ -43,8 +46,7 @@ protected:
 
 private:
     QString icon_;
-    QString path_;
-    QPixmap image_;
+    PosterCover* cover_;
 };
 
 class SeriesDetailsForm : public QWidget {
