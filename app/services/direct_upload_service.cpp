@@ -157,6 +157,20 @@ QCoro::Task<QJsonObject> DirectUploadService::uploadFile(QString filePath,
     co_return reply.jsonObject();
 }
 
+QCoro::Task<void> DirectUploadService::deleteUploadedFile(QString fileName, QString fileId) {
+    if (!auth().currentUser()) throw std::runtime_error("User not authenticated");
+    BackendRequest request;
+    request.url = options_.tokenUrl.resolved(QUrl(QStringLiteral("b2-delete")));
+    request.body = QJsonDocument(QJsonObject{{QStringLiteral("fileName"), fileName},
+                                             {QStringLiteral("fileId"), fileId}})
+                       .toJson(QJsonDocument::Compact);
+    request.anyStatus = true;
+    const BackendReply reply = co_await postWithIdToken(*network_, std::move(request), idTokens());
+    if (reply.status != 200)
+        throw std::runtime_error(
+            ("Failed to delete " + fileName + ": " + reply.replyData()).toStdString());
+}
+
 QCoro::Task<QString> DirectUploadService::compressPoster(QString imagePath) {
     const QString folder = temporaryFolder_.isEmpty() ? QDir::tempPath() : temporaryFolder_;
     co_return co_await QtConcurrent::run(preparePoster, imagePath, folder);

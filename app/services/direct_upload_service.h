@@ -51,6 +51,12 @@ public:
                                         QString objectKey);
     // {"uploadUrl", "uploadAuthToken"} for one object.
     QCoro::Task<QJsonObject> _getUploadToken(QString objectKey);
+    // Takes back one upload of this user's: `fileName` and `fileId` as the store's reply gave
+    // them. Goes through the backend's delete route beside the token route (".../b2-delete"):
+    // the store's own delete needs the account's key, which only the backend holds. Fails
+    // with "User not authenticated", the HTTP client's error or "Failed to delete <name>:
+    // <reply>".
+    QCoro::Task<void> deleteUploadedFile(QString fileName, QString fileId);
     [[nodiscard]] static QString _getContentType(const QString& filePath);
 
     // A JPEG (quality 85, at most 1,200 px wide, EXIF orientation applied) in a new file

@@ -1,5 +1,6 @@
 #include "app/services/firestore_service.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/async/async.h"
@@ -7,11 +8,13 @@
 #include "toolkit/engine/plugin_registry.h"
 
 using kv::firebase::DocumentSnapshot;
+using kv::firebase::DocumentWrite;
 using kv::firebase::FieldValue;
 using kv::firebase::FilterOp;
 using kv::firebase::FirestoreException;
 using kv::firebase::Query;
 using kv::firebase::QueryResult;
+using kv::firebase::WriteKind;
 
 namespace {
 
@@ -73,6 +76,12 @@ QVariantMap counterUpdate(const char* counter) {
 kv::firebase::Firestore& FirestoreService::db() {
     if (db_) return *db_;
     return kv::PluginRegistry::instance().get<kv::firebase::Firestore>();
+}
+
+std::shared_ptr<kv::firebase::Firestore> FirestoreService::sharedDb() {
+    if (db_) return db_;
+    // The registered plugin lives as long as the process: not owned here.
+    return std::shared_ptr<kv::firebase::Firestore>(std::shared_ptr<void>(), &db());
 }
 
 QCoro::Task<void> FirestoreService::setDocument(QString collectionPath, QVariantMap data,
@@ -195,4 +204,63 @@ QCoro::Task<QString> FirestoreService::uploadCollection(Collection collection) {
         failure = std::current_exception();
     }
     uploadFailed("collection", failure);
+}
+
+namespace {
+
+// Consecutive commits of at most `size` writes each, in order.
+QList<QList<DocumentWrite>> inCommits(const QList<DocumentWrite>& writes, int size) {
+    QList<QList<DocumentWrite>> commits;
+    for (qsizetype i = 0; i < writes.size(); i += std::max(1, size))
+        commits.append(writes.mid(i, std::max(1, size)));
+    return commits;
+}
+
+}  // namespace
+
+QCoro::Task<void> FirestoreService::uploadWholeSeries(Series series, QList<Season> seasons,
+                                                      QList<Episode> episodes,
+                                                      int writesPerCommit) {
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<kv::firebase::Firestore> store = sharedDb();
+        QList<DocumentWrite> writes;
+        for (const Season& season : seasons) {
+            QVariantMap map = season.toMap();
+            map.insert(QStringLiteral("updatedAt"), FieldValue::serverTimestamp());
+            writes.append({WriteKind::Set, documentPath(QStringLiteral("seasons"), season.id),
+                           std::move(map)});
+        }
+        for (const Episode& episode : episodes) {
+            writes.append({WriteKind::Set, documentPath(QStringLiteral("episodes"), episode.id),
+                           episode.toMap()});
+        }
+        QVariantMap map = series.toMap();
+        map.insert(QStringLiteral("updatedAt"), FieldValue::serverTimestamp());
+        writes.append(
+            {WriteKind::Set, documentPath(QStringLiteral("series"), series.id), std::move(map)});
+        for (QList<DocumentWrite>& commit : inCommits(writes, writesPerCommit)) {
+            auto committing = store->commit(std::move(commit));
+            co_await std::move(committing);
+        }
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    uploadFailed("series", failure);
+}
+
+QCoro::Task<void> FirestoreService::removeWholeSeries(QString seriesId, QStringList seasonIds,
+                                                      QStringList episodeIds, int writesPerCommit) {
+    const std::shared_ptr<kv::firebase::Firestore> store = sharedDb();
+    QList<DocumentWrite> writes{
+        {WriteKind::Delete, documentPath(QStringLiteral("series"), seriesId), {}}};
+    for (const QString& id : seasonIds)
+        writes.append({WriteKind::Delete, documentPath(QStringLiteral("seasons"), id), {}});
+    for (const QString& id : episodeIds)
+        writes.append({WriteKind::Delete, documentPath(QStringLiteral("episodes"), id), {}});
+    for (QList<DocumentWrite>& commit : inCommits(writes, writesPerCommit)) {
+        auto committing = store->commit(std::move(commit));
+        co_await std::move(committing);
+    }
 }

@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <memory>
 #include <optional>
@@ -68,8 +69,27 @@ public:
     QCoro::Task<QString> uploadEpisode(Episode episode);
     QCoro::Task<QString> uploadCollection(Collection collection);
 
+    // The writes of one commit at most: the service refuses more.
+    static constexpr int kMaxWritesPerCommit = 500;
+    // A series with its seasons and episodes, each written whole at the id its record holds
+    // (so writing the same records again replaces them), with the counts they carry and the
+    // server's time as "updatedAt" of the series and the seasons. The seasons and episodes
+    // go first and the series last, in as few atomic commits of at most `writesPerCommit` as
+    // they fit in: one for most series, and no reader finds the series before the rest.
+    // Fails with "Failed to upload series: <error>", leaving the commits made before it.
+    QCoro::Task<void> uploadWholeSeries(Series series, QList<Season> seasons,
+                                        QList<Episode> episodes,
+                                        int writesPerCommit = kMaxWritesPerCommit);
+    // Deletes those documents, the series first, so that it goes out of sight before its
+    // parts; a missing one is no error. Passes the Firestore error on.
+    QCoro::Task<void> removeWholeSeries(QString seriesId, QStringList seasonIds,
+                                        QStringList episodeIds,
+                                        int writesPerCommit = kMaxWritesPerCommit);
+
 private:
     kv::firebase::Firestore& db();
+    // The store for a coroutine to keep across its waits: this service may be gone by then.
+    std::shared_ptr<kv::firebase::Firestore> sharedDb();
 
     std::shared_ptr<kv::firebase::Firestore> db_;
 };

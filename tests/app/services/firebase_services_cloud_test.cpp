@@ -183,6 +183,85 @@ TEST_F(ServicesCloud, ReadsMapDocumentsMergesKeepFieldsAndTheDeltaQueryUsesUpdat
     EXPECT_EQ(codeOf(firestore.getDocumentOrThrow("someone-else")), "permission-denied");
 }
 
+TEST_F(ServicesCloud, AWholeSeriesGoesUpWithItsSeriesLastAndComesOutAgain) {
+    const AuthUser dj = runTask(
+        cloud->auth->createUserWithEmailAndPassword(CloudClients::uniqueEmail("dj"), kPassword));
+    ASSERT_EQ(runTask(cloud->admin(QByteArrayLiteral("POST"), "/users/" + dj.uid,
+                                   QJsonObject{{"role", "dj"}}))
+                  .status,
+              200);
+    Series series;
+    series.id = "whole";
+    series.title = "Night Shift";
+    series.category = PosterCategory::series;
+    series.seasonsCount = 2;
+    series.createdAt = QDateTime::currentDateTimeUtc();
+    QList<Season> seasons;
+    QList<Episode> episodes;
+    for (int n = 1; n <= 2; ++n) {
+        Season season;
+        season.id = QStringLiteral("whole-s%1").arg(n);
+        season.seriesId = series.id;
+        season.seasonNumber = n;
+        season.episodesCount = n;
+        seasons.append(season);
+        for (int e = 1; e <= n; ++e) {
+            Episode episode;
+            episode.id = QStringLiteral("whole-s%1e%2").arg(n).arg(e);
+            episode.seriesId = series.id;
+            episode.seasonId = season.id;
+            episode.episodeNumber = e;
+            episodes.append(episode);
+        }
+    }
+    // Stored paths of the series' documents.
+    const auto stored = [&] {
+        QStringList paths;
+        for (const QString collection : {"series", "seasons", "episodes"}) {
+            for (const DocumentSnapshot& doc : runTask(cloud->db->getCollection(collection))) {
+                if (doc.id == series.id || doc.data.value("seriesId") == series.id)
+                    paths << collection + "/" + doc.id;
+            }
+        }
+        paths.sort();
+        return paths;
+    };
+    const QStringList all{"episodes/whole-s1e1", "episodes/whole-s2e1", "episodes/whole-s2e2",
+                          "seasons/whole-s1",    "seasons/whole-s2",    "series/whole"};
+
+    // Two writes a commit: the seasons, two episodes, then the last episode with the series.
+    // The third commit is refused: what the first two wrote stays, but no series.
+    const QString commits =
+        "/v1/projects/" + cloud->env.projectId + "/databases/(default)/documents:commit";
+    ASSERT_EQ(runTask(cloud->admin(QByteArrayLiteral("POST"), "/faults",
+                                   QJsonObject{{"path", commits}, {"status", 503}, {"after", 2}}))
+                  .status,
+              200);
+    try {
+        runTask(firestore.uploadWholeSeries(series, seasons, episodes, 2));
+        FAIL() << "expected the upload to fail";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Failed to upload series: "))
+            << e.what();
+    }
+    EXPECT_EQ(stored(), (QStringList{"episodes/whole-s1e1", "episodes/whole-s2e1",
+                                     "seasons/whole-s1", "seasons/whole-s2"}));
+    runTask(firestore.removeWholeSeries(series.id, {"whole-s1", "whole-s2"},
+                                        {"whole-s1e1", "whole-s2e1", "whole-s2e2"}, 2));
+    EXPECT_EQ(stored(), QStringList());
+
+    // Written twice, in one commit: the same documents, with their own counts.
+    runTask(firestore.uploadWholeSeries(series, seasons, episodes));
+    runTask(firestore.uploadWholeSeries(series, seasons, episodes));
+    EXPECT_EQ(stored(), all);
+    const DocumentSnapshot written = runTask(cloud->db->getDocument("series/whole"));
+    EXPECT_EQ(written.data.value("seasonsCount"), QVariant::fromValue(qint64(2)));
+    EXPECT_EQ(written.data.value("updatedAt").metaType().id(), QMetaType::QDateTime);
+    const DocumentSnapshot second = runTask(cloud->db->getDocument("seasons/whole-s2"));
+    EXPECT_EQ(second.data.value("episodesCount"), QVariant::fromValue(qint64(2)));
+    EXPECT_EQ(second.data.value("updatedAt").metaType().id(), QMetaType::QDateTime);
+}
+
 TEST_F(ServicesCloud, UploadsCountSeasonsAndEpisodesAndAMissingSeasonFailsAfterTheEpisode) {
     const AuthUser dj = runTask(
         cloud->auth->createUserWithEmailAndPassword(CloudClients::uniqueEmail("dj"), kPassword));

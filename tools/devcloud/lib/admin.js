@@ -140,7 +140,9 @@ class Admin {
             stallMs: body.stallMs === undefined ? null : Number(body.stallMs), hang: Boolean(body.hang),
             dropAfterBytes: body.dropAfterBytes === undefined ? null : Number(body.dropAfterBytes),
             count: body.count === undefined ? 1 : Number(body.count),
+            after: body.after === undefined ? 0 : body.after,
           };
+          if (!Number.isSafeInteger(fault.after) || fault.after < 0) throw bad('after must be a whole number, 0 or more');
           if (fault.dropAfterBytes !== null && !(fault.dropAfterBytes > 0)) throw bad('dropAfterBytes must be positive');
           if (fault.status === null && fault.stallMs === null && !fault.hang && fault.dropAfterBytes === null) {
             throw bad('give status, stallMs, hang or dropAfterBytes');
@@ -164,6 +166,7 @@ class Admin {
         return send({ ok: true });
       }
       if (route === '/uploads') return send({ uploads: tenant.objects.uploads });
+      if (route === '/objects') return send({ objects: await tenant.objects.list() });
       if (route === '/requests') {
         if (req.method === 'DELETE') { tenant.requests = []; return send({ ok: true }); }
         const prefix = url.searchParams.get('path');

@@ -210,6 +210,18 @@ class Backend {
     return this.tenant.objects.issueUploadToken(key, uid);
   }
 
+  // Takes back an upload of the caller's: the key and file id its upload answered.
+  deleteUpload(uid, body) {
+    if (!rules.EDITOR_ROLES.has(rules.roleOf(this.tenant.store, uid))) {
+      throw fail(403, 'Uploads need the dj or admin role');
+    }
+    const { fileName, fileId } = body;
+    if (typeof fileName !== 'string' || !checkKey(fileName) || typeof fileId !== 'string' || !fileId) {
+      throw fail(400, 'fileName and fileId are required');
+    }
+    return this.tenant.objects.deleteUpload(uid, fileName, fileId);
+  }
+
   async handle(req, res, url) {
     const routes = {
       '/sign/movie': (uid, b) => this.signMovie(uid, b),
@@ -217,6 +229,7 @@ class Backend {
       '/sign/collection': (uid, b) => this.signCollection(uid, b),
       '/v1/payments/stk-push': (uid, b) => this.stkPush(uid, b),
       '/v1/auth/b2-token': (uid, b) => this.uploadToken(uid, b),
+      '/v1/auth/b2-delete': (uid, b) => this.deleteUpload(uid, b),
     };
     const route = routes[url.pathname];
     if (!route) return false;
@@ -224,7 +237,7 @@ class Backend {
     const uid = await this.requireUser(req);
     const body = await readJson(req);
     if (!body || typeof body !== 'object' || Array.isArray(body)) throw fail(400, 'the body must be a JSON object');
-    sendJson(res, 200, route(uid, body));
+    sendJson(res, 200, await route(uid, body));
     return true;
   }
 

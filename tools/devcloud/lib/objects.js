@@ -46,6 +46,7 @@ class ObjectStore {
     this.tenant = tenant;
     this.uploadTokens = new Map();  // upload id -> {token, fileName, bucket, used}
     this.uploads = [];              // what each upload carried, for tests
+    this.latest = new Map();        // bucket/key -> fileId of the version on disk
     this.revokedBefore = 0;         // signatures issued at or before this ms are refused
     this.revokedUrls = new Set();
   }
@@ -257,13 +258,50 @@ class ObjectStore {
       fileName, rawFileName: rawName, contentType, contentLength: received, sha1Header, sha1, uid: entry.uid,
       fileId: record.fileId, bucket: entry.bucket,
     });
+    this.latest.set(`${entry.bucket}/${fileName}`, record.fileId);
     sendJson(res, 200, record);
     return true;
+  }
+
+  // Deletes one uploaded version, as the store's delete of a file version does, for the
+  // account that uploaded it. Only the newest version has a file here: deleting an older
+  // one leaves the newer in place.
+  async deleteUpload(uid, fileName, fileId) {
+    const upload = this.uploads.find((u) => u.fileName === fileName && u.fileId === fileId && !u.deleted);
+    if (!upload) throw b2Error(404, 'file_not_present', `File not present: ${fileName} ${fileId}`);
+    if (upload.uid !== uid) throw b2Error(403, 'access_denied', 'only the uploader may delete an upload');
+    upload.deleted = true;
+    const version = `${upload.bucket}/${fileName}`;
+    if (this.latest.get(version) === fileId) {
+      this.latest.delete(version);
+      await fs.promises.rm(this.filePath(upload.bucket, fileName), { force: true });
+      await fs.promises.rm(this.metaPath(upload.bucket, fileName), { force: true });
+    }
+    return { fileName, fileId };
+  }
+
+  // Every stored object as {bucket, key, size}, for tests.
+  async list() {
+    const out = [];
+    const walk = async (bucket, dir, prefix) => {
+      let entries;
+      try { entries = await fs.promises.readdir(dir, { withFileTypes: true }); } catch { return; }
+      for (const e of entries) {
+        const key = prefix ? `${prefix}/${e.name}` : e.name;
+        if (e.isDirectory()) await walk(bucket, path.join(dir, e.name), key);
+        else if (e.isFile() && !e.name.endsWith('.part')) {
+          out.push({ bucket, key, size: (await fs.promises.stat(path.join(dir, e.name))).size });
+        }
+      }
+    };
+    for (const bucket of BUCKETS) await walk(bucket, path.join(this.dir, bucket), '');
+    return out.sort((a, b) => (a.bucket + a.key < b.bucket + b.key ? -1 : 1));
   }
 
   reset() {
     this.uploadTokens.clear();
     this.uploads = [];
+    this.latest.clear();
     this.revokedBefore = 0;
     this.revokedUrls.clear();
   }

@@ -62,13 +62,17 @@ class Tenant {
     if (this.requests.length > 5000) this.requests.splice(0, this.requests.length - 5000);
   }
 
-  // The first armed fault for a request, used up by one.
+  // The first armed fault due for a request, used up by one. A fault still waiting out its
+  // `after` counts the request only when no fault applies to it, since it was let through.
   takeFault(method, pathname) {
-    const i = this.faults.findIndex((f) => (!f.method || f.method === method)
+    const matching = this.faults.filter((f) => (!f.method || f.method === method)
       && (f.path.endsWith('*') ? pathname.startsWith(f.path.slice(0, -1)) : pathname === f.path));
-    if (i < 0) return null;
-    const fault = this.faults[i];
-    if (--fault.count <= 0) this.faults.splice(i, 1);
+    const fault = matching.find((f) => f.after <= 0);
+    if (!fault) {
+      for (const f of matching) f.after -= 1;
+      return null;
+    }
+    if (--fault.count <= 0) this.faults.splice(this.faults.indexOf(fault), 1);
     return fault;
   }
 

@@ -123,6 +123,45 @@ test('backend and object store', { skip: needsEmulator }, async (t) => {
     assert.equal(log.rawFileName, 'posters%2Fmy%20file%20(1).jpg');
   });
 
+  await t.test('an upload is taken back by its uploader only; an older version leaves the newer', async () => {
+    const dj2 = await signUp('dj2');
+    await dc.admin('POST', `/users/${dj2.uid}`, { role: 'dj' });
+    const upload = async (key, bytes) => {
+      const tk = (await dc.call('POST', '/v1/auth/b2-token', { token: dj.idToken, body: { fileName: key } })).json;
+      const r = await dc.call('POST', pathOf(tk.uploadUrl), { body: bytes, headers: { Authorization: tk.uploadAuthToken,
+        'X-Bz-File-Name': encodeURIComponent(key), 'Content-Type': 'video/mp4', 'X-Bz-Content-Sha1': 'do_not_verify' } });
+      assert.equal(r.status, 200, JSON.stringify(r.json));
+      return r.json.fileId;
+    };
+    const remove = (token, body) => dc.call('POST', '/v1/auth/b2-delete', { token, body });
+    const stored = async () => (await dc.admin('GET', '/objects')).json.objects.map((o) => `${o.bucket}/${o.key}`);
+    const key = 'videos/series/taken-back/s1/e1.mp4';
+    const older = await upload(key, Buffer.from('first'));
+    const newer = await upload(key, Buffer.from('second, longer'));
+    assert.ok((await stored()).includes(`korvane-private/${key}`));
+
+    const refusals = [
+      ['no token', undefined, { fileName: key, fileId: newer }, 401],
+      ['a viewer', viewer.idToken, { fileName: key, fileId: newer }, 403],
+      ['another dj', dj2.idToken, { fileName: key, fileId: newer }, 403],
+      ['no file id', dj.idToken, { fileName: key }, 400],
+      ['a bad key', dj.idToken, { fileName: '../x', fileId: newer }, 400],
+      ['an unknown version', dj.idToken, { fileName: key, fileId: '4_znope' }, 404],
+    ];
+    for (const [label, token, body, status] of refusals) {
+      assert.equal((await remove(token, body)).status, status, label);
+    }
+    assert.equal((await remove(dj.idToken, { fileName: key, fileId: older })).status, 200);
+    assert.ok((await stored()).includes(`korvane-private/${key}`), 'the newer version stays');
+    const gone = await remove(dj.idToken, { fileName: key, fileId: newer });
+    assert.equal(gone.status, 200);
+    assert.deepEqual(gone.json, { fileName: key, fileId: newer });
+    assert.ok(!(await stored()).includes(`korvane-private/${key}`));
+    assert.equal((await remove(dj.idToken, { fileName: key, fileId: newer })).status, 404, 'once only');
+    const log = (await dc.admin('GET', '/uploads')).json.uploads.filter((u) => u.fileName === key);
+    assert.deepEqual(log.map((u) => u.deleted), [true, true]);
+  });
+
   await t.test('an STK push answers at once and writes the payment result after its delay', async () => {
     const own = (id) => dc.doc(`users/${viewer.uid}/payments/${id}`, viewer.idToken);
     const push = (phone) => dc.call('POST', '/v1/payments/stk-push', { token: viewer.idToken,
@@ -150,6 +189,19 @@ test('backend and object store', { skip: needsEmulator }, async (t) => {
     const body = { movieId: movie.id };
     assert.equal((await dc.call('POST', '/sign/movie', { token: viewer.idToken, body })).status, 503);
     assert.equal((await dc.call('POST', '/sign/movie', { token: viewer.idToken, body })).status, 200);
+
+    // "after": that many matching requests go through first. A waiting fault does not count
+    // a request that another fault took.
+    const sign = async () => (await dc.call('POST', '/sign/movie', { token: viewer.idToken, body })).status;
+    await dc.admin('POST', '/faults', { path: '/sign/*', status: 502, after: 2, count: 2 });
+    await dc.admin('POST', '/faults', { path: '/sign/movie', status: 504 });
+    const seen = [];
+    for (let i = 0; i < 6; ++i) seen.push(await sign());
+    assert.deepEqual(seen, [504, 200, 200, 502, 502, 200]);
+    for (const after of [-1, 1.5, '2']) {
+      assert.equal((await dc.admin('POST', '/faults', { path: '/sign/movie', status: 503, after })).status, 400, `${after}`);
+    }
+    assert.deepEqual((await dc.admin('GET', '/faults')).json.faults, []);
 
     await dc.admin('POST', '/faults', { path: '/file/korvane-public/library/*', stallMs: 400 });
     const started = Date.now();

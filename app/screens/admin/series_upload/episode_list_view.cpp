@@ -52,6 +52,14 @@ void EpisodeListView::setEpisodes(QList<EpisodeData> episodes) {
     updateGeometry();
 }
 
+void EpisodeListView::updateEpisode(const EpisodeData& episode) {
+    QList<EpisodeData> episodes = model_.items();
+    for (EpisodeData& shown : episodes) {
+        if (shown.id == episode.id) shown = episode;
+    }
+    model_.updateItems(std::move(episodes), [](const EpisodeData& e) { return e.id; });
+}
+
 QSize EpisodeListView::sizeHint() const {
     return {200, int(model_.items().size()) * (kRowHeight + kGap)};
 }

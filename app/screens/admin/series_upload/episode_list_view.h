@@ -22,6 +22,8 @@ public:
     explicit EpisodeListView(QWidget* parent = nullptr);
 
     void setEpisodes(QList<EpisodeData> episodes);
+    // Replaces the episode of the same id and repaints it; the rows stay.
+    void updateEpisode(const EpisodeData& episode);
     [[nodiscard]] const QList<EpisodeData>& episodes() const { return model_.items(); }
 
     // Where a row's card and its buttons lie, in viewport coordinates.

@@ -188,6 +188,7 @@ void PricingConfigurationForm::rebuildSeasons() {
             kv::TextField* field =
                 priceField(QStringLiteral("Season %1 Price (KES)").arg(season.seasonNumber));
             field->setObjectName(QStringLiteral("seasonPriceField"));
+            field->setValidator(validateSeasonPrice);
             field->setText(values_.seasonPrices.value(id));
             connect(field, &kv::TextField::textChanged, this, [this, id](const QString& text) {
                 if (showing_) return;

@@ -72,6 +72,19 @@ void SeasonManagementForm::setSeasons(const QList<SeasonData>& seasons) {
     rebuild();
 }
 
+void SeasonManagementForm::showEpisodeProgress(const QString& seasonId, const QString& episodeId,
+                                               std::optional<UploadProgress> progress,
+                                               const QString& duration) {
+    SeasonData* season = findSeason(seasons_, seasonId);
+    if (!season) return;
+    for (EpisodeData& episode : season->episodes) {
+        if (episode.id != episodeId) continue;
+        episode.progress = progress;
+        if (!duration.isEmpty()) episode.duration = duration;
+        if (openList_ && seasonId == openSeasonId_) openList_->updateEpisode(episode);
+    }
+}
+
 void SeasonManagementForm::toggleSeason(const QString& seasonId) {
     openSeasonId_ = openSeasonId_ == seasonId ? QString() : seasonId;
     rebuild();
@@ -96,6 +109,7 @@ void SeasonManagementForm::rebuild() {
     }
     scroll_->setWidget(content);
     scroll_->verticalScrollBar()->setValue(scrolled);
+    emit rebuilt();
 }
 
 QWidget* SeasonManagementForm::buildEmptyState() {

@@ -38,6 +38,10 @@ public:
 
     // Rebuilds the cards from the screen's list.
     void setSeasons(const QList<SeasonData>& seasons);
+    // An episode's upload progress and duration, repainted in place: progress comes about
+    // ten times a second, and a rebuild would redo every card each time.
+    void showEpisodeProgress(const QString& seasonId, const QString& episodeId,
+                             std::optional<UploadProgress> progress, const QString& duration);
     [[nodiscard]] const QList<SeasonData>& seasons() const { return seasons_; }
 
     // Opening a season closes the one that was open; the open one's button closes it.
@@ -54,6 +58,10 @@ public:
     QCoro::Task<> pickEpisodeVideo(QString seasonId, EpisodeData episode);
     // Moves an episode of a season (positions before the move) and hands the season over.
     void reorderEpisodes(const QString& seasonId, int from, int to);
+
+signals:
+    // The cards were made anew.
+    void rebuilt();
 
 private:
     void rebuild();

@@ -42,6 +42,11 @@ std::optional<QString> validateSeriesPrice(const QString& text) {
     return std::nullopt;
 }
 
+std::optional<QString> validateSeasonPrice(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    return validateSeriesPrice(text);
+}
+
 std::optional<QString> firstFieldError(const SeriesFormValues& values) {
     if (auto message = validateSeriesTitle(values.title)) return message;
     if (auto message = validateDjName(values.djName)) return message;
@@ -69,9 +74,25 @@ Completion completionOf(const SeriesFormValues& values) {
                             [](const SeasonData& s) { return !s.episodes.isEmpty(); });
     c.pricing = !values.priceText.isEmpty();
     c.ready = c.details && c.seasons && c.pricing;
-    const int trueCount = int(c.details) + int(c.seasons) + int(c.pricing) + int(c.ready);
-    c.percentage = trueCount / 4.0 * 100.0;
+    int done = 0;
+    for (int step = 0; step < 4; ++step) done += int(c.stepDone(step));
+    c.percentage = done / 4.0 * 100.0;
     return c;
+}
+
+bool Completion::stepDone(int step) const {
+    switch (step) {
+        case 0:
+            return details;
+        case 1:
+            return seasons;
+        case 2:
+            return pricing;
+        case 3:
+            return ready;
+        default:
+            return false;
+    }
 }
 
 QVariantMap previewOf(const SeriesFormValues& values) {
@@ -105,7 +126,12 @@ QList<ChecklistItem> checklistOf(const QVariantMap& preview) {
 }
 
 std::optional<QString> publishBlocker(const SeriesFormValues& values, bool signedIn) {
-    if (firstFieldError(values)) return QStringLiteral("Please fill in all required fields");
+    const bool seasonPriceBad =
+        std::any_of(values.seasons.cbegin(), values.seasons.cend(), [&](const SeasonData& s) {
+            return validateSeasonPrice(values.seasonPrices.value(s.id)).has_value();
+        });
+    if (firstFieldError(values) || seasonPriceBad)
+        return QStringLiteral("Please fill in all required fields");
     if (values.posterPath.isEmpty()) return QStringLiteral("Please select a poster image");
     if (values.seasons.isEmpty()) return QStringLiteral("Please add at least one season");
     if (!signedIn) return QStringLiteral("User not logged in");
@@ -136,8 +162,7 @@ Series buildSeries(const SeriesFormValues& values, const QString& seriesId,
     s.clipUrl = clipPath;
     s.djName = values.djName.trimmed();
     s.posterUrl = posterPath;
-    // The season writes count themselves up; writing the number here as well doubled it.
-    s.seasonsCount = 0;
+    s.seasonsCount = values.seasons.size();
     s.b2PosterId = QString();
     s.b2ClipId = QString();
     return s;
@@ -148,8 +173,7 @@ Season buildSeason(const SeriesFormValues& values, const SeasonData& season,
     Season record;
     record.id = season.id;
     record.seasonNumber = season.seasonNumber;
-    // Counted up by each episode write, as the series' seasons are.
-    record.episodesCount = 0;
+    record.episodesCount = season.episodes.size();
     record.price = wholePrice(values.seasonPrices.value(season.id, QStringLiteral("0")));
     record.seriesId = seriesDocumentId;
     record.seriesTitle = values.title.trimmed();

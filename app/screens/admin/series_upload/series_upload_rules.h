@@ -40,6 +40,8 @@ struct SeriesFormValues : UploadChoices {
 [[nodiscard]] std::optional<QString> validateSeriesTitle(const QString& text);
 [[nodiscard]] std::optional<QString> validateDjName(const QString& text);
 [[nodiscard]] std::optional<QString> validateSeriesPrice(const QString& text);
+// A season's price may be left empty (free); otherwise it is read as the series price is.
+[[nodiscard]] std::optional<QString> validateSeasonPrice(const QString& text);
 // The first message of the three fields, in the form's order.
 [[nodiscard]] std::optional<QString> firstFieldError(const SeriesFormValues& values);
 
@@ -55,6 +57,10 @@ struct Completion {
     bool ready = false;
     // 0, 25, 50 or 100: "ready" follows from the other three, so 75 never occurs.
     double percentage = 0;
+
+    // Whether the step of the four (Details, Seasons, Pricing, Publish) is done: the marks
+    // of the progress sidebar, whose count the percentage is.
+    [[nodiscard]] bool stepDone(int step) const;
 };
 [[nodiscard]] Completion completionOf(const SeriesFormValues& values);
 
@@ -80,7 +86,8 @@ struct ChecklistItem {
                                        int episodeNumber);
 
 // The values a publish writes, taken when the checks pass so that edits made while the
-// files upload do not reach the documents half-way.
+// files upload do not reach the documents half-way. Every record has the id the form gave
+// it, the document id too, and carries its own count: all is written in one go.
 [[nodiscard]] Series buildSeries(const SeriesFormValues& values, const QString& seriesId,
                                  const QString& uploaderId, const QString& posterPath,
                                  const QString& clipPath, const QDateTime& now);

@@ -1,8 +1,6 @@
 #include "app/screens/admin/series_upload/series_upload_screen.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -18,6 +16,7 @@
 #include "app/screens/admin/series_upload/season_management_form.h"
 #include "app/screens/admin/series_upload/series_details_form.h"
 #include "app/screens/admin/series_upload/series_dialogs.h"
+#include "app/screens/admin/series_upload/series_publisher.h"
 #include "app/screens/admin/series_upload/series_publishing_form.h"
 #include "app/screens/admin/series_upload/upload_progress_box.h"
 #include "app/widgets/uploads/dashboard_return.h"
@@ -51,6 +50,7 @@ SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
     : QWidget(parent),
       app_(ScreenContext::current()),
       draftKey_(newId()),
+      seriesId_(newId()),
       upload_(makeUploadService(app_)),
       picker_(makeMediaPicker(app_)) {
     // A kept draft comes back under its own key, so saving again replaces it.
@@ -222,6 +222,11 @@ Completion SeriesUploadScreen::completion() const {
     return completionOf(values_);
 }
 
+bool SeriesUploadScreen::stepTicked(int step) const {
+    return step >= 0 && step < int(steps_.size()) &&
+           steps_[step].first->property("ticked").toBool();
+}
+
 int SeriesUploadScreen::currentTab() const {
     return pages_->currentIndex();
 }
@@ -258,7 +263,8 @@ void SeriesUploadScreen::refreshChrome() {
     completionLabel_->setText(QStringLiteral("%1% Complete").arg(int(done.percentage)));
     for (int i = 0; i < int(steps_.size()); ++i) {
         auto [sign, label] = steps_[i];
-        const bool marked = tab >= i;
+        const bool marked = done.stepDone(i);
+        sign->setProperty("ticked", marked);
         sign->setPixmap(marked ? kv::iconPixmap(QStringLiteral("check_circle"),
                                                 theme.color(kv::ColorRole::primary), 26)
                                : kv::iconPixmap(QStringLiteral("radio_button_checked"),
@@ -394,7 +400,7 @@ void SeriesUploadScreen::setEpisodeProgress(const QString& seasonId, const QStri
         episode.progress = progress;
         if (!duration.isEmpty()) episode.duration = duration;
     }
-    seasons_->setSeasons(values_.seasons);
+    seasons_->showEpisodeProgress(seasonId, episodeId, progress, duration);
 }
 
 QCoro::Task<> SeriesUploadScreen::publishSeries() {
@@ -419,95 +425,46 @@ QCoro::Task<> SeriesUploadScreen::publishSeries() {
     refreshChrome();
 
     std::exception_ptr failure;
-    // Every task is kept in a variable before it is awaited: GCC destroys the temporaries of
-    // a co_await expression (argument copies included) twice.
     try {
-        const QString seriesId = newId();
-        setStatus(QStringLiteral("Compressing & Uploading poster..."));
-        auto compressing = upload_->compressPoster(snapshot.posterPath);
-        const QString poster = co_await std::move(compressing);
-        if (!self) co_return;
-        auto sendingPoster = upload_->uploadFile(
-            poster,
-            [self](const UploadProgress& p) {
-                if (!self) return;
-                self->posterProgress_ = p;
-                self->refreshProgress();
-            },
-            posterObjectKey(seriesId));
-        const QJsonObject posterReply = co_await std::move(sendingPoster);
-        if (!self) co_return;
-        const QString posterPath = posterReply.value("fileName").toString();
-
-        QString clipPath;
-        if (!snapshot.clipPath.isEmpty()) {
-            setStatus(QStringLiteral("Uploading trailer..."));
-            auto sendingClip = upload_->uploadFile(
-                snapshot.clipPath,
-                [self](const UploadProgress& p) {
-                    if (!self) return;
-                    self->clipProgress_ = p;
-                    self->refreshProgress();
-                },
-                clipObjectKey(seriesId));
-            const QJsonObject clipReply = co_await std::move(sendingClip);
-            if (!self) co_return;
-            clipPath = clipReply.value("fileName").toString();
-        }
-
-        setStatus(QStringLiteral("Saving series metadata..."));
-        auto writingSeries = firestore_.uploadSeries(buildSeries(
-            snapshot, seriesId, uploaderId, posterPath, clipPath, QDateTime::currentDateTime()));
-        const QString seriesDocument = co_await std::move(writingSeries);
-        if (!self) co_return;
-
-        for (const SeasonData& season : snapshot.seasons) {
-            setStatus(QStringLiteral("Processing Season %1...").arg(season.seasonNumber));
-            auto writingSeason = firestore_.uploadSeason(
-                buildSeason(snapshot, season, seriesDocument, QDateTime::currentDateTime()));
-            const QString seasonDocument = co_await std::move(writingSeason);
-            if (!self) co_return;
-            for (const EpisodeData& episode : season.episodes) {
-                EpisodeFiles files;
-                files.duration = episode.duration;
-                if (episode.hasVideo()) {
-                    const QString tag = QStringLiteral("S%1 E%2")
-                                            .arg(season.seasonNumber)
-                                            .arg(episode.episodeNumber);
-                    setStatus(QStringLiteral("Uploading %1...").arg(tag));
-                    const QString seasonId = season.id;
-                    const QString episodeId = episode.id;
-                    auto sendingVideo = upload_->uploadFile(
-                        episode.videoPath,
-                        [self, seasonId, episodeId](const UploadProgress& p) {
-                            if (self) self->setEpisodeProgress(seasonId, episodeId, p);
-                        },
-                        episodeObjectKey(seriesId, season.seasonNumber, episode.episodeNumber));
-                    const QJsonObject reply = co_await std::move(sendingVideo);
-                    if (!self) co_return;
-                    files.videoPath = reply.value("fileName").toString();
-                    files.fileId = reply.value("fileId").toString();
-                    setStatus(QStringLiteral("Probing %1 metadata...").arg(tag));
-                    auto probing = upload_->getVideoMetadata(episode.videoPath);
-                    const QVariantMap metadata = co_await std::move(probing);
-                    if (!self) co_return;
-                    files.duration = metadata.value("duration", QStringLiteral("00:00")).toString();
-                    files.fileSize = fileSizeText(QFileInfo(episode.videoPath).size());
-                    setEpisodeProgress(seasonId, episodeId, std::nullopt, files.duration);
-                }
-                auto writingEpisode = firestore_.uploadEpisode(
-                    buildEpisode(snapshot, episode, seasonDocument, seriesDocument, files,
-                                 QDateTime::currentDateTime()));
-                co_await std::move(writingEpisode);
-                if (!self) co_return;
-            }
-        }
+        SeriesPublish job;
+        job.values = snapshot;
+        job.seriesId = seriesId_;
+        job.uploaderId = uploaderId;
+        job.owner = this;
+        job.upload = upload_.get();
+        job.firestore = firestore_;
+        job.hooks.status = [self](const QString& text) {
+            if (self) self->setStatus(text);
+        };
+        job.hooks.posterProgress = [self](const UploadProgress& p) {
+            if (!self) return;
+            self->posterProgress_ = p;
+            self->refreshProgress();
+        };
+        job.hooks.clipProgress = [self](const UploadProgress& p) {
+            if (!self) return;
+            self->clipProgress_ = p;
+            self->refreshProgress();
+        };
+        job.hooks.episodeProgress = [self](const QString& seasonId, const QString& episodeId,
+                                           std::optional<UploadProgress> p,
+                                           const QString& duration) {
+            if (self) self->setEpisodeProgress(seasonId, episodeId, p, duration);
+        };
+        // Named, not a temporary of the co_await expression, which GCC 12 mishandles.
+        auto publishing = publishWholeSeries(std::move(job));
+        co_await std::move(publishing);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
     uploading_ = false;
     if (failure) {
+        // A video cut off keeps no bar.
+        for (const SeasonData& season : snapshot.seasons) {
+            for (const EpisodeData& episode : season.episodes)
+                setEpisodeProgress(season.id, episode.id, std::nullopt);
+        }
         refreshChrome();
         if (mounted)
             showMessage(this, QStringLiteral("Upload failed: ") + kv::describeException(failure),

@@ -1,12 +1,15 @@
 #pragma once
 
 // "/series-upload-screen": composes a series on four tabs (Details, Seasons, Pricing,
-// Publish) and publishes it: the poster, the trailer and every episode video go to the
-// object store one after another, then the series, season and episode documents. Nothing
+// Publish) and publishes it whole (series_publisher.h): the poster, the trailer and every
+// episode video go to the object store one after another, then the season and episode
+// documents and the series' own last. A failed publish takes back what it sent, and
+// publishing again uses the same series id, so one form makes one series at most. Nothing
 // is sent before "Publish"; "Save Draft" keeps the form in UploadDraftProvider, and a kept
 // draft comes back the next time the screen opens.
 //
 // Leaving during a publish abandons what is not yet sent: the uploads belong to the screen.
+// A document write under way completes: the publish holds the Firestore service.
 
 #include <QCoroTask>
 #include <QPointer>
@@ -53,6 +56,10 @@ public:
     [[nodiscard]] bool hasUnsavedChanges() const { return unsaved_; }
     [[nodiscard]] bool isUploading() const { return uploading_; }
     [[nodiscard]] QString uploadStatus() const { return status_; }
+    // The id the series is published under, the same for every attempt of this form.
+    [[nodiscard]] QString seriesId() const { return seriesId_; }
+    // Whether the sidebar shows the step (a Tab) as done.
+    [[nodiscard]] bool stepTicked(int step) const;
     [[nodiscard]] series_upload::Completion completion() const;
     [[nodiscard]] int currentTab() const;
     void goToTab(int tab, bool animate = false);
@@ -110,13 +117,15 @@ private:
     ScreenContext& app_;
     series_upload::SeriesFormValues values_;
     QString draftKey_;
+    QString seriesId_;
     bool unsaved_ = false;
     bool uploading_ = false;
     std::optional<UploadProgress> posterProgress_;
     std::optional<UploadProgress> clipProgress_;
     QString status_;
 
-    FirestoreService firestore_;
+    // Shared with each publish, whose writes may outlive the screen.
+    std::shared_ptr<FirestoreService> firestore_ = std::make_shared<FirestoreService>();
     std::unique_ptr<DirectUploadService> upload_;
     std::unique_ptr<MediaPicker> picker_;
 

@@ -1,6 +1,6 @@
-// The series form's rules: the three validators, the completion figure over the whole form,
+// The series form's rules: the validators, the completion figure over the whole form,
 // the Publish tab's preview and checklist, the publish checks in their order, the object
-// keys and size texts, the records (with counts that the counters fill in) and the draft.
+// keys and size texts, the records (with the form's ids and their own counts) and the draft.
 
 #include "app/screens/admin/series_upload/series_upload_rules.h"
 
@@ -46,6 +46,12 @@ TEST(SeriesUploadRules, Validators) {
         {validateSeriesPrice, "-1", "Enter a valid price"},
         {validateSeriesPrice, "12.5", "Enter a valid price"},
         {validateSeriesPrice, "12a", "Enter a valid price"},
+        // A season may be left empty (free), but not overflow into free.
+        {validateSeasonPrice, "", valid},
+        {validateSeasonPrice, "120", valid},
+        {validateSeasonPrice, "9223372036854775807", valid},
+        {validateSeasonPrice, "9223372036854775808", "Enter a valid price"},
+        {validateSeasonPrice, "99999999999999999999999", "Enter a valid price"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -142,6 +148,17 @@ TEST(SeriesUploadRules, PublishChecksInOrder) {
         {"short title", [](SeriesFormValues& v) { v.title = "ab"; }, true, fill},
         {"no DJ", [](SeriesFormValues& v) { v.djName.clear(); }, true, fill},
         {"price emptied", [](SeriesFormValues& v) { v.priceText.clear(); }, true, fill},
+        {"season price overflows",
+         [](SeriesFormValues& v) {
+             v.seasonPrices.insert(v.seasons[0].id, "99999999999999999999999");
+         },
+         true, fill},
+        {"season price emptied passes",
+         [](SeriesFormValues& v) { v.seasonPrices.insert(v.seasons[0].id, ""); }, true,
+         std::nullopt},
+        {"a deleted season's price is not read",
+         [](SeriesFormValues& v) { v.seasonPrices.insert("gone", "99999999999999999999999"); },
+         true, std::nullopt},
         {"fields before poster", [](SeriesFormValues& v) { v = SeriesFormValues(); }, false, fill},
         {"no poster", [](SeriesFormValues& v) { v.posterPath.clear(); }, true,
          "Please select a poster image"},
@@ -171,11 +188,12 @@ TEST(SeriesUploadRules, ObjectKeysAndSizes) {
     EXPECT_EQ(fileNameOf("/a/b/c.mp4"), "c.mp4");
 }
 
-TEST(SeriesUploadRules, RecordsStartTheirCountsAtZero) {
+TEST(SeriesUploadRules, RecordsCarryTheFormsIdsAndTheirCounts) {
     SeriesFormValues v = complete();
     v.genres = {"Drama"};
     v.status = PosterStatus::premium;
     v.seasons.append(makeSeason(v.seasons));
+    v.seasons[0].episodes.append(makeEpisode(v.seasons[0]));
     v.seasonPrices.insert(v.seasons[0].id, "");  // emptied: 0
     v.seasonPrices.insert(v.seasons[1].id, "120");
     const QDateTime now = QDateTime::currentDateTime();
@@ -185,12 +203,15 @@ TEST(SeriesUploadRules, RecordsStartTheirCountsAtZero) {
     EXPECT_EQ(series.djName, "Dj Qeltra");
     EXPECT_EQ(series.price, 500);
     EXPECT_EQ(series.category, PosterCategory::series);
-    EXPECT_EQ(series.seasonsCount, 0);  // each season write adds one
+    EXPECT_EQ(series.id, "uuid");
+    EXPECT_EQ(series.seasonsCount, 2);
 
-    const Season first = buildSeason(v, v.seasons[0], "seriesDoc", now);
+    const Season first = buildSeason(v, v.seasons[0], "uuid", now);
+    EXPECT_EQ(first.id, v.seasons[0].id);
     EXPECT_EQ(first.price, 0);
-    EXPECT_EQ(first.episodesCount, 0);  // each episode write adds one
-    EXPECT_EQ(first.seriesId, "seriesDoc");
+    EXPECT_EQ(first.episodesCount, 2);
+    EXPECT_EQ(buildSeason(v, v.seasons[1], "uuid", now).episodesCount, 0);
+    EXPECT_EQ(first.seriesId, "uuid");
     EXPECT_EQ(first.seriesTitle, "Harbour Nights");
     EXPECT_EQ(first.status, PosterStatus::premium);
     EXPECT_EQ(buildSeason(v, v.seasons[1], "seriesDoc", now).price, 120);
@@ -202,6 +223,7 @@ TEST(SeriesUploadRules, RecordsStartTheirCountsAtZero) {
     none.duration = v.seasons[0].episodes[0].duration;
     const Episode episode =
         buildEpisode(v, v.seasons[0].episodes[0], "seasonDoc", "seriesDoc", none, now);
+    EXPECT_EQ(episode.id, v.seasons[0].episodes[0].id);
     EXPECT_EQ(episode.videoPath, "");
     EXPECT_EQ(episode.b2FileId, QString());
     EXPECT_EQ(episode.fileSize, "0 MB");

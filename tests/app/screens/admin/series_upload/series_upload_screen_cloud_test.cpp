@@ -1,9 +1,10 @@
 // The series upload screen against the Authentication emulator and devcloud: the completion
-// figure and the checks of the three forms, the Seasons tab (one open season, numbering
-// after a delete, a drag that reorders, the episode's way to "Video Ready"), and publishing
-// through the object store and the Firestore stand-in with real media: the object keys, the
-// documents and their counts, a failure at the second episode and the retry, Save Draft and
-// the way back to the upload dashboard.
+// figure, the step marks and the checks of the three forms, the Seasons tab (one open season,
+// numbering after a delete, a drag that reorders, the episode's way to "Video Ready"), and
+// publishing through the object store and the Firestore stand-in with real media: the object
+// keys, the documents and their counts, failures that leave no trace and the retry under the
+// same id, progress that repaints only itself, a screen closed while its documents are
+// written, Save Draft and the way back to the upload dashboard.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -32,6 +34,7 @@
 #include "toolkit/ui/controls/chips.h"
 #include "toolkit/ui/controls/text_field.h"
 #include "toolkit/ui/controls/toggle_switch.h"
+#include "toolkit/ui/navigation/route.h"
 #include "toolkit/ui/overlays/alert_dialog.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
@@ -69,6 +72,54 @@ protected:
 
     // The series documents this test's user wrote.
     QList<QVariantMap> mySeries(const QString& uid) { return where("series", "uploaderId", uid); }
+
+    // The documents path of devcloud's Firestore, below the namespace.
+    QString documentsPath() const {
+        return QStringLiteral("/v1/projects/%1/databases/(default)/documents")
+            .arg(cloud->env.projectId);
+    }
+
+    // A collection as a signed-in viewer (an account of its own) reads it.
+    QList<QVariantMap> viewerDocuments(const QString& collection) {
+        if (!viewerDb_) {
+            kv::firebase::AuthConfig config = cloud->authConfig();
+            config.sessionFolder = cloud->folder.filePath(QStringLiteral("viewer"));
+            viewerAuth_ = std::make_shared<kv::firebase::RestAuthentication>(cloud->core, config);
+            runTask(viewerAuth_->createUserWithEmailAndPassword(
+                kv::test::CloudClients::uniqueEmail("viewer"), QStringLiteral("Passw0rd-ok")));
+            viewerDb_ = cloud->firestoreFor(viewerAuth_, cloud->core);
+        }
+        return runTask(FirestoreService(viewerDb_).fetchCollectionOrThrow(collection));
+    }
+
+    // "<collection>/<id>" of every catalogue document that names the series, as a viewer
+    // reads them.
+    QStringList traceOf(const QString& seriesId) {
+        QStringList found;
+        for (const QString collection : {"series", "seasons", "episodes"}) {
+            for (const QVariantMap& doc : viewerDocuments(collection)) {
+                const QString field = collection == "series" ? "id" : "seriesId";
+                if (doc.value(field).toString() == seriesId)
+                    found << collection + "/" + doc.value("id").toString();
+            }
+        }
+        return found;
+    }
+
+    // "<bucket>/<key>" of the objects in the store whose key holds `part`, in order.
+    QStringList storedUnder(const QString& part) {
+        QStringList keys;
+        for (const QJsonValue& v : admin("GET", "/objects").json.value("objects").toArray()) {
+            const QJsonObject object = v.toObject();
+            if (object.value("key").toString().contains(part))
+                keys << object.value("bucket").toString() + "/" + object.value("key").toString();
+        }
+        return keys;
+    }
+
+private:
+    std::shared_ptr<kv::firebase::RestAuthentication> viewerAuth_;
+    std::shared_ptr<kv::firebase::RestFirestore> viewerDb_;
 };
 
 TEST_F(SeriesUpload, CompletionFollowsTheWholeFormAndNeverShowsSeventyFive) {
@@ -102,6 +153,53 @@ TEST_F(SeriesUpload, CompletionFollowsTheWholeFormAndNeverShowsSeventyFive) {
     window->resize(480, 900);
     navigator->resize(480, 900);
     ASSERT_TRUE(spinUntil([&] { return !s->sidebar()->isVisible(); }));
+}
+
+TEST_F(SeriesUpload, StepsAreTickedWhenTheirFieldsAreDoneAndTheBarCountsThem) {
+    signInEditor();
+    openScreen(QSize(1300, 900));
+    SeriesUploadScreen* s = screen();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QList<bool> ticked;  // Details, Seasons, Pricing, Publish
+    };
+    const Case cases[] = {
+        {"a new screen: the price starts as \"0\"", [] {}, {false, false, true, false}},
+        // Moving through the tabs ticks nothing.
+        {"on the Publish tab",
+         [&] { s->goToTab(SeriesUploadScreen::publishTab); },
+         {false, false, true, false}},
+        {"title and DJ without a poster",
+         [&] {
+             typeInto(s->detailsForm()->titleField(), "Harbour Nights");
+             typeInto(s->detailsForm()->djField(), "Dj Qeltra");
+         },
+         {false, false, true, false}},
+        {"a poster",
+         [&] {
+             picker->images.push_back(media().poster);
+             runTask(s->pickPoster());
+         },
+         {true, false, true, false}},
+        {"a season without episodes", [&] { s->addSeason(); }, {true, false, true, false}},
+        {"an episode", [&] { s->addEpisode(s->values().seasons[0].id); }, {true, true, true, true}},
+        {"the price emptied",
+         [&] { s->pricingForm()->seriesPriceField()->lineEdit()->clear(); },
+         {true, true, false, false}},
+        {"back on the Details tab",
+         [&] { s->goToTab(SeriesUploadScreen::detailsTab); },
+         {true, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        QList<bool> ticked;
+        for (int step = 0; step < 4; ++step) ticked << s->stepTicked(step);
+        EXPECT_EQ(ticked, c.ticked);
+        const int count = int(std::count(ticked.cbegin(), ticked.cend(), true));
+        EXPECT_EQ(s->completionLabel()->text(), QStringLiteral("%1% Complete").arg(count * 25));
+    }
 }
 
 TEST_F(SeriesUpload, ANewScreensPublishTabAndItsChecklist) {
@@ -435,59 +533,178 @@ TEST_F(SeriesUpload, PublishSendsEveryFileUnderItsKeyAndCountsRight) {
     EXPECT_EQ(episodes[1].value("duration").toString(), "00:00");
 }
 
-TEST_F(SeriesUpload, AFailureAtTheSecondEpisodeKeepsWhatWasWrittenAndARetryStartsAnew) {
+TEST_F(SeriesUpload, AFailedPublishLeavesNoTraceAndARetryPublishesOneSeries) {
+    const QString uid = signInEditor();
+    struct Case {
+        const char* what;
+        QJsonObject fault;
+        QString message;  // in the failure's bar
+        int uploadsTaken;
+    };
+    const Case cases[] = {
+        // The poster and episode 1 are in when episode 2's upload fails.
+        {"the store fails after the second file",
+         {{"path", "/b2api/v2/b2_upload_file/*"},
+          {"method", "POST"},
+          {"status", 503},
+          {"body", QJsonObject{{"code", "service_unavailable"}}},
+          {"after", 2}},
+         "service_unavailable",
+         2},
+        // Every file is in when the documents' commit is refused.
+        {"the documents cannot be written",
+         {{"path", documentsPath() + ":commit"}, {"status", 503}},
+         "Failed to upload series",
+         3},
+    };
+    QStringList published;  // by the cases before
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openScreen();
+        fillDetails();
+        season(2, 2);
+        const QString id = screen()->seriesId();
+        const auto before = screen()->values();
+        ASSERT_EQ(admin("POST", "/faults", c.fault).status, 200);
+        shownBars.clear();
+        publish();
+        ASSERT_FALSE(shownBars.isEmpty());
+        EXPECT_TRUE(shownBars.last().startsWith("Upload failed: "))
+            << shownBars.last().toStdString();
+        EXPECT_TRUE(shownBars.last().contains(c.message)) << shownBars.last().toStdString();
+
+        // A viewer finds nothing of it, and what was uploaded is gone again.
+        EXPECT_TRUE(traceOf(id).isEmpty()) << traceOf(id).join(", ").toStdString();
+        EXPECT_TRUE(storedUnder(id).isEmpty()) << storedUnder(id).join(", ").toStdString();
+        int taken = 0;
+        for (const QJsonValue& v : uploads()) {
+            if (v.toObject().value("fileName").toString().contains(id)) {
+                EXPECT_TRUE(v.toObject().value("deleted").toBool());
+                ++taken;
+            }
+        }
+        EXPECT_EQ(taken, c.uploadsTaken);
+        // The form is as it was, still unsaved, on the Publish tab.
+        EXPECT_EQ(screen()->values().title, before.title);
+        ASSERT_EQ(screen()->values().seasons.size(), 1);
+        EXPECT_EQ(screen()->values().seasons[0].episodes.size(), 2);
+        EXPECT_TRUE(screen()->hasUnsavedChanges());
+        EXPECT_EQ(screen()->currentTab(), int(SeriesUploadScreen::publishTab));
+        EXPECT_TRUE(screen()->nextButton()->isEnabled());
+
+        // Pressed again, the same form publishes one series under the same id.
+        ASSERT_EQ(admin("DELETE", "/faults").status, 200);
+        publish();
+        ASSERT_TRUE(spinUntil([&] { return shownBars.last() == "Series published successfully!"; },
+                              std::chrono::seconds(30)))
+            << shownBars.join(" | ").toStdString();
+        QStringList ids;
+        for (const QVariantMap& doc : viewerDocuments("series")) {
+            if (doc.value("uploaderId").toString() == uid) ids << doc.value("id").toString();
+        }
+        for (const QString& earlier : published) ids.removeOne(earlier);
+        EXPECT_EQ(ids.join(", ").toStdString(), id.toStdString());
+        published << id;
+        const QString seasonId = before.seasons[0].id;
+        QStringList trace = traceOf(id);
+        trace.sort();
+        QStringList expected{"series/" + id, "seasons/" + seasonId};
+        for (const EpisodeData& e : before.seasons[0].episodes) expected << "episodes/" + e.id;
+        expected.sort();
+        EXPECT_EQ(trace, expected);
+        const QList<QVariantMap> seasons = where("seasons", "seriesId", id);
+        ASSERT_EQ(seasons.size(), 1);
+        EXPECT_EQ(seasons[0].value("episodesCount").toInt(), 2);
+        EXPECT_EQ(where("series", "id", id)[0].value("seasonsCount").toInt(), 1);
+        for (const QVariantMap& e : where("episodes", "seriesId", id)) {
+            EXPECT_EQ(e.value("seasonId").toString(), seasonId);
+            EXPECT_EQ(e.value("videoPath").toString(),
+                      episodeObjectKey(id, 1, e.value("episodeNumber").toInt()));
+        }
+        EXPECT_EQ(storedUnder(id), (QStringList{"korvane-private/" + episodeObjectKey(id, 1, 1),
+                                                "korvane-private/" + episodeObjectKey(id, 1, 2),
+                                                "korvane-public/" + posterObjectKey(id)}));
+        ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));
+    }
+}
+
+TEST_F(SeriesUpload, EpisodeProgressRepaintsTheOpenListWithoutRebuildingAPage) {
+    signInEditor();
+    openScreen();
+    fillDetails();
+    // Two 64 MB videos (sparse files): enough for many progress reports each.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString id = season(2).id;
+    for (int i = 0; i < 2; ++i) {
+        const QString path = folder.filePath(QStringLiteral("episode%1.mp4").arg(i + 1));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(64LL * 1048576));
+        EpisodeData e = findSeason(screen()->values().seasons, id)->episodes[i];
+        e.videoPath = path;
+        screen()->updateEpisode(id, e);
+    }
+    screen()->goToTab(SeriesUploadScreen::seasonsTab);
+    screen()->seasonsForm()->toggleSeason(id);
+    QPointer<EpisodeListView> list = screen()->seasonsForm()->openEpisodeList();
+    ASSERT_TRUE(list);
+    const QPointer<QWidget> card = screen()->seasonsForm()->findChild<QWidget*>("seasonCard");
+    ASSERT_TRUE(card);
+    int rebuilds = 0;
+    QMap<int, int> reports;  // episode number -> progress reports the list showed
+    QObject counting;        // ends the connections with the test
+    QObject::connect(screen()->seasonsForm(), &SeasonManagementForm::rebuilt, &counting,
+                     [&] { ++rebuilds; });
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, &counting, [&] {
+        for (const EpisodeData& e : list->episodes()) {
+            if (e.progress) ++reports[e.episodeNumber];
+        }
+    });
+
+    screen()->goToTab(SeriesUploadScreen::publishTab);
+    QTest::mouseClick(screen()->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen()->isUploading());
+    ASSERT_TRUE(spinUntil([&] { return screen()->uploadStatus() == "Saving series metadata..."; },
+                          std::chrono::seconds(120)));
+    EXPECT_EQ(rebuilds, 0);
+    EXPECT_TRUE(card);  // the same widgets all along
+    ASSERT_TRUE(list);
+    EXPECT_GE(reports.value(1), 1);
+    EXPECT_GE(reports.value(2), 1);
+    // Each bar is gone once its video is in.
+    for (const EpisodeData& e : list->episodes()) EXPECT_FALSE(e.progress) << e.episodeNumber;
+    ASSERT_TRUE(spinUntil([&] { return shownBars.contains("Series published successfully!"); },
+                          std::chrono::seconds(60)));
+}
+
+TEST_F(SeriesUpload, ClosingTheScreenDuringTheDocumentWriteLeavesTheSeriesWhole) {
     const QString uid = signInEditor();
     openScreen();
     fillDetails();
-    season(2, 2);
-    const auto before = screen()->values();
-    screen()->goToTab(SeriesUploadScreen::publishTab);
-    QTest::mouseClick(screen()->nextButton(), Qt::LeftButton);
-    // Armed once the first episode's video is in: the next upload is the second episode's.
-    ASSERT_TRUE(spinUntil([&] { return screen()->uploadStatus() == "Probing S1 E1 metadata..."; },
-                          std::chrono::seconds(60)));
+    season(2, 1);
+    const QString id = screen()->seriesId();
     ASSERT_EQ(admin("POST", "/faults",
-                    {{"path", "/b2api/v2/b2_upload_file/*"},
-                     {"status", 503},
-                     {"body", QJsonObject{{"code", "service_unavailable"}}}})
+                    {{"path", documentsPath() + ":commit"}, {"stallMs", 1500}, {"count", 5}})
                   .status,
               200);
-    ASSERT_TRUE(spinUntil([&] { return !screen()->isUploading(); }, std::chrono::seconds(60)));
-    ASSERT_FALSE(shownBars.isEmpty());
-    EXPECT_TRUE(shownBars.last().startsWith("Upload failed: ")) << shownBars.last().toStdString();
-    EXPECT_TRUE(shownBars.last().contains("service_unavailable")) << shownBars.last().toStdString();
-
-    const QList<QVariantMap> first = mySeries(uid);
-    ASSERT_EQ(first.size(), 1);
-    const QString firstUuid = first[0].value("id").toString();
-    const QList<QVariantMap> seasons = where("seasons", "id", before.seasons[0].id);
-    ASSERT_EQ(seasons.size(), 1);
-    const QList<QVariantMap> episodes =
-        where("episodes", "seriesId", seasons[0].value("seriesId").toString());
-    ASSERT_EQ(episodes.size(), 1);
-    EXPECT_EQ(episodes[0].value("episodeNumber").toInt(), 1);
-    // The form is as it was, still unsaved, on the Publish tab.
-    EXPECT_EQ(screen()->values().title, before.title);
-    EXPECT_EQ(screen()->values().seasons.size(), 1);
-    EXPECT_EQ(screen()->values().seasons[0].episodes.size(), 2);
-    EXPECT_TRUE(screen()->hasUnsavedChanges());
-    EXPECT_EQ(screen()->currentTab(), int(SeriesUploadScreen::publishTab));
-    EXPECT_TRUE(screen()->nextButton()->isEnabled());
-
-    publish();
-    // Bars show one at a time: this one waits for the failure's to go.
-    ASSERT_TRUE(spinUntil([&] { return shownBars.last() == "Series published successfully!"; },
-                          std::chrono::seconds(30)))
-        << shownBars.join(" | ").toStdString();
-    const QList<QVariantMap> both = mySeries(uid);
-    ASSERT_EQ(both.size(), 2);
-    QStringList ids{both[0].value("id").toString(), both[1].value("id").toString()};
-    ids.removeAll(firstUuid);
-    ASSERT_EQ(ids.size(), 1);  // a new id for the retry
-    QStringList keys;
-    for (const QJsonValue& v : uploads()) keys << v.toObject().value("fileName").toString();
-    EXPECT_TRUE(keys.contains(episodeObjectKey(ids[0], 1, 2)));
-    EXPECT_FALSE(keys.contains(episodeObjectKey(firstUuid, 1, 2)));
+    screen()->goToTab(SeriesUploadScreen::publishTab);
+    QTest::mouseClick(screen()->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return screen()->uploadStatus() == "Saving series metadata..."; },
+                          std::chrono::seconds(60)));
+    QTest::qWait(200);  // the commit is at devcloud, stalled
+    QPointer<SeriesUploadScreen> closed = screen();
+    navigator->removeRoute(kv::Route::of(closed));
+    ASSERT_TRUE(spinUntil([&] { return !closed; }));
+    // The write lands when the stall ends, whole; nothing freed is read meanwhile.
+    ASSERT_TRUE(spinUntil([&] { return !mySeries(uid).isEmpty(); }, std::chrono::seconds(10)));
+    QTest::qWait(500);
+    const QList<QVariantMap> series = mySeries(uid);
+    ASSERT_EQ(series.size(), 1);
+    EXPECT_EQ(series[0].value("id").toString(), id);
+    EXPECT_EQ(series[0].value("seasonsCount").toInt(), 1);
+    EXPECT_EQ(where("seasons", "seriesId", id).size(), 1);
+    EXPECT_EQ(where("episodes", "seriesId", id).size(), 2);
 }
 
 TEST_F(SeriesUpload, SaveDraftKeepsTheFormAndTheBackArrowThenLeavesWithoutAsking) {
