@@ -210,6 +210,19 @@ class Backend {
     return this.tenant.objects.issueUploadToken(key, uid);
   }
 
+  // Removes an object its uploader sent, as the backend's own store key allows; the
+  // upload token alone carries no delete right.
+  deleteUpload(uid, body) {
+    if (!rules.EDITOR_ROLES.has(rules.roleOf(this.tenant.store, uid))) {
+      throw fail(403, 'Deleting uploads needs the dj or admin role');
+    }
+    const { fileName, fileId } = body;
+    if (typeof fileName !== 'string' || !checkKey(fileName) || typeof fileId !== 'string') {
+      throw fail(400, 'fileName (an object key) and fileId are required');
+    }
+    return this.tenant.objects.deleteUpload(fileName, fileId, uid);
+  }
+
   async handle(req, res, url) {
     const routes = {
       '/sign/movie': (uid, b) => this.signMovie(uid, b),
@@ -217,6 +230,7 @@ class Backend {
       '/sign/collection': (uid, b) => this.signCollection(uid, b),
       '/v1/payments/stk-push': (uid, b) => this.stkPush(uid, b),
       '/v1/auth/b2-token': (uid, b) => this.uploadToken(uid, b),
+      '/v1/auth/b2-delete': (uid, b) => this.deleteUpload(uid, b),
     };
     const route = routes[url.pathname];
     if (!route) return false;

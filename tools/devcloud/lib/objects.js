@@ -248,6 +248,18 @@ class ObjectStore {
     return true;
   }
 
+  // Deletes the file version an upload made: only its uploader's, and only once. The
+  // upload's record stays in the log, marked deleted.
+  deleteUpload(fileName, fileId, uid) {
+    const record = this.uploads.find((u) => u.fileName === fileName && u.fileId === fileId && !u.deleted);
+    if (!record) throw b2Error(404, 'file_not_present', `File not present: ${fileName} ${fileId}`);
+    if (record.uid !== uid) throw b2Error(403, 'access_denied', 'only the uploader may delete the file');
+    fs.rmSync(this.filePath(record.bucket, fileName), { force: true });
+    fs.rmSync(this.metaPath(record.bucket, fileName), { force: true });
+    record.deleted = true;
+    return { fileId, fileName };
+  }
+
   reset() {
     this.uploadTokens.clear();
     this.uploads = [];

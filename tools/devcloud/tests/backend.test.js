@@ -2,6 +2,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
 const { needsEmulator, startDevcloud, signUp } = require('./helpers');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -121,6 +123,48 @@ test('backend and object store', { skip: needsEmulator }, async (t) => {
     assert.equal((await dc.call('GET', '/file/korvane-public/posters/my%20file%20(1).jpg', { raw: true, headers: { 'If-None-Match': etag } })).status, 304);
     const log = (await dc.admin('GET', '/uploads')).json.uploads.find((u) => u.fileId === ok.json.fileId);
     assert.equal(log.rawFileName, 'posters%2Fmy%20file%20(1).jpg');
+  });
+
+  await t.test('an upload is deleted by its uploader only, once, from either bucket', async () => {
+    const other = await signUp('dj2');
+    await dc.admin('POST', `/users/${other.uid}`, { role: 'dj' });
+    const sendAs = async (fileName) => {
+      const tk = (await dc.call('POST', '/v1/auth/b2-token', { token: dj.idToken, body: { fileName } })).json;
+      const r = await dc.call('POST', pathOf(tk.uploadUrl), { body: Buffer.from('bytes'), headers: {
+        Authorization: tk.uploadAuthToken, 'X-Bz-File-Name': encodeURIComponent(fileName), 'Content-Type': 'image/jpeg',
+        'X-Bz-Content-Sha1': 'do_not_verify' } });
+      assert.equal(r.status, 200, JSON.stringify(r.json));
+      return r.json;
+    };
+    const remove = (token, body) => dc.call('POST', '/v1/auth/b2-delete', { token, body });
+    const poster = await sendAs('posters/gone.jpg');
+    const video = await sendAs('videos/movies/gone.mp4');
+    const refusals = [
+      ['no bearer token', undefined, { fileName: poster.fileName, fileId: poster.fileId }, 401],
+      ['a viewer', viewer.idToken, { fileName: poster.fileName, fileId: poster.fileId }, 403],
+      ['another dj', other.idToken, { fileName: poster.fileName, fileId: poster.fileId }, 403],
+      ['another version', dj.idToken, { fileName: poster.fileName, fileId: video.fileId }, 404],
+      ['no file id', dj.idToken, { fileName: poster.fileName }, 400],
+      ['a key outside the store', dj.idToken, { fileName: '../posters/gone.jpg', fileId: poster.fileId }, 400],
+    ];
+    for (const [label, token, body, status] of refusals) {
+      assert.equal((await remove(token, body)).status, status, label);
+    }
+    assert.equal((await dc.call('GET', '/file/korvane-public/posters/gone.jpg', { raw: true })).status, 200);
+    // The private video has no public address: its file in the store's folder is watched.
+    const privateVideo = path.join(dc.dataDir, 'objects', 'korvane-private', 'videos', 'movies', 'gone.mp4');
+    assert.equal(fs.existsSync(privateVideo), true);
+
+    for (const sent of [poster, video]) {
+      const done = await remove(dj.idToken, { fileName: sent.fileName, fileId: sent.fileId });
+      assert.equal(done.status, 200, JSON.stringify(done.json));
+      assert.deepEqual(done.json, { fileId: sent.fileId, fileName: sent.fileName });
+      assert.equal((await remove(dj.idToken, { fileName: sent.fileName, fileId: sent.fileId })).status, 404, 'once');
+    }
+    assert.equal((await dc.call('GET', '/file/korvane-public/posters/gone.jpg', { raw: true })).status, 404);
+    assert.equal(fs.existsSync(privateVideo), false);
+    const logged = (await dc.admin('GET', '/uploads')).json.uploads.filter((u) => [poster.fileId, video.fileId].includes(u.fileId));
+    assert.deepEqual(logged.map((u) => u.deleted), [true, true]);
   });
 
   await t.test('an STK push answers at once and writes the payment result after its delay', async () => {
