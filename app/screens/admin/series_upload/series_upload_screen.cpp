@@ -325,11 +325,11 @@ QCoro::Task<> SeriesUploadScreen::pickPoster() {
 }
 
 QCoro::Task<> SeriesUploadScreen::pickClip() {
-    return pickInto(this, picker().pickVideo(this, kNoDurationLimit),
-                    QStringLiteral("Failed to pick clip: "), [this](const QString& path) {
-                        values_.clipPath = path;
-                        markChanged();
-                    });
+    return pickVideoInto(this, picker().pickVideo(this, kNoDurationLimit),
+                         QStringLiteral("Failed to pick clip: "), [this](const QString& path) {
+                             values_.clipPath = path;
+                             markChanged();
+                         });
 }
 
 void SeriesUploadScreen::addSeason() {
