@@ -18,6 +18,7 @@
 #include "platform/config/deployment_choice.h"
 #include "platform/firebase/auth/authentication.h"
 #include "platform/firebase/auth/id_token_bearer.h"
+#include "platform/log/log.h"
 #include "platform/media/duration_probe.h"
 #include "toolkit/engine/plugin_registry.h"
 
@@ -111,10 +112,13 @@ QCoro::Task<QJsonObject> DirectUploadService::_getUploadToken(QString objectKey)
     request.url = options_.tokenUrl;
     request.body = QJsonDocument(QJsonObject{{QStringLiteral("fileName"), objectKey}})
                        .toJson(QJsonDocument::Compact);
+    // Every status comes back, so that a refusal reads as this call's own failure.
+    request.anyStatus = true;
     const BackendReply reply = co_await postWithIdToken(*network_, std::move(request), idTokens());
     if (alive.expired()) throw std::runtime_error("The upload service was closed");
     if (reply.status != 200)
-        throw std::runtime_error(("Failed to get B2 token: " + reply.replyData()).toStdString());
+        throw HttpClientError(reply.status,
+                              QStringLiteral("Failed to get B2 token: ") + reply.replyData());
     co_return reply.jsonObject();
 }
 
@@ -145,6 +149,7 @@ QCoro::Task<QJsonObject> DirectUploadService::uploadFile(QString filePath,
     };
     request.upload = file.get();
     request.idleTimeout = options_.uploadIdleTimeout;
+    request.anyStatus = true;
     if (onProgress) {
         request.onUploadProgress = [onProgress, started](qint64 sent, qint64 total) {
             if (const auto report = progressReport(sent, total, started.elapsed()))
@@ -153,22 +158,43 @@ QCoro::Task<QJsonObject> DirectUploadService::uploadFile(QString filePath,
     }
     const BackendReply reply = co_await postToBackend(*network_, std::move(request));
     if (reply.status != 200)
-        throw std::runtime_error(("Upload failed: " + reply.replyData()).toStdString());
+        throw HttpClientError(reply.status, QStringLiteral("Upload failed: ") + reply.replyData());
     co_return reply.jsonObject();
 }
 
-QCoro::Task<void> DirectUploadService::deleteUploadedFile(QString fileName, QString fileId) {
+QCoro::Task<> DirectUploadService::deleteFile(QJsonObject uploaded) {
     if (!auth().currentUser()) throw std::runtime_error("User not authenticated");
+    const QString fileName = uploaded.value(QStringLiteral("fileName")).toString();
+    const std::weak_ptr<int> alive = lifetime_;
     BackendRequest request;
     request.url = options_.tokenUrl.resolved(QUrl(QStringLiteral("b2-delete")));
     request.body = QJsonDocument(QJsonObject{{QStringLiteral("fileName"), fileName},
-                                             {QStringLiteral("fileId"), fileId}})
+                                             {QStringLiteral("fileId"),
+                                              uploaded.value(QStringLiteral("fileId"))}})
                        .toJson(QJsonDocument::Compact);
     request.anyStatus = true;
     const BackendReply reply = co_await postWithIdToken(*network_, std::move(request), idTokens());
+    if (alive.expired()) throw std::runtime_error("The upload service was closed");
     if (reply.status != 200)
-        throw std::runtime_error(
-            ("Failed to delete " + fileName + ": " + reply.replyData()).toStdString());
+        throw HttpClientError(
+            reply.status,
+            QStringLiteral("Failed to delete %1: %2").arg(fileName, reply.replyData()));
+}
+
+QCoro::Task<> DirectUploadService::deleteFiles(QList<QJsonObject> uploaded) {
+    const std::weak_ptr<int> alive = lifetime_;
+    for (const QJsonObject& object : uploaded) {
+        try {
+            // Kept in a variable before it is awaited: GCC destroys a co_await expression's
+            // temporaries twice.
+            auto deleting = deleteFile(object);
+            co_await std::move(deleting);
+        } catch (const std::exception& error) {
+            kv::log(QStringLiteral("Could not remove an unpublished upload: %1")
+                        .arg(QString::fromUtf8(error.what())));
+        }
+        if (alive.expired()) co_return;
+    }
 }
 
 QCoro::Task<QString> DirectUploadService::compressPoster(QString imagePath) {

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
@@ -45,18 +46,21 @@ public:
     explicit DirectUploadService(Options options);
 
     // Gives the store's reply. Fails with "User not authenticated", the HTTP client's
-    // error (HttpTimeoutError for a stalled upload), "Failed to get B2 token: <reply>" or
-    // "Upload failed: <reply>".
+    // error (HttpTimeoutError for a stalled upload, "ClientException: ..." for no answer),
+    // or, as an HttpClientError of the refusing status, "Failed to get B2 token: <reply>"
+    // or "Upload failed: <reply>".
     QCoro::Task<QJsonObject> uploadFile(QString filePath, ProgressCallback onProgress,
                                         QString objectKey);
+    // Removes an object that uploadFile sent (its reply's "fileName" and "fileId") through
+    // the backend's delete route beside the token route ("b2-delete"): the store's delete
+    // rights stay with the backend. Fails as _getUploadToken does, a refusal reading
+    // "Failed to delete <fileName>: <reply>".
+    QCoro::Task<> deleteFile(QJsonObject uploaded);
+    // deleteFile for each in turn; a failure is logged and the others still go. For a
+    // publish that failed after some of its files were sent.
+    QCoro::Task<> deleteFiles(QList<QJsonObject> uploaded);
     // {"uploadUrl", "uploadAuthToken"} for one object.
     QCoro::Task<QJsonObject> _getUploadToken(QString objectKey);
-    // Takes back one upload of this user's: `fileName` and `fileId` as the store's reply gave
-    // them. Goes through the backend's delete route beside the token route (".../b2-delete"):
-    // the store's own delete needs the account's key, which only the backend holds. Fails
-    // with "User not authenticated", the HTTP client's error or "Failed to delete <name>:
-    // <reply>".
-    QCoro::Task<void> deleteUploadedFile(QString fileName, QString fileId);
     [[nodiscard]] static QString _getContentType(const QString& filePath);
 
     // A JPEG (quality 85, at most 1,200 px wide, EXIF orientation applied) in a new file

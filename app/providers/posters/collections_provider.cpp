@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/providers/posters/movies_provider.h"
+#include "platform/log/log.h"
 
 CollectionsProvider::CollectionsProvider(kv::BoxStore& store, FirestoreService firestore,
                                          QObject* parent)
@@ -46,19 +47,28 @@ QStringList CollectionsProvider::djArtists() const {
     return out;
 }
 
-QCoro::Task<> CollectionsProvider::uploadCollection(Collection collection) {
+QCoro::Task<PublishOutcome> CollectionsProvider::uploadCollection(Collection collection) {
     QPointer<ContentProviderBase> self(this);
     const QString documentId = co_await firestore_.uploadCollection(collection);
-    if (!self) co_return;
+    if (!self) co_return PublishOutcome{};
     // The box keeps the document's id, so the next sync finds this record instead of adding
     // the document beside it.
     collection.id = documentId;
-    QList<Collection> written;
-    written.append(collection);
-    // Kept in a variable before it is awaited: GCC destroys the temporaries of a co_await
-    // expression (the lambda's std::function and argument copies included) twice.
-    auto saving = boxes_.saveAll<Collection>(boxName_, written,
-                                             [](const Collection& item) { return item.id; });
-    co_await std::move(saving);
-    co_await applyFiltersAndSort();
+    try {
+        QList<Collection> written;
+        written.append(collection);
+        // Kept in a variable before it is awaited: GCC destroys the temporaries of a co_await
+        // expression (the lambda's std::function and argument copies included) twice.
+        auto saving = boxes_.saveAll<Collection>(boxName_, written,
+                                                 [](const Collection& item) { return item.id; });
+        co_await std::move(saving);
+        co_await applyFiltersAndSort();
+    } catch (const std::exception& error) {
+        const QString failure = QString::fromUtf8(error.what());
+        kv::log(
+            QString::fromUtf8("⚠️ Collection published, but not kept on this device: %1: %2")
+                .arg(collection.title, failure));
+        co_return PublishOutcome{failure};
+    }
+    co_return PublishOutcome{};
 }

@@ -6,6 +6,7 @@
 #include "app/models/context/load_context.h"
 #include "app/models/posters/collection.h"
 #include "app/providers/posters/base_content_provider.h"
+#include "app/providers/posters/publish_outcome.h"
 #include "app/services/firestore_service.h"
 
 class MoviesProvider;
@@ -31,8 +32,10 @@ public:
 
     QCoro::Task<> loadMovies(const LoadContext& /*unused*/) { return loadFromCache(); }
 
-    // Publishes the collection, then writes it into the box and runs a pass; errors pass on.
-    QCoro::Task<> uploadCollection(Collection collection);
+    // Publishes the collection, then writes it into the box and runs a pass. Fails as the
+    // catalogue write fails; a failure after the catalogue took the collection is logged and
+    // given in the outcome.
+    QCoro::Task<PublishOutcome> uploadCollection(Collection collection);
 
     // From the next read on, the texts of the collections' movies that equal those of the
     // same movie's record in `movies` (read by then) are kept once, shared with it. `movies`

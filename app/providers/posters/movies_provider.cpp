@@ -18,11 +18,17 @@ QStringList MoviesProvider::djArtists() const {
     return out;
 }
 
-QCoro::Task<> MoviesProvider::uploadMovie(Movie movie) {
+QCoro::Task<PublishOutcome> MoviesProvider::uploadMovie(Movie movie) {
     QPointer<ContentProviderBase> self(this);
     try {
         (void)co_await firestore_.uploadMovie(movie);
-        if (!self) co_return;
+    } catch (const std::exception& error) {
+        kv::log(
+            QString::fromUtf8("❌ Provider upload error: %1").arg(QString::fromUtf8(error.what())));
+        throw;
+    }
+    if (!self) co_return PublishOutcome{};
+    try {
         QList<Movie> written;
         written.append(movie);
         // Kept in a variable before it is awaited: GCC destroys the temporaries of a co_await
@@ -31,11 +37,13 @@ QCoro::Task<> MoviesProvider::uploadMovie(Movie movie) {
             boxes_.saveAll<Movie>(boxName_, written, [](const Movie& item) { return item.id; });
         co_await std::move(saving);
         co_await applyFiltersAndSort();
-        if (!self) co_return;
-        kv::log(QString::fromUtf8("✅ Movie uploaded: %1").arg(movie.title));
     } catch (const std::exception& error) {
-        kv::log(
-            QString::fromUtf8("❌ Provider upload error: %1").arg(QString::fromUtf8(error.what())));
-        throw;
+        const QString failure = QString::fromUtf8(error.what());
+        kv::log(QString::fromUtf8("⚠️ Movie published, but not kept on this device: %1: %2")
+                    .arg(movie.title, failure));
+        co_return PublishOutcome{failure};
     }
+    if (!self) co_return PublishOutcome{};
+    kv::log(QString::fromUtf8("✅ Movie uploaded: %1").arg(movie.title));
+    co_return PublishOutcome{};
 }

@@ -6,6 +6,7 @@
 #include "app/models/context/load_context.h"
 #include "app/models/posters/movie.h"
 #include "app/providers/posters/base_content_provider.h"
+#include "app/providers/posters/publish_outcome.h"
 #include "app/services/firestore_service.h"
 
 // The movies catalogue ("moviesBox"), for the grids, home rows, search and uploads.
@@ -31,8 +32,9 @@ public:
     QCoro::Task<> refreshMovies() { return loadFromCache(); }
 
     // Publishes the movie, then writes it into the box under its own id and runs a pass.
-    // Fails as the catalogue write fails; the box is then left untouched.
-    QCoro::Task<> uploadMovie(Movie movie);
+    // Fails as the catalogue write fails; the box is then left untouched. A failure after
+    // the catalogue took the movie is logged and given in the outcome.
+    QCoro::Task<PublishOutcome> uploadMovie(Movie movie);
 
 protected:
     QString imageOf(const Movie& movie) const override { return movie.posterUrl; }

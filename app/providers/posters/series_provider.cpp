@@ -73,3 +73,22 @@ QCoro::Task<QList<Season>> SeriesProvider::getSeasons(QString seriesId) {
 QCoro::Task<> SeriesProvider::ensureSeasonEpisodesCached(QString seriesId) {
     (void)co_await getSeasons(std::move(seriesId));
 }
+
+QCoro::Task<PublishOutcome> SeriesProvider::keepPublished(Series series) {
+    try {
+        QList<Series> written;
+        written.append(series);
+        // Kept in a variable before it is awaited: GCC destroys the temporaries of a co_await
+        // expression (the lambda's std::function and argument copies included) twice.
+        auto saving =
+            boxes_.saveAll<Series>(boxName_, written, [](const Series& item) { return item.id; });
+        co_await std::move(saving);
+        co_await applyFiltersAndSort();
+    } catch (const std::exception& error) {
+        const QString failure = QString::fromUtf8(error.what());
+        kv::log(QString::fromUtf8("⚠️ Series published, but not kept on this device: %1: %2")
+                    .arg(series.title, failure));
+        co_return PublishOutcome{failure};
+    }
+    co_return PublishOutcome{};
+}

@@ -8,6 +8,7 @@
 #include "app/models/posters/season.h"
 #include "app/models/posters/series.h"
 #include "app/providers/posters/base_content_provider.h"
+#include "app/providers/posters/publish_outcome.h"
 
 // The series catalogue ("seriesBox") with the local seasons and episodes of each series.
 class SeriesProvider : public BaseContentProvider<Series> {
@@ -26,6 +27,11 @@ public:
 
     QCoro::Task<> loadMovies(const LoadContext& /*unused*/) { return loadFromCache(); }
     QCoro::Task<> refreshSeries() { return loadFromCache(); }
+
+    // A series the catalogue has just taken (written whole by its publisher) into the box and
+    // the lists, so the uploader sees it before the next library sync. Never throws: a
+    // failure is logged and given in the outcome.
+    QCoro::Task<PublishOutcome> keepPublished(Series series);
 
     // Downloads a series' seasons and episodes into the boxes and renews its stamp; the
     // library sync provides it (followLibrarySync). Without one, expired seasons fail to load.

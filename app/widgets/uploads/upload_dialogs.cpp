@@ -23,6 +23,25 @@ void showUploadMessage(QWidget* context, const QString& text, bool success) {
     messenger->showSnackBar(bar, context);
 }
 
+void showUploadWarning(QWidget* context, const QString& text) {
+    kv::Messenger* messenger = kv::Messenger::of(context);
+    if (!messenger) return;
+    kv::SnackBar bar;
+    bar.message = text;
+    bar.icon = QStringLiteral("warning");
+    bar.behavior = kv::SnackBarBehavior::floating;
+    bar.backgroundColor = QColor(0xFFFF9800);
+    bar.foregroundColor = QColor(Qt::white);
+    // It says what was left undone, in more words than a confirmation: time to read them.
+    bar.duration = std::chrono::seconds(8);
+    messenger->showSnackBar(bar, context);
+}
+
+QString uploadFailureMessage(const QString& error) {
+    const QString prefix = QStringLiteral("Upload failed: ");
+    return error.startsWith(prefix) ? error : prefix + error;
+}
+
 void closeDialog(QWidget* dialog, const QVariant& value) {
     if (kv::Navigator* navigator = kv::Navigator::of(dialog)) navigator->pop(value);
 }

@@ -13,6 +13,12 @@ class QWidget;
 
 // A floating snack bar with `text` and a white icon, on green (success) or red.
 void showUploadMessage(QWidget* context, const QString& text, bool success);
+// The same on orange with a warning sign: the upload went through, a later step did not.
+void showUploadWarning(QWidget* context, const QString& text);
+
+// "Upload failed: <error>", the prefix once: the upload service's own refusal already
+// starts with it.
+[[nodiscard]] QString uploadFailureMessage(const QString& error);
 
 // Closes the dialog route holding `dialog` with `value` as its answer.
 void closeDialog(QWidget* dialog, const QVariant& value);

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/services/playable_video.h"
 #include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/upload_dialogs.h"
 #include "platform/async/async.h"
@@ -110,6 +111,31 @@ QCoro::Task<> pickInto(QWidget* screen, QCoro::Task<std::optional<QString>> pick
         failure = std::current_exception();
     }
     if (self) showUploadMessage(self, failurePrefix + kv::describeException(failure), false);
+}
+
+namespace {
+
+// The picked path when the video is playable; a refusal is shown and answers as a cancel.
+QCoro::Task<std::optional<QString>> playablePick(QPointer<QWidget> screen,
+                                                 QCoro::Task<std::optional<QString>> picking) {
+    const std::optional<QString> path = co_await std::move(picking);
+    if (!path || !screen) co_return std::nullopt;
+    auto checking = checkPlayableVideo(*path);
+    const std::optional<QString> refused = co_await std::move(checking);
+    if (!screen) co_return std::nullopt;
+    if (refused) {
+        showUploadMessage(screen, *refused, false);
+        co_return std::nullopt;
+    }
+    co_return path;
+}
+
+}  // namespace
+
+QCoro::Task<> pickVideoInto(QWidget* screen, QCoro::Task<std::optional<QString>> picking,
+                            QString failurePrefix, std::function<void(const QString&)> apply) {
+    return pickInto(screen, playablePick(screen, std::move(picking)), std::move(failurePrefix),
+                    std::move(apply));
 }
 
 UploadAppBar makeUploadAppBar(const QString& title) {

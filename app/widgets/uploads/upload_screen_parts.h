@@ -65,6 +65,10 @@ struct StepButtons {
 // text; a cancel, or a screen gone meanwhile, does nothing.
 QCoro::Task<> pickInto(QWidget* screen, QCoro::Task<std::optional<QString>> picking,
                        QString failurePrefix, std::function<void(const QString&)> apply);
+// pickInto for a video: one whose duration cannot be read is refused with
+// unplayableVideoMessage() and never reaches `apply`.
+QCoro::Task<> pickVideoInto(QWidget* screen, QCoro::Task<std::optional<QString>> picking,
+                            QString failurePrefix, std::function<void(const QString&)> apply);
 
 // Tabs without the stock frame: the chosen one in the primary colour over a 2-pixel line.
 void styleStepTabs(QTabBar* tabs);

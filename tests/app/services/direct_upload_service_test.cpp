@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "app/services/backend_http.h"
+#include "app/services/playable_video.h"
 #include "tests/platform/firebase/cloud_clients.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
@@ -188,6 +189,9 @@ TEST(DirectUploadMedia, DurationsOfGeneratedMedia) {
     for (const auto& [path, duration] : cases) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(runTask(service.getVideoMetadata(path)), QVariantMap({{"duration", duration}}));
+        // The upload forms' check refuses exactly what reads as no duration.
+        const std::optional<QString> refused = runTask(checkPlayableVideo(path));
+        EXPECT_EQ(refused.has_value(), QByteArray(duration) == "00:00");
     }
 }
 
@@ -297,7 +301,8 @@ TEST_F(UploadCloud, RefusalsOfTokenAndStore) {
         ADD_FAILURE() << "a viewer got a token";
     } catch (const HttpClientError& e) {
         EXPECT_EQ(e.status(), 403);
-        EXPECT_TRUE(QString(e.what()).contains("dj or admin")) << e.what();
+        EXPECT_STREQ(e.what(),
+                     R"(Failed to get B2 token: {"error":"Uploads need the dj or admin role"})");
     }
 
     signInAs("admin");
@@ -306,10 +311,12 @@ TEST_F(UploadCloud, RefusalsOfTokenAndStore) {
         int status;
         QString error;
     };
+    // Any answer but 200 is the call's own failure, with the body as the store gave it.
     const Case cases[] = {
         {"/v1/auth/b2-token", 202, R"(Failed to get B2 token: {"queued":true})"},
+        {"/v1/auth/b2-token", 500, R"(Failed to get B2 token: {"queued":true})"},
         {"/b2api/*", 201, R"(Upload failed: {"queued":true})"},
-        {"/b2api/*", 503, R"(HTTP 503: {"queued":true})"},
+        {"/b2api/*", 503, R"(Upload failed: {"queued":true})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -321,6 +328,36 @@ TEST_F(UploadCloud, RefusalsOfTokenAndStore) {
     EXPECT_TRUE(uploads().isEmpty());
     EXPECT_EQ(runTask(service->uploadFile(poster, {}, "posters/p.jpg")).value("contentType"),
               "image/jpeg");
+}
+
+// What a failed publish sent is taken back: the object is gone from the store, once; a list
+// goes on past one that cannot be removed.
+TEST_F(UploadCloud, DeleteRemovesWhatWasUploadedOnce) {
+    signInAs("dj");
+    const QString poster = writeFile(dir, "p.jpg", "jpegish");
+    const auto publicStatus = [&](const QString& key) {
+        return runTask(kv::test::httpCall(
+                           "GET", QUrl(cloud->base.toString() + "/file/korvane-public/" + key)))
+            .status;
+    };
+    const QJsonObject first = runTask(service->uploadFile(poster, {}, "posters/first.jpg"));
+    const QJsonObject second = runTask(service->uploadFile(poster, {}, "posters/second.jpg"));
+    ASSERT_EQ(publicStatus("posters/first.jpg"), 200);
+
+    runTask(service->deleteFile(first));
+    EXPECT_EQ(publicStatus("posters/first.jpg"), 404);
+    const QString again = errorOf(service->deleteFile(first));
+    EXPECT_TRUE(again.startsWith("Failed to delete posters/first.jpg: ")) << again.toStdString();
+    EXPECT_TRUE(again.contains("file_not_present")) << again.toStdString();
+
+    kv::test::LogCapture log;
+    runTask(service->deleteFiles({first, second}));
+    EXPECT_EQ(publicStatus("posters/second.jpg"), 404);
+    EXPECT_TRUE(
+        log.contains("Could not remove an unpublished upload: Failed to delete "
+                     "posters/first.jpg"))
+        << log.lines().join('\n').toStdString();
+    for (const QJsonValue& sent : uploads()) EXPECT_TRUE(sent.toObject().value("deleted").toBool());
 }
 
 }  // namespace

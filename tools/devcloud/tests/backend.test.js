@@ -2,6 +2,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
 const { needsEmulator, startDevcloud, signUp } = require('./helpers');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -20,6 +20,7 @@
 #include "app/core/layout/responsive_layout.h"
 #include "app/providers/posters/collections_provider.h"
 #include "app/providers/user/user_provider.h"
+#include "app/services/playable_video.h"
 #include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/media_picker.h"
 #include "app/widgets/uploads/upload_dialogs.h"
@@ -339,9 +340,9 @@ QCoro::Task<> CollectionUploadScreen::pickVideo(int index) {
     if (index < 0 || index >= int(values_.entries.size()))
         return []() -> QCoro::Task<> { co_return; }();
     const QString id = values_.entries[index].id;
-    return pickInto(this, picker_->pickVideo(this, kNoDurationLimit),
-                    QStringLiteral("Failed to pick video: "),
-                    [this, id](const QString& path) { setEntryFile(id, false, path); });
+    return pickVideoInto(this, picker_->pickVideo(this, kNoDurationLimit),
+                         QStringLiteral("Failed to pick video: "),
+                         [this, id](const QString& path) { setEntryFile(id, false, path); });
 }
 
 void CollectionUploadScreen::refresh() {
@@ -461,6 +462,9 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
     setStatus(QStringLiteral("Initializing upload..."));
 
     std::exception_ptr failure;
+    // The store's replies for what this run sent: removed again when the publish fails.
+    QList<QJsonObject> sent;
+    PublishOutcome outcome;
     // Every task is kept in a variable before it is awaited: GCC destroys the temporaries of
     // a co_await expression (argument copies included) twice.
     try {
@@ -486,9 +490,17 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
                 posterObjectKey(collectionId, entry.id));
             const QJsonObject posterReply = co_await std::move(sendingPoster);
             if (!self) co_return;
+            sent.append(posterReply);
             files.posterUrl = posterReply.value("fileName").toString();
             posterUrls.append(files.posterUrl);
 
+            // Checked when picked; the file may have changed since.
+            auto checking = checkPlayableVideo(entry.videoPath);
+            const std::optional<QString> unplayable = co_await std::move(checking);
+            if (!self) co_return;
+            if (unplayable)
+                throw std::runtime_error(
+                    QStringLiteral("\"%1\": %2").arg(entry.title, *unplayable).toStdString());
             auto sendingVideo = upload_->uploadFile(
                 entry.videoPath,
                 [self, i](const UploadProgress& p) {
@@ -499,6 +511,7 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
                 videoObjectKey(collectionId, entry.id));
             const QJsonObject videoReply = co_await std::move(sendingVideo);
             if (!self) co_return;
+            sent.append(videoReply);
             files.videoPath = videoReply.value("fileName").toString();
             files.fileId = videoReply.value("fileId").toString();
             setStatus(probingStatus(entry.title));
@@ -514,26 +527,35 @@ QCoro::Task<> CollectionUploadScreen::publishCollection() {
             buildCollection(snapshot, collectionId, uploaderId, std::move(built),
                             std::move(posterUrls), QDateTime::currentDateTime());
         auto writing = app_.holder<CollectionsProvider>().uploadCollection(std::move(collection));
-        co_await std::move(writing);
+        // Published from here on: a local step that failed is only a warning.
+        outcome = co_await std::move(writing);
         if (!self) co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    uploading_ = false;
     if (failure) {
+        // Nothing of a failed publish stays in the store: the next attempt sends it anew.
+        auto removing = upload_->deleteFiles(sent);
+        co_await std::move(removing);
+        if (!self) co_return;
+        uploading_ = false;
         refreshChrome();
         if (mounted)
-            showUploadMessage(
-                this, QStringLiteral("Upload failed: ") + kv::describeException(failure), false);
+            showUploadMessage(this, uploadFailureMessage(kv::describeException(failure)), false);
         co_return;
     }
+    uploading_ = false;
     unsaved_ = false;
     refreshChrome();
     setStatus(QStringLiteral("Upload complete!"));
-    if (mounted)
-        kv::detach(QStringLiteral("collection published"),
-                   showSuccessDialog(int(snapshot.entries.size())));
+    if (!mounted) co_return;
+    kv::detach(QStringLiteral("collection published"),
+               showSuccessDialog(int(snapshot.entries.size())));
+    if (!outcome.localFailure.isEmpty())
+        showUploadWarning(this, QStringLiteral("Collection published, but saving it on this device "
+                                               "failed: ") +
+                                    outcome.localFailure);
 }
 
 QCoro::Task<> CollectionUploadScreen::showSuccessDialog(int count) {

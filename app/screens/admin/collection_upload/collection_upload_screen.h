@@ -3,7 +3,10 @@
 // "/collection-upload-screen": assembles a collection over five steps (Details, DJ & Genre,
 // Movies, Pricing, Publish) and publishes it: for each movie its poster and its video go to
 // the object store and the video's length is probed, then one collection record goes
-// through CollectionsProvider. Nothing is sent before "Publish Collection".
+// through CollectionsProvider. Nothing is sent before "Publish Collection"; a publish that
+// fails deletes what it sent, and one whose record was written is a success, a step on this
+// machine that failed after it a warning. A picked video whose duration cannot be read is
+// refused.
 //
 // Leaving during a publish abandons what is not yet sent: the uploads belong to the screen.
 

@@ -11,6 +11,7 @@
 
 #include "app/screens/admin/movie_upload/movie_upload_rules.h"
 #include "app/screens/admin/movie_upload/upload_progress_block.h"
+#include "app/services/playable_video.h"
 #include "app/widgets/uploads/media_picker.h"
 #include "app/widgets/uploads/poster_cover.h"
 #include "app/widgets/uploads/upload_form_parts.h"
@@ -321,6 +322,13 @@ QCoro::Task<> MediaUploadForm::_selectVideoFile() {
         if (!file.exists()) throw std::runtime_error("the chosen file does not exist");
         if (movie_upload::exceedsVideoLimit(file.size())) {
             _showError(QStringLiteral("Video file is too large. Maximum size is 5GB."));
+            co_return;
+        }
+        auto checking = checkPlayableVideo(*path);
+        const std::optional<QString> refused = co_await std::move(checking);
+        if (!self) co_return;
+        if (refused) {
+            _showError(*refused);
             co_return;
         }
         if (onVideo_) onVideo_(*path);

@@ -24,6 +24,7 @@
 #include "app/screens/admin/movie_upload/pricing_and_visibility_form.h"
 #include "app/screens/admin/movie_upload/upload_progress_card.h"
 #include "app/services/direct_upload_service.h"
+#include "app/services/playable_video.h"
 #include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/media_picker.h"
 #include "app/widgets/uploads/upload_dialogs.h"
@@ -452,6 +453,11 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
     clearProgress();
     setStatusText(QStringLiteral("Compressing assets..."));
     PublishedFiles files;
+    // The store's replies for what this run sent: removed again when the publish fails.
+    QList<QJsonObject> sent;
+    std::optional<QString> failure;
+    // What was left undone on this machine once the movie was published.
+    QStringList warnings;
     // Every task is kept in a variable before it is awaited: GCC destroys the temporaries of
     // a co_await expression (argument copies included) twice.
     try {
@@ -471,6 +477,7 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
             posterObjectKey(newUuid()));
         const QJsonObject posterReply = co_await std::move(sendingPoster);
         if (!self) co_return;
+        sent.append(posterReply);
         files.posterName = posterReply.value(QStringLiteral("fileName")).toString();
 
         setStatusText(QStringLiteral("Preparing video upload..."));
@@ -479,6 +486,11 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
             throw std::runtime_error(QStringLiteral("%1 cannot be read")
                                          .arg(fileNameOf(snapshot.videoPath))
                                          .toStdString());
+        // Checked when picked; a restored draft's file may have changed since.
+        auto checking = checkPlayableVideo(snapshot.videoPath);
+        const std::optional<QString> unplayable = co_await std::move(checking);
+        if (!self) co_return;
+        if (unplayable) throw std::runtime_error(unplayable->toStdString());
         files.fileSize = recordSizeText(video.size());
 
         setStatusText(QStringLiteral("Uploading video to B2..."));
@@ -492,6 +504,7 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
             videoObjectKey(newUuid(), snapshot.videoPath));
         const QJsonObject videoReply = co_await std::move(sendingVideo);
         if (!self) co_return;
+        sent.append(videoReply);
         files.videoName = videoReply.value(QStringLiteral("fileName")).toString();
         files.videoFileId = videoReply.value(QStringLiteral("fileId")).toString();
 
@@ -505,20 +518,37 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
         setStatusText(QStringLiteral("Syncing metadata to Firestore..."));
         if (!movies) throw std::runtime_error("the app is closing");
         auto writing = movies->uploadMovie(buildMovie(snapshot, files, newUuid(), uploaderId));
-        co_await std::move(writing);
+        const PublishOutcome outcome = co_await std::move(writing);
+        // Published from here on: nothing below may turn it into a failure.
+        if (!outcome.localFailure.isEmpty())
+            warnings.append(QStringLiteral("saving it on this device failed: ") +
+                            outcome.localFailure);
         // The published movie's draft is no longer needed.
         if (drafts && !draftKey.isEmpty()) {
-            auto removing =
-                drafts->removeDraft(QString::fromLatin1(UploadDraftProvider::kMovieKind), draftKey);
-            co_await std::move(removing);
+            try {
+                auto removing = drafts->removeDraft(
+                    QString::fromLatin1(UploadDraftProvider::kMovieKind), draftKey);
+                co_await std::move(removing);
+            } catch (const std::exception& error) {
+                const QString text = QString::fromUtf8(error.what());
+                kv::log(QStringLiteral("Movie published, but its draft was not removed: ") + text);
+                warnings.append(QStringLiteral("removing its draft failed: ") + text);
+            }
         }
         if (!self) co_return;
     } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) co_return;
+    if (failure) {
+        // Nothing of a failed publish stays in the store: the next attempt sends it anew.
+        auto removing = uploads->deleteFiles(sent);
+        co_await std::move(removing);
         if (!self) co_return;
         uploading_ = false;
         clearProgress();
         refresh();
-        _showErrorSnackBar(QStringLiteral("Upload failed: ") + QString::fromUtf8(error.what()));
+        _showErrorSnackBar(uploadFailureMessage(*failure));
         co_return;
     }
     uploading_ = false;
@@ -526,8 +556,12 @@ QCoro::Task<> MovieUploadScreen::_publishMovie() {
     unsaved_ = false;
     if (draftKey_ == draftKey) draftKey_.clear();
     refresh();
-    showUploadMessage(returnToUploadDashboard(this), QStringLiteral("Movie published successfully"),
-                      true);
+    kv::Route* dashboard = returnToUploadDashboard(this);
+    if (warnings.isEmpty())
+        showUploadMessage(dashboard, QStringLiteral("Movie published successfully"), true);
+    else
+        showUploadWarning(dashboard, QStringLiteral("Movie published, but ") +
+                                         warnings.join(QStringLiteral("; ")));
 }
 
 QCoro::Task<> MovieUploadScreen::_saveDraft() {

@@ -4,8 +4,11 @@
 // sidebar on wide windows and "Save Draft" / "Publish Movie". Publishing checks the form,
 // takes a snapshot of the checked values, sends the poster and then the video to the object
 // store, probes the video's duration and publishes the movie through the movies holder;
-// then it confirms, clears the unsaved mark and returns to the upload dashboard. The latest
-// saved movie draft is restored when the screen opens.
+// then it confirms, clears the unsaved mark and returns to the upload dashboard. A publish
+// that fails deletes the files it sent; once the movie is published, a step on this machine
+// that fails (the box, the draft) is a warning, never a failure to retry. A picked video
+// whose duration cannot be read is refused. The latest saved movie draft is restored when
+// the screen opens.
 //
 // The screen owns its upload service: closing it mid-publish ends the running upload with
 // it, and nothing after a wait touches the screen once it is gone.

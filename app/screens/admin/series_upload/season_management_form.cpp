@@ -10,6 +10,7 @@
 
 #include "app/screens/admin/series_upload/episode_list_view.h"
 #include "app/screens/admin/series_upload/series_dialogs.h"
+#include "app/services/playable_video.h"
 #include "app/widgets/uploads/media_picker.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/button.h"
@@ -337,6 +338,13 @@ QCoro::Task<> SeasonManagementForm::pickEpisodeVideo(QString seasonId, EpisodeDa
     try {
         const std::optional<QString> path = co_await picker_().pickVideo(this, kNoDurationLimit);
         if (!path || !self || !mounted) co_return;
+        auto checking = checkPlayableVideo(*path);
+        const std::optional<QString> refused = co_await std::move(checking);
+        if (!self || !mounted) co_return;
+        if (refused) {
+            showMessage(this, *refused, false);
+            co_return;
+        }
         auto asked = confirmVideo(this, *path);
         const bool confirmed = co_await std::move(asked);
         if (!self || !confirmed) co_return;

@@ -36,7 +36,7 @@ void logLeftBehind(const QString& what, std::exception_ptr error) {
 
 // Every task is kept in a variable before it is awaited: GCC destroys the temporaries of a
 // co_await expression (argument copies included) twice.
-QCoro::Task<void> publishWholeSeries(SeriesPublish job) {
+QCoro::Task<std::optional<Series>> publishWholeSeries(SeriesPublish job) {
     const SeriesFormValues& values = job.values;
     const PublishHooks& hooks = job.hooks;
     QList<SentFile> sent;
@@ -46,11 +46,11 @@ QCoro::Task<void> publishWholeSeries(SeriesPublish job) {
         hooks.status(QStringLiteral("Compressing & Uploading poster..."));
         auto compressing = job.upload->compressPoster(values.posterPath);
         const QString poster = co_await std::move(compressing);
-        if (!job.owner) co_return;
+        if (!job.owner) co_return std::nullopt;
         auto sendingPoster =
             job.upload->uploadFile(poster, hooks.posterProgress, posterObjectKey(job.seriesId));
         const QJsonObject posterReply = co_await std::move(sendingPoster);
-        if (!job.owner) co_return;
+        if (!job.owner) co_return std::nullopt;
         sent.append(sentFile(posterReply));
 
         QString clipPath;
@@ -59,7 +59,7 @@ QCoro::Task<void> publishWholeSeries(SeriesPublish job) {
             auto sendingClip = job.upload->uploadFile(values.clipPath, hooks.clipProgress,
                                                       clipObjectKey(job.seriesId));
             const QJsonObject clipReply = co_await std::move(sendingClip);
-            if (!job.owner) co_return;
+            if (!job.owner) co_return std::nullopt;
             sent.append(sentFile(clipReply));
             clipPath = sent.last().fileName;
         }
@@ -82,14 +82,14 @@ QCoro::Task<void> publishWholeSeries(SeriesPublish job) {
                             const UploadProgress& p) { report(seasonId, episodeId, p, QString()); },
                         episodeObjectKey(job.seriesId, season.seasonNumber, episode.episodeNumber));
                     const QJsonObject reply = co_await std::move(sendingVideo);
-                    if (!job.owner) co_return;
+                    if (!job.owner) co_return std::nullopt;
                     sent.append(sentFile(reply));
                     episodeFiles.videoPath = sent.last().fileName;
                     episodeFiles.fileId = sent.last().fileId;
                     hooks.status(QStringLiteral("Probing %1 metadata...").arg(tag));
                     auto probing = job.upload->getVideoMetadata(episode.videoPath);
                     const QVariantMap metadata = co_await std::move(probing);
-                    if (!job.owner) co_return;
+                    if (!job.owner) co_return std::nullopt;
                     episodeFiles.duration =
                         metadata.value("duration", QStringLiteral("00:00")).toString();
                     episodeFiles.fileSize = fileSizeText(QFileInfo(episode.videoPath).size());
@@ -111,11 +111,11 @@ QCoro::Task<void> publishWholeSeries(SeriesPublish job) {
             }
         }
         writing = true;
-        auto writingDocuments = job.firestore->uploadWholeSeries(
-            buildSeries(values, job.seriesId, job.uploaderId, sent.first().fileName, clipPath, now),
-            seasons, episodes);
+        const Series series =
+            buildSeries(values, job.seriesId, job.uploaderId, sent.first().fileName, clipPath, now);
+        auto writingDocuments = job.firestore->uploadWholeSeries(series, seasons, episodes);
         co_await std::move(writingDocuments);
-        co_return;
+        co_return series;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -145,7 +145,9 @@ QCoro::Task<void> publishWholeSeries(SeriesPublish job) {
         }
         for (const SentFile& file : sent) {
             if (!job.owner || !documentsGone) break;
-            auto deleting = job.upload->deleteUploadedFile(file.fileName, file.fileId);
+            auto deleting =
+                job.upload->deleteFile(QJsonObject{{QStringLiteral("fileName"), file.fileName},
+                                                   {QStringLiteral("fileId"), file.fileId}});
             try {
                 co_await std::move(deleting);
             } catch (...) {

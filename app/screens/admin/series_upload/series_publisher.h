@@ -51,8 +51,8 @@ struct SeriesPublish {
     PublishHooks hooks;
 };
 
-// Finishes once the whole series is written; fails with the first failure, after the
-// clean-up.
-QCoro::Task<void> publishWholeSeries(SeriesPublish publish);
+// The series record once the whole series is written (nullopt when the owner went away
+// first); fails with the first failure, after the clean-up.
+QCoro::Task<std::optional<Series>> publishWholeSeries(SeriesPublish publish);
 
 }  // namespace series_upload

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "app/core/layout/responsive_layout.h"
+#include "app/providers/posters/series_provider.h"
 #include "app/providers/uploads/upload_draft_provider.h"
 #include "app/providers/user/user_provider.h"
 #include "app/screens/admin/series_upload/pricing_configuration_form.h"
@@ -21,6 +22,7 @@
 #include "app/screens/admin/series_upload/upload_progress_box.h"
 #include "app/widgets/uploads/dashboard_return.h"
 #include "app/widgets/uploads/media_picker.h"
+#include "app/widgets/uploads/upload_dialogs.h"
 #include "app/widgets/uploads/upload_screen_parts.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/button.h"
@@ -331,11 +333,11 @@ QCoro::Task<> SeriesUploadScreen::pickPoster() {
 }
 
 QCoro::Task<> SeriesUploadScreen::pickClip() {
-    return pickInto(this, picker().pickVideo(this, kNoDurationLimit),
-                    QStringLiteral("Failed to pick clip: "), [this](const QString& path) {
-                        values_.clipPath = path;
-                        markChanged();
-                    });
+    return pickVideoInto(this, picker().pickVideo(this, kNoDurationLimit),
+                         QStringLiteral("Failed to pick clip: "), [this](const QString& path) {
+                             values_.clipPath = path;
+                             markChanged();
+                         });
 }
 
 void SeriesUploadScreen::addSeason() {
@@ -425,6 +427,7 @@ QCoro::Task<> SeriesUploadScreen::publishSeries() {
     refreshChrome();
 
     std::exception_ptr failure;
+    std::optional<Series> published;
     try {
         SeriesPublish job;
         job.values = snapshot;
@@ -453,7 +456,7 @@ QCoro::Task<> SeriesUploadScreen::publishSeries() {
         };
         // Named, not a temporary of the co_await expression, which GCC 12 mishandles.
         auto publishing = publishWholeSeries(std::move(job));
-        co_await std::move(publishing);
+        published = co_await std::move(publishing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -466,21 +469,29 @@ QCoro::Task<> SeriesUploadScreen::publishSeries() {
                 setEpisodeProgress(season.id, episode.id, std::nullopt);
         }
         refreshChrome();
-        if (mounted)
-            showMessage(this, QStringLiteral("Upload failed: ") + kv::describeException(failure),
-                        false);
+        if (mounted) showMessage(this, uploadFailureMessage(kv::describeException(failure)), false);
         co_return;
     }
+    if (!published) co_return;
     unsaved_ = false;
     refreshChrome();
+    // Published: the dashboard's list shows it at once. A failure here only warns, since a
+    // retry would publish nothing new.
+    auto keeping = app_.holder<SeriesProvider>().keepPublished(*published);
+    const PublishOutcome kept = co_await std::move(keeping);
+    if (!self) co_return;
     // The published form's draft is done with; a failure to forget it only logs.
     kv::detach(
         QStringLiteral("forget published series draft"),
         app_.holder<UploadDraftProvider>().removeDraft(QString::fromUtf8(kDraftKind), draftKey_));
-    if (mounted) {
-        showMessage(returnToUploadDashboard(this, true),
-                    QStringLiteral("Series published successfully!"), true);
-    }
+    if (!mounted) co_return;
+    kv::Route* dashboard = returnToUploadDashboard(this, true);
+    if (kept.localFailure.isEmpty())
+        showMessage(dashboard, QStringLiteral("Series published successfully!"), true);
+    else
+        showUploadWarning(dashboard, QStringLiteral("Series published, but saving it on this "
+                                                    "device failed: ") +
+                                         kept.localFailure);
 }
 
 QCoro::Task<> SeriesUploadScreen::saveDraft() {

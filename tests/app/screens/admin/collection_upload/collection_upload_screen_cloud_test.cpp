@@ -31,11 +31,13 @@
 #include "tests/app/screens/admin/support/upload_test_media.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
 #include "tests/support/gzip.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/chips.h"
 #include "toolkit/ui/controls/text_field.h"
 #include "toolkit/ui/controls/toggle_switch.h"
+#include "toolkit/ui/messenger/snack_bar.h"
 #include "toolkit/ui/navigation/route.h"
 #include "toolkit/ui/overlays/alert_dialog.h"
 #include "toolkit/ui/theme/theme_manager.h"
@@ -154,6 +156,24 @@ protected:
         for (const Collection& c : scope->get<CollectionsProvider>().items())
             count += c.title == title ? 1 : 0;
         return count;
+    }
+
+    QJsonArray uploads() { return admin("GET", "/uploads").json.value("uploads").toArray(); }
+    // What reached the backend's token route and the store's upload call.
+    QStringList uploadRequests() {
+        QStringList out;
+        for (const QJsonValue& r : admin("GET", "/requests").json.value("requests").toArray()) {
+            const QString path = r.toObject().value("path").toString();
+            if (path.startsWith("/v1/auth/") || path.startsWith("/b2api/")) out.append(path);
+        }
+        return out;
+    }
+    // A form that passes every check: a title, a DJ, a genre and `entries` movies.
+    void fillValidForm(const QStringList& entries) {
+        kv::test::typeInto(screen()->detailsForm()->titleField(), "Night Runs");
+        kv::test::typeInto(screen()->djForm()->djField(), "Dj Vornik");
+        screen()->djForm()->genreChips()[5]->click();
+        for (const QString& title : entries) addEntry(title, "500", media().video);
     }
 
     QueuedPicker* picker = nullptr;
@@ -430,4 +450,120 @@ TEST_F(CollectionUpload, SnapshotsOfTheFiveStepsInBothThemes) {
     }
     themes.setMode(kv::ThemeMode::light);
     themes.applyNow();
+}
+
+// A file that only looks like a video is refused as it is picked: the entry keeps no video,
+// the publish stops at its check, and nothing reaches the backend or the store.
+TEST_F(CollectionUpload, VideoWhoseDurationCannotBeReadIsRefusedWhenPicked) {
+    signInDj();
+    openScreen();
+    fillValidForm({});
+    addEntry("First", "500", kv::test::unplayableVideos().first().path);
+    struct Case {
+        const char* what;
+        QString path;
+        bool taken;
+    };
+    QList<Case> cases;
+    for (const kv::test::UnplayableVideo& video : kv::test::unplayableVideos())
+        cases.append({video.what, video.path, false});
+    cases.append({"a real clip", media().video, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MovieUploadData entry = screen()->values().entries[0];
+        entry.videoPath.clear();
+        screen()->updateMovieEntry(0, entry);
+        messenger->clearSnackBars();
+        shownBars.clear();
+        picker->videos.push_back(c.path);
+        runTask(screen()->pickVideo(0));
+        if (c.taken) {
+            EXPECT_EQ(screen()->values().entries[0].videoPath, c.path);
+            EXPECT_TRUE(shownBars.isEmpty()) << shownBars.join('|').toStdString();
+            continue;
+        }
+        ASSERT_TRUE(spinUntil([&] { return !shownBars.isEmpty(); }));
+        EXPECT_EQ(shownBars,
+                  QStringList{"This video cannot be played: its duration could not be read."});
+        EXPECT_TRUE(screen()->values().entries[0].videoPath.isEmpty());
+        messenger->clearSnackBars();
+        shownBars.clear();
+        pressPublish();
+        ASSERT_TRUE(spinUntil([&] { return !shownBars.isEmpty(); }));
+        EXPECT_EQ(shownBars.last(), "All movies must have video files");
+        EXPECT_FALSE(screen()->isUploading());
+    }
+    EXPECT_TRUE(uploadRequests().isEmpty()) << uploadRequests().join(' ').toStdString();
+    EXPECT_TRUE(uploads().isEmpty());
+    EXPECT_TRUE(collectionDocuments().isEmpty());
+}
+
+// The second movie's video is refused by the store: the posters and the video already sent
+// are deleted again, no document is written, and the form stays for another try.
+TEST_F(CollectionUpload, FailedPublishRemovesWhatItSent) {
+    signInDj();
+    openScreen();
+    fillValidForm({"First", "Second"});
+    // Poster, video and poster go through; the second video is refused.
+    for (int i = 0; i < 3; ++i)
+        admin("POST", "/faults", {{"path", "/b2api/*"}, {"stallMs", 1}, {"count", 1}});
+    admin("POST", "/faults",
+          {{"path", "/b2api/*"}, {"status", 500}, {"body", QJsonObject{{"error", "disk full"}}}});
+    pressPublish();
+    ASSERT_TRUE(spinUntil([&] { return !screen()->isUploading(); }, 120s));
+    ASSERT_EQ(shownBars.size(), 1) << shownBars.join('|').toStdString();
+    EXPECT_EQ(shownBars[0], R"(Upload failed: {"error":"disk full"})");
+
+    const QJsonArray all = uploads();
+    ASSERT_EQ(all.size(), 3);
+    for (const QJsonValue& sent : all) {
+        const QString key = sent.toObject().value("fileName").toString();
+        EXPECT_TRUE(sent.toObject().value("deleted").toBool()) << key.toStdString();
+        if (key.startsWith("posters/")) {
+            EXPECT_EQ(runTask(kv::test::httpCall("GET", QUrl(cloud->base.toString() +
+                                                             "/file/korvane-public/" + key)))
+                          .status,
+                      404)
+                << key.toStdString();
+        }
+    }
+    EXPECT_TRUE(collectionDocuments().isEmpty());
+    EXPECT_TRUE(boxCollections().isEmpty());
+    EXPECT_EQ(screen()->values().entries.size(), 2);
+    EXPECT_TRUE(screen()->hasUnsavedChanges());
+    EXPECT_EQ(screen()->mainButton()->label(), "Publish Collection");
+    EXPECT_TRUE(screen()->mainButton()->isEnabled());
+}
+
+// The document is written, then this machine cannot keep the collection: it is published,
+// the dialog says so, and the failed local step shows as a warning, not as a failed upload.
+TEST_F(CollectionUpload, PublishedCollectionThatCannotBeKeptLocallyIsASuccessWithAWarning) {
+    signInDj();
+    // A folder where the collections' box file belongs: the box cannot be opened to take it.
+    ASSERT_TRUE(QDir().mkpath(boxFilePath(BoxService::kCollectionsBox)));
+    openScreen();
+    fillValidForm({"First"});
+    kv::test::LogCapture log;
+    QPointer<CollectionUploadScreen> shown = screen();
+    pressPublish();
+    ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 120s));
+    ASSERT_TRUE(spinUntil([&] { return !shownBars.isEmpty(); }));
+    ASSERT_EQ(shownBars.size(), 1) << shownBars.join('|').toStdString();
+    EXPECT_TRUE(
+        shownBars[0].startsWith("Collection published, but saving it on this device failed: "))
+        << shownBars[0].toStdString();
+    ASSERT_TRUE(messenger->currentSnackBar());
+    EXPECT_EQ(messenger->currentSnackBar()->bar().icon, "warning");
+    EXPECT_TRUE(log.contains("Collection published, but not kept on this device: Night Runs"))
+        << log.lines().join('\n').toStdString();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->uploadStatus(), "Upload complete!");
+    EXPECT_FALSE(shown->hasUnsavedChanges());
+
+    EXPECT_EQ(collectionDocuments().size(), 1);
+    const QJsonArray all = uploads();
+    ASSERT_EQ(all.size(), 2);
+    for (const QJsonValue& sent : all) EXPECT_FALSE(sent.toObject().value("deleted").toBool());
+    ASSERT_TRUE(pressDialogAction("Close"));
+    ASSERT_TRUE(spinUntil([&] { return screens() == QStringList{"UploadScreen"}; }));
 }

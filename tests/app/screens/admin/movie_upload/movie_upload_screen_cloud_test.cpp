@@ -36,12 +36,14 @@
 #include "app/services/box_service.h"
 #include "app/widgets/uploads/media_picker.h"
 #include "platform/async/async.h"
+#include "tests/app/screens/admin/support/upload_test_media.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 #include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/chips.h"
 #include "toolkit/ui/controls/text_field.h"
+#include "toolkit/ui/messenger/snack_bar.h"
 #include "toolkit/ui/navigation/route.h"
 #include "toolkit/ui/overlays/alert_dialog.h"
 #include "toolkit/ui/theme/theme_manager.h"
@@ -172,9 +174,13 @@ protected:
         script->images.push_back({path});
         click(screen()->mediaForm()->posterBox());
     }
+    // Returns once the pick is settled: the form probes a video before it takes or refuses it.
     void chooseVideo(const QString& path) {
         script->videos.push_back({path});
+        const qsizetype bars = shownBars.size();
         click(screen()->mediaForm()->videoBox());
+        spinUntil([&] { return screen()->values().videoPath == path || shownBars.size() > bars; },
+                  10s);
     }
     void fill(const QString& title, const QString& video, const QString& price = "150.50") {
         MovieUploadScreen* s = screen();
@@ -194,6 +200,21 @@ protected:
     }
 
     QJsonArray uploads() { return admin("GET", "/uploads").json.value("uploads").toArray(); }
+    // What reached the backend's token route and the store's upload call.
+    QStringList uploadRequests() {
+        QStringList out;
+        for (const QJsonValue& r : admin("GET", "/requests").json.value("requests").toArray()) {
+            const QString path = r.toObject().value("path").toString();
+            if (path.startsWith("/v1/auth/") || path.startsWith("/b2api/")) out.append(path);
+        }
+        return out;
+    }
+    // The status of a GET of `key` from the public bucket.
+    int publicStatus(const QString& key) {
+        return runTask(kv::test::httpCall(
+                           "GET", QUrl(cloud->base.toString() + "/file/korvane-public/" + key)))
+            .status;
+    }
     QList<kv::firebase::DocumentSnapshot> movieDocuments() {
         return runTask(cloud->db->getCollection(QStringLiteral("movies")));
     }
@@ -442,33 +463,182 @@ TEST_F(MovieUpload, DuplicateTitleCheckWaitsIgnoresCaseAndReadsTheCurrentList) {
     EXPECT_TRUE(s->titleError().isEmpty());
 }
 
-TEST_F(MovieUpload, VideoUploadRefusedKeepsThePosterInTheStoreAndTheForm) {
+// A file that only looks like a video is refused as it is picked: the form keeps the
+// video it had, and nothing reaches the backend or the store, even when Publish is pressed.
+TEST_F(MovieUpload, VideoWhoseDurationCannotBeReadIsRefusedWhenPicked) {
     signInDj();
     openUpload();
-    fill("Broken Upload", media().clip);
-    const movie_upload::MovieFormValues before = screen()->values();
-    // The poster's upload goes through; the video's is answered with a 500.
-    admin("POST", "/faults", {{"path", "/b2api/*"}, {"stallMs", 1}, {"count", 1}});
-    admin("POST", "/faults", {{"path", "/b2api/*"}, {"status", 500}, {"count", 1}});
-    click(screen()->publishButton());
-    ASSERT_TRUE(spinUntil([&] { return !screen()->isUploading(); }, 60s));
-    EXPECT_TRUE(currentBar().startsWith("Upload failed: HTTP 500")) << currentBar().toStdString();
-    const QJsonArray all = uploads();
-    ASSERT_EQ(all.size(), 1);
-    EXPECT_TRUE(all[0].toObject().value("fileName").toString().startsWith("posters/"));
-    const movie_upload::MovieFormValues after = screen()->values();
-    EXPECT_EQ(after.title, before.title);
-    EXPECT_EQ(after.djName, before.djName);
-    EXPECT_EQ(after.priceText, before.priceText);
-    EXPECT_EQ(after.genres, before.genres);
-    EXPECT_EQ(after.posterPath, before.posterPath);
-    EXPECT_EQ(after.videoPath, before.videoPath);
-    EXPECT_EQ(after.status, before.status);
-    EXPECT_TRUE(screen()->hasUnsavedChanges());
-    EXPECT_FALSE(screen()->posterProgress());
-    EXPECT_TRUE(screen()->publishButton()->isEnabled());
+    fill("Unplayable", media().clip);
+    ASSERT_TRUE(spinUntil([&] { return screen()->values().videoPath == media().clip; }, 10s));
+    struct Case {
+        const char* what;
+        QString path;
+        bool taken;
+    };
+    QList<Case> cases;
+    for (const kv::test::UnplayableVideo& video : kv::test::unplayableVideos())
+        cases.append({video.what, video.path, false});
+    cases.append({"a real clip", media().clip, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        click(screen()->mediaForm()->removeVideoButton());
+        messenger->clearSnackBars();
+        shownBars.clear();
+        chooseVideo(c.path);
+        if (c.taken) {
+            ASSERT_TRUE(spinUntil([&] { return screen()->values().videoPath == c.path; }, 10s));
+            EXPECT_TRUE(shownBars.isEmpty()) << shownBars.join('|').toStdString();
+            continue;
+        }
+        ASSERT_TRUE(spinUntil([&] { return !shownBars.isEmpty(); }, 10s));
+        EXPECT_EQ(shownBars,
+                  QStringList{"This video cannot be played: its duration could not be read."});
+        EXPECT_TRUE(screen()->values().videoPath.isEmpty());
+        messenger->clearSnackBars();
+        click(screen()->publishButton());
+        EXPECT_EQ(currentBar(), "Please select a video file");
+        EXPECT_FALSE(screen()->isUploading());
+    }
+    // A refused pick leaves the video chosen before it.
+    chooseVideo(kv::test::unplayableVideos().first().path);
+    ASSERT_TRUE(spinUntil([&] { return !shownBars.isEmpty(); }, 10s));
+    EXPECT_EQ(shownBars.last(), "This video cannot be played: its duration could not be read.");
+    EXPECT_EQ(screen()->values().videoPath, media().clip);
+    EXPECT_TRUE(uploadRequests().isEmpty()) << uploadRequests().join(' ').toStdString();
+    EXPECT_TRUE(uploads().isEmpty());
     EXPECT_TRUE(movieDocuments().isEmpty());
-    EXPECT_TRUE(store().openBox<Movie>(BoxService::kMoviesBox).keys().isEmpty());
+}
+
+// Wherever a publish fails, what it sent is taken back: the poster leaves the public bucket
+// and the video the private one, no record is written, and the form stays for another try.
+TEST_F(MovieUpload, FailedPublishRemovesWhatItSentAndKeepsTheForm) {
+    signInDj();
+    const QString commit =
+        "/v1/projects/" + cloud->env.projectId + "/databases/(default)/documents:commit";
+    const auto pass = [](const QString& path) {
+        return QJsonObject{{"path", path}, {"stallMs", 1}, {"count", 1}};
+    };
+    const auto refuse = [](const QString& path, int status, const QJsonObject& body) {
+        return QJsonObject{{"path", path}, {"status", status}, {"body", body}, {"count", 1}};
+    };
+    struct Case {
+        const char* what;
+        QList<QJsonObject> faults;
+        bool emptyTheVideo;  // the picked file is emptied before Publish
+        QString message;
+        int sent;  // objects the store took before the failure
+    };
+    const Case cases[] = {
+        {"the video's upload token refused",
+         {pass("/v1/auth/b2-token"),
+          refuse("/v1/auth/b2-token", 500, QJsonObject{{"error", "token service down"}})},
+         false,
+         R"(Upload failed: Failed to get B2 token: {"error":"token service down"})",
+         1},
+        {"the video's upload refused",
+         {pass("/b2api/*"), refuse("/b2api/*", 500, QJsonObject{{"error", "disk full"}})},
+         false,
+         R"(Upload failed: {"error":"disk full"})",
+         1},
+        {"the video emptied after it was picked",
+         {},
+         true,
+         "Upload failed: This video cannot be played: its duration could not be read.",
+         1},
+        {"the catalogue refusing the record",
+         {refuse(commit, 403,
+                 QJsonObject{{"error", QJsonObject{{"code", 403},
+                                                   {"message", "catalogue closed"},
+                                                   {"status", "PERMISSION_DENIED"}}}})},
+         false,
+         QString(),  // the Firestore client's own text, checked below
+         2},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = uploads().size();
+        const QString video = media().clipAs(QStringLiteral("round %1.mp4").arg(round));
+        openUpload();
+        fill(QStringLiteral("Broken Upload %1").arg(round++), video);
+        ASSERT_TRUE(spinUntil([&] { return screen()->values().videoPath == video; }, 10s));
+        if (c.emptyTheVideo) {
+            ASSERT_TRUE(QFile(video).resize(0));
+        }
+        const movie_upload::MovieFormValues chosen = screen()->values();
+        for (const QJsonObject& fault : c.faults) admin("POST", "/faults", fault);
+        shownBars.clear();
+        click(screen()->publishButton());
+        ASSERT_TRUE(spinUntil([&] { return !screen()->isUploading(); }, 60s));
+        admin("DELETE", "/faults");
+        ASSERT_EQ(shownBars.size(), 1) << shownBars.join('|').toStdString();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(shownBars[0].startsWith("Upload failed: ")) << shownBars[0].toStdString();
+            EXPECT_TRUE(shownBars[0].contains("catalogue closed")) << shownBars[0].toStdString();
+        } else {
+            EXPECT_EQ(shownBars[0], c.message);
+        }
+        EXPECT_FALSE(shownBars[0].contains("Upload failed: Upload failed"));
+
+        const QJsonArray all = uploads();
+        ASSERT_EQ(all.size() - before, c.sent);
+        for (qsizetype i = before; i < all.size(); ++i) {
+            const QJsonObject sent = all[i].toObject();
+            const QString key = sent.value("fileName").toString();
+            EXPECT_TRUE(sent.value("deleted").toBool()) << key.toStdString();
+            if (key.startsWith("posters/")) {
+                EXPECT_EQ(publicStatus(key), 404) << key.toStdString();
+            }
+        }
+        EXPECT_TRUE(all[before].toObject().value("fileName").toString().startsWith("posters/"));
+
+        const movie_upload::MovieFormValues after = screen()->values();
+        EXPECT_EQ(after.title, chosen.title);
+        EXPECT_EQ(after.posterPath, chosen.posterPath);
+        EXPECT_EQ(after.videoPath, chosen.videoPath);
+        EXPECT_EQ(after.genres, chosen.genres);
+        EXPECT_EQ(after.priceText, chosen.priceText);
+        EXPECT_TRUE(screen()->hasUnsavedChanges());
+        EXPECT_FALSE(screen()->posterProgress());
+        EXPECT_TRUE(screen()->publishButton()->isEnabled());
+        EXPECT_TRUE(movieDocuments().isEmpty());
+        EXPECT_TRUE(store().openBox<Movie>(BoxService::kMoviesBox).keys().isEmpty());
+    }
+}
+
+// The movie document is written, then this machine cannot keep it: the title is published,
+// the user is told so with a warning and is not asked to publish it again.
+TEST_F(MovieUpload, PublishedMovieThatCannotBeKeptLocallyIsASuccessWithAWarning) {
+    signInDj();
+    // A folder where the movies' box file belongs: the box cannot be opened to take the movie.
+    ASSERT_TRUE(QDir().mkpath(boxFilePath(BoxService::kMoviesBox)));
+    openUpload();
+    fill("Kept Elsewhere", media().clip);
+    click(screen()->saveDraftButton());
+    ASSERT_TRUE(spinUntil([&] { return !screen()->isUploading(); }));
+    ASSERT_EQ(scope->get<UploadDraftProvider>().drafts("movie").size(), 1);
+    kv::test::LogCapture log;
+    shownBars.clear();
+    click(screen()->publishButton());
+    ASSERT_TRUE(publishedAndBack());
+
+    ASSERT_EQ(shownBars.size(), 1) << shownBars.join('|').toStdString();
+    EXPECT_TRUE(shownBars[0].startsWith("Movie published, but saving it on this device failed: "))
+        << shownBars[0].toStdString();
+    ASSERT_TRUE(messenger->currentSnackBar());
+    EXPECT_EQ(messenger->currentSnackBar()->bar().icon, "warning");
+    EXPECT_TRUE(log.contains("Movie published, but not kept on this device: Kept Elsewhere"))
+        << log.lines().join('\n').toStdString();
+
+    // Published once, with its files in place; the draft went with the publish.
+    const QList<kv::firebase::DocumentSnapshot> docs = movieDocuments();
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs[0].data.value("title"), "Kept Elsewhere");
+    const QJsonArray all = uploads();
+    ASSERT_EQ(all.size(), 2);
+    for (const QJsonValue& sent : all) EXPECT_FALSE(sent.toObject().value("deleted").toBool());
+    EXPECT_EQ(publicStatus(docs[0].data.value("posterUrl").toString()), 200);
+    EXPECT_TRUE(scope->get<UploadDraftProvider>().drafts("movie").isEmpty());
 }
 
 // Fields edited while the files upload never reach the record: it takes what was checked.
@@ -617,16 +787,22 @@ TEST_F(MovieUpload, VideoPickerTakesFiveGibibytesAndRefusesOneByteMore) {
     signInDj();
     openUpload();
     QTemporaryDir dir;
-    const auto sparse = [&](const QString& name, qint64 size) {
+    // Grown sparse: no disk blocks written. The one taken begins as a real clip, so that its
+    // duration reads.
+    const auto sparse = [&](const QString& name, qint64 size, const QString& from = {}) {
+        if (!from.isEmpty()) {
+            EXPECT_TRUE(QFile::copy(from, dir.filePath(name)));
+        }
         QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_TRUE(file.resize(size));  // sparse: no disk blocks written
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.resize(size));
         return file.fileName();
     };
-    const QString exact = sparse("exact.mp4", movie_upload::kMaxVideoBytes);
+    const QString exact = sparse("exact.mp4", movie_upload::kMaxVideoBytes, media().clip);
     const QString over = sparse("over.mp4", movie_upload::kMaxVideoBytes + 1);
     chooseVideo(exact);
-    EXPECT_EQ(screen()->values().videoPath, exact);
+    ASSERT_TRUE(spinUntil([&] { return screen()->values().videoPath == exact; }, 10s))
+        << shownBars.join('|').toStdString();
     EXPECT_TRUE(shownBars.isEmpty());
     chooseVideo(over);
     EXPECT_EQ(currentBar(), "Video file is too large. Maximum size is 5GB.");

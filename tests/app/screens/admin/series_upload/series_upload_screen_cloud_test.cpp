@@ -406,11 +406,14 @@ TEST_F(SeriesUpload, AnEpisodeGoesFromNoVideoToVideoReady) {
     EXPECT_EQ(EpisodeListView::tooltipOf(list->episodes()[0], EpisodeListView::Button::video),
               "Upload Video");
 
-    // A 600 MB file: its size shows in orange and it is still taken.
+    // A 600 MB file: its size shows in orange and it is still taken. A real video grown
+    // sparse, so that its duration reads.
     const QString large = media().folder + "/large.mp4";
     {
+        QFile::remove(large);
+        ASSERT_TRUE(QFile::copy(media().video, large));
         QFile file(large);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.resize(600LL * 1048576));
     }
     picker->videos.push_back(large);

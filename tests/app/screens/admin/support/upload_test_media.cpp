@@ -30,6 +30,32 @@ const UploadMedia& uploadMedia() {
     return made;
 }
 
+const QList<UnplayableVideo>& unplayableVideos() {
+    static const QList<UnplayableVideo> made = [] {
+        const auto head = [](const QString& path) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no test video");
+            return file.read(4096);
+        };
+        const auto write = [](const QString& name, const QByteArray& bytes) {
+            const QString path = uploadMedia().folder + u'/' + name;
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                file.write(bytes) != bytes.size())
+                throw std::runtime_error("could not write a test file");
+            return path;
+        };
+        return QList<UnplayableVideo>{
+            {"an empty file", write(QStringLiteral("empty.mp4"), QByteArray())},
+            {"a text file", write(QStringLiteral("notes.mp4"),
+                                  QByteArrayLiteral("Shot list: intro, chase, credits.\n"))},
+            // A copy that broke off: the index the player needs comes last in the file.
+            {"a video cut short", write(QStringLiteral("cut.mp4"), head(uploadMedia().video))},
+        };
+    }();
+    return made;
+}
+
 void useQueuedPicker(ScreenContext::Services& services, const QUrl& cloudBase,
                      QueuedPicker*& picker) {
     services.mediaPicker = [&picker] {

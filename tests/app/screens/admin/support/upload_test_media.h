@@ -1,9 +1,10 @@
 #pragma once
 
 // What the upload screens' tests pick: real files made once per program in a temporary
-// folder (a poster, an MP4 of two seconds made by ffmpeg, the same as a ".mov"), handed out by
-// a picker that answers each pick from a queue.
+// folder (a poster, an MP4 of two seconds made by ffmpeg, the same as a ".mov", files that
+// only look like videos), handed out by a picker that answers each pick from a queue.
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <deque>
@@ -21,6 +22,14 @@ struct UploadMedia {
     QString mov;     // the same video named ".mov"
 };
 const UploadMedia& uploadMedia();
+
+// Files named as videos whose duration cannot be read, made once per program beside the
+// media: what a publish must refuse before anything is sent.
+struct UnplayableVideo {
+    const char* what;
+    QString path;
+};
+const QList<UnplayableVideo>& unplayableVideos();
 
 // Answers each pick with the next path of its queue, nothing when the queue is empty, or
 // throws what `failure` holds.
