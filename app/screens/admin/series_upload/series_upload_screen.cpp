@@ -461,8 +461,8 @@ QCoro::Task<> SeriesUploadScreen::publishSeries() {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    uploading_ = false;
     if (failure) {
+        uploading_ = false;
         // A video cut off keeps no bar.
         for (const SeasonData& season : snapshot.seasons) {
             for (const EpisodeData& episode : season.episodes)
@@ -472,14 +472,21 @@ QCoro::Task<> SeriesUploadScreen::publishSeries() {
         if (mounted) showMessage(this, uploadFailureMessage(kv::describeException(failure)), false);
         co_return;
     }
-    if (!published) co_return;
+    PublishOutcome kept;
+    if (published) {
+        // Published: the dashboard's list shows it at once. A failure here only warns, since a
+        // retry would publish nothing new.
+        auto keeping = app_.holder<SeriesProvider>().keepPublished(*published);
+        kept = co_await std::move(keeping);
+        if (!self) co_return;
+    }
+    uploading_ = false;
+    if (!published) {
+        refreshChrome();
+        co_return;
+    }
     unsaved_ = false;
     refreshChrome();
-    // Published: the dashboard's list shows it at once. A failure here only warns, since a
-    // retry would publish nothing new.
-    auto keeping = app_.holder<SeriesProvider>().keepPublished(*published);
-    const PublishOutcome kept = co_await std::move(keeping);
-    if (!self) co_return;
     // The published form's draft is done with; a failure to forget it only logs.
     kv::detach(
         QStringLiteral("forget published series draft"),
