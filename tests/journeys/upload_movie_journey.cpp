@@ -76,9 +76,10 @@ TEST_F(UploadMovieJourney, DiscardReturnsToTheShellThenAMovieIsPublished) {
     click(publish);
     ASSERT_TRUE(waitUntil([&] { return showsText(QStringLiteral("Video: ")); }, 30s))
         << "no progress of the video shown";
-    settle(800ms);
-    EXPECT_TRUE(showsText(QStringLiteral("Left: "))) << "no time left or speed shown";
-    EXPECT_TRUE(showsText(QStringLiteral("/s"))) << "no speed shown";
+    // The speed is worked out over whole seconds: after the first one it shows.
+    EXPECT_TRUE(waitUntil([&] { return showsText(QStringLiteral(" MB/s)")); }, 10s))
+        << "no speed shown";
+    EXPECT_TRUE(showsText(QStringLiteral("Left: "))) << "no time left shown";
     snap(QStringLiteral("publishing"));
 
     waitForShell(QStringLiteral("AdminGate"), 120s);
