@@ -11,27 +11,35 @@
 #include "toolkit/ui/theme/style_sheet.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
+namespace {
+
+// A floating bar of white text and icon on `background`.
+kv::SnackBar floatingBar(const QString& text, const QString& icon, QColor background) {
+    kv::SnackBar bar;
+    bar.message = text;
+    bar.icon = icon;
+    bar.behavior = kv::SnackBarBehavior::floating;
+    bar.backgroundColor = background;
+    bar.foregroundColor = QColor(Qt::white);
+    return bar;
+}
+
+}  // namespace
+
 void showUploadMessage(QWidget* context, const QString& text, bool success) {
     kv::Messenger* messenger = kv::Messenger::of(context);
     if (!messenger) return;
-    kv::SnackBar bar;
-    bar.message = text;
-    bar.icon = success ? QStringLiteral("check_circle") : QStringLiteral("error_outline");
-    bar.behavior = kv::SnackBarBehavior::floating;
-    bar.backgroundColor = success ? QColor(0xFF4CAF50) : QColor(0xFFF44336);
-    bar.foregroundColor = QColor(Qt::white);
-    messenger->showSnackBar(bar, context);
+    messenger->showSnackBar(
+        floatingBar(text,
+                    success ? QStringLiteral("check_circle") : QStringLiteral("error_outline"),
+                    success ? QColor(0xFF4CAF50) : QColor(0xFFF44336)),
+        context);
 }
 
 void showUploadWarning(QWidget* context, const QString& text) {
     kv::Messenger* messenger = kv::Messenger::of(context);
     if (!messenger) return;
-    kv::SnackBar bar;
-    bar.message = text;
-    bar.icon = QStringLiteral("warning");
-    bar.behavior = kv::SnackBarBehavior::floating;
-    bar.backgroundColor = QColor(0xFFFF9800);
-    bar.foregroundColor = QColor(Qt::white);
+    kv::SnackBar bar = floatingBar(text, QStringLiteral("warning"), QColor(0xFFFF9800));
     // It says what was left undone, in more words than a confirmation: time to read them.
     bar.duration = std::chrono::seconds(8);
     messenger->showSnackBar(bar, context);
