@@ -271,8 +271,13 @@ TEST_F(PlayerJourney, Player) {
         QWidget* back = screen->controls()->topBar()->findChild<QPushButton*>();
         ASSERT_TRUE(back && back->isVisible()) << "no way back from the error view";
         if (byEscape) {
+            // A refused load can clear and come back between two looks, so the new try is
+            // seen in the log: the video asked for again.
+            const int asked = log.count(QStringLiteral("/sign/movie for"));
             click(retry);
-            EXPECT_TRUE(waitUntil([&] { return !screen->hasError(); }, 10s));
+            EXPECT_TRUE(waitUntil(
+                [&] { return log.count(QStringLiteral("/sign/movie for")) > asked; }, 10s))
+                << "RETRY did not try again";
             ASSERT_TRUE(waitUntil([&] { return screen->hasError(); }, 60s));
             // A click on the picture leaves the way back in place.
             click(screen, QPoint(screen->width() / 5, screen->height() * 2 / 3));
