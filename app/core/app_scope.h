@@ -18,6 +18,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -110,6 +111,12 @@ public:
     // The preferences holder offered now.
     [[nodiscard]] AppPreferencesProvider& preferences() { return *current_; }
     [[nodiscard]] bool preferencesLoaded() const { return loaded_ != nullptr; }
+    // How long a logout or the end of the program waits for the user's unsent changes.
+    static constexpr std::chrono::milliseconds kUserSaveFlushLimit{4000};
+    // Sends the per-user holders' pending saves now and waits for them, at most `limit`; a
+    // holder not made yet has nothing to send. Whether every save ended in time.
+    QCoro::Task<bool> flushUserSaves(std::chrono::milliseconds limit = kUserSaveFlushLimit);
+
     // Types of the holders made so far, in order of creation.
     [[nodiscard]] std::vector<std::type_index> creationOrder() const { return order_; }
 

@@ -1,6 +1,9 @@
 // The app's holders and how each is made: over the services of the scope's screen context,
 // which are the process's own unless a test set its own.
 
+#include <QPointer>
+#include <optional>
+
 #include "app/core/app_scope.h"
 #include "app/core/screen_context.h"
 #include "app/providers/catalogue/app_metadata_provider.h"
@@ -18,6 +21,17 @@
 #include "platform/async/async.h"
 
 namespace {
+
+// Both flushes run at once; each ends when its own saves have.
+QCoro::Task<> flushBoth(QPointer<UserPurchasesProvider> purchases,
+                        QPointer<UserMediaMetadataProvider> metadata) {
+    std::optional<QCoro::Task<>> first;
+    std::optional<QCoro::Task<>> second;
+    if (purchases) first = purchases->flushSaves();
+    if (metadata) second = metadata->flushSaves();
+    if (first) co_await std::move(*first);
+    if (second) co_await std::move(*second);
+}
 
 // A holder over the scope's box store.
 template <typename T>
@@ -104,4 +118,10 @@ void AppScope::registerAppHolders() {
     setFactory<UserMediaViewsProvider>(makeMediaViews);
     setFactory<PaymentFollower>(makePaymentFollower);
     setFactory<UploadDraftProvider>(overBoxes<UploadDraftProvider>);
+}
+
+QCoro::Task<bool> AppScope::flushUserSaves(std::chrono::milliseconds limit) {
+    auto flushTask = kv::withTimeout(
+        flushBoth(existing<UserPurchasesProvider>(), existing<UserMediaMetadataProvider>()), limit);
+    co_return co_await std::move(flushTask);
 }

@@ -72,6 +72,12 @@ KorvaneApp::~KorvaneApp() {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         children.append(child);
     for (const QPointer<QWidget>& child : children) delete child.data();
+    // What the user did last, the player's closing save among it, goes to the server before
+    // the process ends (a closed window, SIGTERM, SIGINT), but never holds the end up long.
+    if (!QCoro::waitFor(scope_->flushUserSaves()))
+        kv::log(
+            QStringLiteral("⚠️ Exit: some changes were not sent in time; they go at the "
+                           "next start"));
 }
 
 bool KorvaneApp::startingUp() const {

@@ -46,23 +46,6 @@ QString orNone(const QString& text) {
 }
 
 // A claims map as one line: {key: value, ...}, nested maps and lists alike.
-QString describe(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
-        const QVariantMap map = value.toMap();
-        QStringList entries;
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            entries.append(it.key() + QStringLiteral(": ") + describe(it.value()));
-        return QStringLiteral("{%1}").arg(entries.join(QStringLiteral(", ")));
-    }
-    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
-        QStringList items;
-        for (const QVariant& item : value.toList()) items.append(describe(item));
-        return QStringLiteral("[%1]").arg(items.join(QStringLiteral(", ")));
-    }
-    if (value.isNull()) return QStringLiteral("null");
-    return value.toString();
-}
-
 QCoro::Task<> initFirebase(const StartupOptions& options) {
     kv::log(QStringLiteral("🚀 Initializing Firebase..."));
     auto init =
@@ -90,7 +73,10 @@ QCoro::Task<> logSignedInUser(const StartupOptions& options) {
     auto fetch = auth.getIdTokenResult(false);
     const auto result = co_await kv::withTimeout(std::move(fetch), options.tokenTimeout);
     if (!result) throw TimeoutException("ID token fetch", options.tokenTimeout);
-    kv::log(QStringLiteral("🔑 Token claims: %1").arg(describe(result->claims)));
+    // The claims carry the account's e-mail and more; the log, which goes everywhere, gets
+    // the uid alone.
+    const QString uid = result->claims.value(QStringLiteral("user_id"), user->uid).toString();
+    kv::log(QStringLiteral("🔑 Token claims: {user_id: %1}").arg(uid));
 }
 
 QCoro::Task<> enableFirestoreLogging() {

@@ -154,6 +154,18 @@ public:
         co_return;
     }
 
+    // Rewrites the box's file with its live records only: what deletes and overwrites left
+    // behind is gone from the disk, not merely superseded.
+    template <typename T>
+    QCoro::Task<> compactBox(QString boxName) {
+        if (isMetaBox(boxName)) {
+            metaBox().compact();
+        } else {
+            typedBox<T>(boxName).compact();
+        }
+        co_return;
+    }
+
     // Sync stamps: "<name>_lastSync" in "_metaBox", the local time as ISO-8601 text. The
     // first stamps the device's time now, the second `when` (e.g. a server's read time).
     // A stamp never reads back later than the time it was given.

@@ -92,10 +92,12 @@ QCoro::Task<> UserMediaMetadataProvider::init(QString uid) {
     auto readTask = boxes_.getAll<MediaMetadata>(kBox);
     const QList<MediaMetadata> stored = co_await std::move(readTask);
     if (!self) co_return;
+    QStringList unsaved;
     for (const MediaMetadata& record : stored) {
         kv::log(
             QStringLiteral("local raw item, %1, %2, %2").arg(record.id, typeName(record.itemType)));
         metadataById_.insert(record.id, record);
+        if (record.isDirty) unsaved.append(record.id);
     }
 
     if (metadataById_.isEmpty()) {
@@ -107,9 +109,10 @@ QCoro::Task<> UserMediaMetadataProvider::init(QString uid) {
     auto stampTask = boxes_.getLastSync(stampName(uid));
     const QDateTime stamp = co_await std::move(stampTask);
     if (!self) co_return;
-    if (userdata::wholeHoursSince(stamp) > 0) {
-        kv::detach(QStringLiteral("UserMediaMetadataProvider.deltaSync"), deltaSync(false, true));
-    }
+    const bool fetchDelta = userdata::wholeHoursSince(stamp) > 0;
+    if (!unsaved.isEmpty() || fetchDelta)
+        kv::detach(QStringLiteral("UserMediaMetadataProvider.deltaSync"),
+                   sendUnsaved(std::move(unsaved), fetchDelta));
     emit changed();
 }
 
@@ -287,6 +290,22 @@ QCoro::Task<> UserMediaMetadataProvider::toggle(QString mediaId, MediaItemType i
     co_await std::move(storeTask);
     if (!self) co_return;
     saves_.saveNow(mediaId);
+}
+
+QCoro::Task<> UserMediaMetadataProvider::sendUnsaved(QStringList ids, bool fetchDelta) {
+    QPointer<UserMediaMetadataProvider> self(this);
+    if (!ids.isEmpty()) {
+        kv::log(QStringLiteral("UserMediaMetadataProvider: sending %1 unsaved viewing records")
+                    .arg(ids.size()));
+        for (const QString& id : ids) saves_.saveNow(id);
+        auto flushTask = saves_.flush();
+        co_await std::move(flushTask);
+        if (!self) co_return;
+    }
+    if (fetchDelta) {
+        auto deltaTask = deltaSync(false, true);
+        co_await std::move(deltaTask);
+    }
 }
 
 QCoro::Task<> UserMediaMetadataProvider::saveOnce(UserSaveScheduler::Save save) {

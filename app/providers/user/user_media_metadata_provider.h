@@ -66,6 +66,9 @@ public:
 
     // Empties memory and box and cancels pending saves; the uid stays.
     QCoro::Task<> clearAll();
+    // Sends every pending save now and completes when none runs; a save that fails leaves
+    // its record dirty, to go at the next init.
+    QCoro::Task<> flushSaves() { return saves_.flush(); }
 
     void setSaveDelay(std::chrono::milliseconds delay) { saves_.setDelay(delay); }
 
@@ -86,6 +89,9 @@ private:
     QCoro::Task<> store(MediaMetadata record);
     // Writes the record now held and marks it clean when it is still the one written.
     QCoro::Task<> saveOnce(UserSaveScheduler::Save save);
+    // Sends the records a former run stored but never saved, then runs the silent delta
+    // fetch when it is due: the fetch's server state would otherwise replace them unsent.
+    QCoro::Task<> sendUnsaved(QStringList ids, bool fetchDelta);
 
     BoxService boxes_;
     FirestoreService firestore_;

@@ -62,8 +62,8 @@ QCoro::Task<> UserProvider::init() {
             kv::log(
                 QStringLiteral("UserProvider: cached user is not the signed-in user; "
                                "dropped"));
-            auto deleteTask = boxes_.deleteKey<Users>(kUserBox, kCurrentUserKey);
-            co_await std::move(deleteTask);
+            auto dropTask = dropStoredUser();
+            co_await std::move(dropTask);
             if (!self) co_return;
         } else {
             currentUser_ = std::move(cached);
@@ -127,10 +127,16 @@ QCoro::Task<std::optional<Users>> UserProvider::syncUser(QString uid) {
 QCoro::Task<> UserProvider::setUser(Users user) {
     if (currentUser_ && sameUser(*currentUser_, user)) co_return;
     QPointer<UserProvider> self(this);
+    const bool replacesAnotherUser = currentUser_ && currentUser_->uid != user.uid;
     currentUser_ = user;
     auto putTask = boxes_.put<Users>(kUserBox, kCurrentUserKey, user);
     co_await std::move(putTask);
     if (!self) co_return;
+    if (replacesAnotherUser) {
+        auto compactTask = compactUserBox();
+        co_await std::move(compactTask);
+        if (!self) co_return;
+    }
     emit changed();
 }
 
@@ -148,10 +154,32 @@ QCoro::Task<> UserProvider::clearUser() {
     QPointer<UserProvider> self(this);
     ++clears_;
     currentUser_.reset();
+    auto dropTask = dropStoredUser();
+    co_await std::move(dropTask);
+    if (!self) co_return;
+    emit changed();
+}
+
+QCoro::Task<> UserProvider::dropStoredUser() {
+    QPointer<UserProvider> self(this);
     auto deleteTask = boxes_.deleteKey<Users>(kUserBox, kCurrentUserKey);
     co_await std::move(deleteTask);
     if (!self) co_return;
-    emit changed();
+    auto compactTask = compactUserBox();
+    co_await std::move(compactTask);
+}
+
+QCoro::Task<> UserProvider::compactUserBox() {
+    // A delete or an overwrite only appends a frame: the old record, e-mail and phone
+    // included, would stay in the file until the store's own rule compacts it.
+    try {
+        auto compactTask = boxes_.compactBox<Users>(kUserBox);
+        co_await std::move(compactTask);
+    } catch (const std::exception& error) {
+        // The record is gone from the box either way; the next clear tries again.
+        kv::log(QString::fromUtf8("❌ UserProvider: user box compaction failed: %1")
+                    .arg(QString::fromUtf8(error.what())));
+    }
 }
 
 QCoro::Task<> UserProvider::updateUser(std::optional<bool> isPremium,

@@ -71,6 +71,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> saveToFirestore();
+    // Deletes the stored record and compacts the box, so no file keeps it.
+    QCoro::Task<> dropStoredUser();
+    // Never throws (a failure is logged).
+    QCoro::Task<> compactUserBox();
     void onConnectivityChanged(const kv::ConnectionKinds& kinds);
     kv::firebase::Authentication* auth();
 

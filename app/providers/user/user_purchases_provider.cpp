@@ -67,7 +67,11 @@ QCoro::Task<> UserPurchasesProvider::init(QString uid) {
     auto readTask = boxes_.getAll<Purchases>(kBox);
     const QList<Purchases> stored = co_await std::move(readTask);
     if (!self) co_return;
-    for (const Purchases& purchase : stored) purchasesById_.insert(purchase.itemId, purchase);
+    QStringList unsaved;
+    for (const Purchases& purchase : stored) {
+        purchasesById_.insert(purchase.itemId, purchase);
+        if (purchase.isDirty) unsaved.append(purchase.itemId);
+    }
 
     if (purchasesById_.isEmpty()) {
         auto fetchTask = syncFromFirestore();
@@ -78,9 +82,10 @@ QCoro::Task<> UserPurchasesProvider::init(QString uid) {
     auto stampTask = boxes_.getLastSync(stampName(uid));
     const QDateTime stamp = co_await std::move(stampTask);
     if (!self) co_return;
-    if (userdata::wholeHoursSince(stamp) > 0) {
-        kv::detach(QStringLiteral("UserPurchasesProvider.deltaSync"), deltaSync(false, true));
-    }
+    const bool fetchDelta = userdata::wholeHoursSince(stamp) > 0;
+    if (!unsaved.isEmpty() || fetchDelta)
+        kv::detach(QStringLiteral("UserPurchasesProvider.deltaSync"),
+                   sendUnsaved(std::move(unsaved), fetchDelta));
     emit changed();
 }
 
@@ -191,6 +196,22 @@ QCoro::Task<> UserPurchasesProvider::addOrUpdatePurchase(Purchases purchase) {
     if (!self) co_return;
     emit changed();
     saves_.schedule(itemId);
+}
+
+QCoro::Task<> UserPurchasesProvider::sendUnsaved(QStringList ids, bool fetchDelta) {
+    QPointer<UserPurchasesProvider> self(this);
+    if (!ids.isEmpty()) {
+        kv::log(
+            QStringLiteral("UserPurchasesProvider: sending %1 unsaved purchases").arg(ids.size()));
+        for (const QString& id : ids) saves_.saveNow(id);
+        auto flushTask = saves_.flush();
+        co_await std::move(flushTask);
+        if (!self) co_return;
+    }
+    if (fetchDelta) {
+        auto deltaTask = deltaSync(false, true);
+        co_await std::move(deltaTask);
+    }
 }
 
 QCoro::Task<> UserPurchasesProvider::saveOnce(UserSaveScheduler::Save save) {

@@ -1,5 +1,6 @@
 #include "app/providers/user/user_save_scheduler.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 #include <exception>
@@ -30,6 +31,16 @@ void UserSaveScheduler::cancel() {
     ++generation_;
     pending_.clear();
     again_.clear();
+}
+
+QCoro::Task<> UserSaveScheduler::flush() {
+    if (!owner_) co_return;
+    QPointer<UserSaveScheduler> self(this);
+    // The pauses still waiting find their token gone and end without a second save.
+    const QList<QString> due = pending_.keys();
+    pending_.clear();
+    for (const QString& id : due) saveNow(id);
+    while (self && !running_.isEmpty()) co_await qCoro(this, &UserSaveScheduler::settled);
 }
 
 QCoro::Task<> UserSaveScheduler::saveAfterPause(QString id, quint64 token) {
@@ -65,5 +76,6 @@ QCoro::Task<> UserSaveScheduler::run(QString id) {
     // A failed writer still releases the item, so its next change is saved.
     running_.remove(id);
     again_.remove(id);
+    if (running_.isEmpty()) emit settled();
     if (failure) std::rethrow_exception(failure);
 }

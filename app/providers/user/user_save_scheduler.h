@@ -5,7 +5,8 @@
 // and a save asked for while one runs is folded into one more run after it, so an older
 // stalled write never lands after a newer one. Every save belongs to the owner and the
 // generation it started under: a cancel (the holder's clearAll) or a change of owner drops
-// pending saves, and a running one learns through isLive() that its result is stale.
+// pending saves, and a running one learns through isLive() that its result is stale. A flush
+// (the end of the program, a logout) starts every pending save at once and waits for them.
 //
 // The scheduler decides when and for whom; the holder's writer decides what is written.
 
@@ -48,11 +49,18 @@ public:
     void saveNow(const QString& id);
     // Drops every pending save and every repeat still due; running saves become stale.
     void cancel();
+    // Starts every pending save now and completes when no save runs any more (a failed one
+    // counts as ended). Without an owner there is nobody to write for: pending saves stay.
+    QCoro::Task<> flush();
 
     // Whether the result of `save` still counts: no cancel and no change of owner since.
     [[nodiscard]] bool isLive(const Save& save) const { return save.generation == generation_; }
     [[nodiscard]] bool hasPending() const { return !pending_.isEmpty(); }
     [[nodiscard]] bool isRunning(const QString& id) const { return running_.contains(id); }
+
+Q_SIGNALS:
+    // A save ended and no other runs.
+    void settled();
 
 private:
     QCoro::Task<> saveAfterPause(QString id, quint64 token);

@@ -27,16 +27,27 @@ QCoro::Task<HttpResult> httpCall(QByteArray verb, QUrl url, QJsonObject body) {
 }
 
 std::unique_ptr<CloudClients> CloudClients::start(const QString& namespacePrefix) {
+    const auto found = cloudEnv();
+    if (!found) return nullptr;
+    return join(found->namespaceUrl(uniqueNamespace(namespacePrefix)), QString());
+}
+
+std::unique_ptr<CloudClients> CloudClients::join(const QUrl& base, const QString& sessionFolder) {
     auto found = cloudEnv();
     if (!found) return nullptr;
     auto clients = std::make_unique<CloudClients>();
     clients->env = *found;
-    clients->base = found->namespaceUrl(uniqueNamespace(namespacePrefix));
+    clients->base = base;
+    clients->joinedSession_ = sessionFolder;
     clients->core = std::make_shared<LocalFirebaseCore>();
     clients->core->initializeAppNow(clients->options(), QString::fromUtf8(kDefaultAppName));
     clients->auth = std::make_shared<RestAuthentication>(clients->core, clients->authConfig());
     clients->db = clients->firestoreFor(clients->auth, clients->core);
     return clients;
+}
+
+QString CloudClients::sessionFolder() const {
+    return joinedSession_.isEmpty() ? folder.filePath(QStringLiteral("firebase")) : joinedSession_;
 }
 
 FirebaseOptions CloudClients::options() const {
@@ -51,7 +62,7 @@ AuthConfig CloudClients::authConfig() const {
     config.identityToolkit = env.identityToolkitUrl().toString();
     config.secureToken =
         QStringLiteral("http://%1/securetoken.googleapis.com/v1").arg(env.authEmulatorHost);
-    config.sessionFolder = folder.filePath(QStringLiteral("firebase"));
+    config.sessionFolder = sessionFolder();
     return config;
 }
 

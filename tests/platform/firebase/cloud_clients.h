@@ -28,6 +28,10 @@ class CloudClients {
 public:
     // Null when the test runs without the cloud fixture.
     static std::unique_ptr<CloudClients> start(const QString& namespacePrefix);
+    // Clients of another process in namespace `base`, over the session kept in
+    // `sessionFolder` (a test's sessionFolder()): its user is signed in here too. Empty: a
+    // session folder of its own.
+    static std::unique_ptr<CloudClients> join(const QUrl& base, const QString& sessionFolder);
 
     CloudEnv env;
     QUrl base;  // the test's devcloud namespace
@@ -38,6 +42,7 @@ public:
 
     kv::firebase::FirebaseOptions options() const;
     kv::firebase::AuthConfig authConfig() const;
+    [[nodiscard]] QString sessionFolder() const;
     // Another run of the program: a new core and clients over the same session folder.
     struct Restart {
         std::shared_ptr<kv::firebase::LocalFirebaseCore> core;
@@ -59,6 +64,9 @@ public:
     QCoro::Task<HttpResult> completedPayment(QString uid, QString itemId) const;
     // The e-mail action codes the emulator has sent.
     QCoro::Task<QJsonArray> oobCodes() const;
+
+private:
+    QString joinedSession_;  // the session folder of another process, when joined
 };
 
 }  // namespace kv::test

@@ -388,15 +388,23 @@ QCoro::Task<> ProfileScreen::performLogout(QPointer<QWidget> dialog) {
     // The authentication client belongs to the process (the plugin registry or the test
     // holds it), not to the page.
     kv::firebase::Authentication* auth = app_.authentication();
+    QPointer<UserProvider> user(&app_.holder<UserProvider>());
+    QPointer<UserPurchasesProvider> purchases(&app_.holder<UserPurchasesProvider>());
+    QPointer<UserMediaMetadataProvider> viewing(&app_.holder<UserMediaMetadataProvider>());
 
-    kv::detach(QStringLiteral("logout: user"), app_.holder<UserProvider>().clearUser());
-    kv::detach(QStringLiteral("logout: purchases"),
-               app_.holder<UserPurchasesProvider>().clearAll());
-    kv::detach(QStringLiteral("logout: viewing metadata"),
-               app_.holder<UserMediaMetadataProvider>().clearAll());
+    // A change made just before (a purchase, the last position) is written under this
+    // user's id while the sign-in lasts, before the holders forget it.
+    auto flushTask = app_.scope().flushUserSaves();
+    if (!co_await std::move(flushTask))
+        kv::log(QStringLiteral("⚠️ Logout: some changes were not sent in time"));
+    if (user) kv::detach(QStringLiteral("logout: user"), user->clearUser());
+    if (purchases) kv::detach(QStringLiteral("logout: purchases"), purchases->clearAll());
+    if (viewing) kv::detach(QStringLiteral("logout: viewing metadata"), viewing->clearAll());
     try {
-        auto clearTask = sync->clearAllLibraryCache();
-        co_await std::move(clearTask);
+        if (sync) {
+            auto clearTask = sync->clearAllLibraryCache();
+            co_await std::move(clearTask);
+        }
     } catch (...) {
         // A cache that cannot be emptied must not keep the account signed in.
         kv::log(QStringLiteral("❌ Logout: clearing the library cache failed: ") +

@@ -111,7 +111,10 @@ VideoPlayerScreen::VideoPlayerScreen(QWidget* parent)
     });
     connect(player_.get(), &MediaPlayer::completedChanged, this, [this](bool completed) {
         // A flow already moving on has cleared the flag; its old item ends unheard.
-        if (completed && isInitialized_ && kv::Mounted::isMounted(this)) moveToNextVideo();
+        if (!completed || !isInitialized_ || !kv::Mounted::isMounted(this)) return;
+        // The last report may fall short of the end; the item was played through.
+        if (durationMs_ > 0) positionMs_ = durationMs_;
+        moveToNextVideo();
     });
     connect(player_.get(), &MediaPlayer::errorOccurred, this, &VideoPlayerScreen::onPlayerError);
     connect(player_.get(), &MediaPlayer::warningOccurred, this,
@@ -446,6 +449,9 @@ void VideoPlayerScreen::startUpNextCountdown() {
 void VideoPlayerScreen::moveToNextVideo() {
     upNextTimer_.stop();
     if (!args_) return;
+    // Where the item was left, saved while it is still the screen's: once the flag is
+    // cleared below, neither the next item's flow nor the closing save speaks for it.
+    kv::detach(QStringLiteral("player leave save"), syncProgressToStorage());
     const std::optional<QString> next = nextMediaId_ ? nextMediaId_ : nextIdOf(*args_);
     if (!next) {
         logLine(QStringLiteral("🏁 End of queue"));

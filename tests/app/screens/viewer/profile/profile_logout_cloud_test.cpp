@@ -1,9 +1,12 @@
 // The profile page's logout against the Authentication emulator and devcloud, over real box
 // files and the real preferences store: what it clears and keeps, a failing cache clear that
-// still signs out, and merges still pending at logout that never reach the server.
+// still signs out, and changes still pending at logout that reach the server under the
+// leaving user while no file keeps that user's profile.
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -132,45 +135,54 @@ TEST_F(ProfileLogout, AFailingCacheClearIsLoggedAndTheUserIsStillSignedOut) {
     EXPECT_FALSE(scope->get<UserProvider>().currentUser());
 }
 
-TEST_F(ProfileLogout, MergesPendingAtLogoutNeverReachTheServer) {
+TEST_F(ProfileLogout, ChangesPendingAtLogoutReachTheServerUnderTheLeavingUserAndNoFileKeepsThem) {
     const auto user = viewer();
+    // The profile as the server keeps it, phone included, held by the user holder.
+    const QString phone = QStringLiteral("254712345678");
+    ASSERT_EQ(admin("POST", "/users/" + user.uid, {{"phone", phone}}).status, 200);
+    ASSERT_TRUE(runTask(scope->get<UserProvider>().syncUser(user.uid)).has_value());
     UserPurchasesProvider& purchases = scope->get<UserPurchasesProvider>();
     UserMediaMetadataProvider& viewing = scope->get<UserMediaMetadataProvider>();
     runTask(purchases.init(user.uid), std::chrono::seconds(30));
     runTask(viewing.init(user.uid), std::chrono::seconds(30));
-    const auto purchase = [](const QString& itemId) {
-        Purchases p = kv::test::samplePurchase(itemId);
-        p.purchaseStatus = PurchaseStatus::complete;
-        return p;
-    };
-    const QString purchasesPath = QStringLiteral("users/%1/purchases/").arg(user.uid);
-    const QString viewingPath = QStringLiteral("users/%1/media_metadata/").arg(user.uid);
+    ASSERT_EQ(runTask(cloud->completedPayment(user.uid, "pending")).status, 200);
+    Purchases bought = kv::test::samplePurchase(QStringLiteral("pending"));
+    bought.purchaseStatus = PurchaseStatus::complete;
 
-    // A merge that is let run lands: the writes do reach this server (a complete purchase
-    // only after its payment).
-    for (const char* item : {"landed", "pending"})
-        ASSERT_EQ(runTask(cloud->completedPayment(user.uid, item)).status, 200);
-    purchases.setSaveDelay(std::chrono::milliseconds(100));
-    viewing.setSaveDelay(std::chrono::milliseconds(100));
-    runTask(purchases.addOrUpdatePurchase(purchase("landed")));
-    runTask(viewing.updatePlaybackPosition(MediaItemType::movie, "landed", 60'000, 600'000));
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            return serverDocument(purchasesPath + "landed") &&
-                   serverDocument(viewingPath + "landed");
-        },
-        std::chrono::seconds(20)));
-
-    // Pauses far longer than the logout takes, even on a loaded machine.
-    purchases.setSaveDelay(std::chrono::seconds(6));
-    viewing.setSaveDelay(std::chrono::seconds(6));
-    runTask(purchases.addOrUpdatePurchase(purchase("pending")));
+    // Pauses far longer than the logout takes: only the logout itself sends the changes.
+    purchases.setSaveDelay(std::chrono::seconds(60));
+    viewing.setSaveDelay(std::chrono::seconds(60));
+    runTask(purchases.addOrUpdatePurchase(bought));
     runTask(viewing.updatePlaybackPosition(MediaItemType::movie, "pending", 90'000, 600'000));
     openProfile();
     logOut();
-    spin(std::chrono::seconds(8));
-    EXPECT_FALSE(serverDocument(purchasesPath + "pending"));
-    EXPECT_FALSE(serverDocument(viewingPath + "pending"));
+
+    const auto purchase =
+        serverDocument(QStringLiteral("users/%1/purchases/pending").arg(user.uid));
+    ASSERT_TRUE(purchase) << "the purchase made before the logout is not on the server";
+    EXPECT_EQ(purchase->value("purchaseStatus").toString(), "complete");
+    const auto position =
+        serverDocument(QStringLiteral("users/%1/media_metadata/pending").arg(user.uid));
+    ASSERT_TRUE(position) << "the last position is not on the server";
+    EXPECT_EQ(position->value("lastPosition").toInteger(), 90'000);
+
+    // Nothing of the leaving user stays on the device: not in the holders, not in any file.
+    EXPECT_TRUE(purchases.purchases().isEmpty());
+    EXPECT_TRUE(viewing.allMetadata().isEmpty());
+    const auto anyFileHolds = [&](const QByteArray& text) {
+        QDirIterator files(folder(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+                return file.fileName();
+        }
+        return QString();
+    };
+    EXPECT_TRUE(spinUntil([&] {
+        return anyFileHolds(user.email.toUtf8()).isEmpty() &&
+               anyFileHolds(phone.toUtf8()).isEmpty();
+    })) << anyFileHolds(user.email.toUtf8()).toStdString()
+        << " " << anyFileHolds(phone.toUtf8()).toStdString();
 }
 
 }  // namespace

@@ -231,6 +231,9 @@ TEST_F(Player, ACollectionMovieSignsItsCollectionAndTheQueueMovesToItsNextMovie)
     ASSERT_TRUE(spinUntil([&] { return screens().size() == 1; }, 30s))
         << log.lines().join('\n').toStdString();
     EXPECT_EQ(log.count("🏁 End of queue"), 1);
+    // The last movie is kept as finished: played to its end, no resume point.
+    ASSERT_TRUE(spinUntil([&] { return saved(next).has_value(); }, 10s));
+    EXPECT_EQ(saved(next)->lastPosition, 0);
 }
 
 TEST_F(Player, AStalledStreamShowsBufferingInPlaceOfPlayPause) {
@@ -296,6 +299,15 @@ TEST_F(Player, ANineSecondClipShowsNoCardAndTheEndOfTheQueueCloses) {
     EXPECT_FALSE(log.contains("🚀 Triggering Prefetch"));
     EXPECT_EQ(log.count("🎬 Moving to next: " + season.mediaId(1)), 1);
     EXPECT_EQ(log.count("🏁 End of queue"), 1);
+    // Both items were played to their end, the last one too, though no heartbeat came in
+    // their nine seconds: each is kept as finished, with no resume point short of its end.
+    for (int index : {0, 1}) {
+        const QString id = season.mediaId(index);
+        ASSERT_TRUE(spinUntil([&] { return saved(id).has_value(); }, 10s)) << index;
+        EXPECT_EQ(saved(id)->lastPosition, 0) << index;
+        EXPECT_EQ(saved(id)->watchProgress.value_or(-1), 0.0) << index;
+        EXPECT_EQ(saved(id)->itemType, MediaItemType::episode);
+    }
 }
 
 TEST_F(Player, LeavingWhilePreparingSavesNothingAndLeavesNothingBehind) {
