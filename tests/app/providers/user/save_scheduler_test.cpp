@@ -183,3 +183,32 @@ TEST_F(SaveScheduler, AFailingWriteIsLoggedAndReleasesTheItem) {
 }
 
 }  // namespace
+
+TEST_F(SaveScheduler, AFlushSendsPendingSavesAtOnceAndWaitsForTheRunningOnes) {
+    // No owner yet: nothing to write for, the pending save stays.
+    scheduler->setDelay(1s);
+    scheduler->schedule(QStringLiteral("x"));
+    kv::test::runTask(scheduler->flush());
+    EXPECT_TRUE(writes->ids().isEmpty());
+    EXPECT_TRUE(scheduler->hasPending());
+
+    scheduler->setOwner(QStringLiteral("ann"));
+    writes->hold = true;
+    scheduler->saveNow(QStringLiteral("y"));  // running, held
+    bool flushed = false;
+    auto flushing = [](UserSaveScheduler& s, bool& done) -> QCoro::Task<> {
+        co_await s.flush();
+        done = true;
+    }(*scheduler, flushed);
+    // The pause is not waited for; the flush ends only once the held write has.
+    EXPECT_EQ(writes->ids(), (QStringList{"y", "x"}));
+    EXPECT_FALSE(scheduler->hasPending());
+    spin(100ms);
+    EXPECT_FALSE(flushed);
+    writes->hold = false;
+    ASSERT_TRUE(spinUntil([&] { return flushed; }, 2s));
+    for (const Write& write : writes->all) EXPECT_TRUE(write.ended && write.liveAtEnd);
+    // The old pause ends and finds nothing left to save.
+    spin(1200ms);
+    EXPECT_EQ(writes->all.size(), 2);
+}

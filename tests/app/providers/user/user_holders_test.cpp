@@ -406,7 +406,7 @@ TEST_F(UserHolders, ASwitchOfUserLeavesNothingOfTheFirst) {
     EXPECT_TRUE(runTask(boxes.getAll<MediaMetadata>(BoxService::kMediaMetadataBox)).isEmpty());
     EXPECT_TRUE(serverDocument("users/" + first + "/purchases/c1").isEmpty());
 
-    // clearAll at logout cancels a pending save too.
+    // clearAll cancels a pending save too (a logout sends them first).
     UserPurchasesProvider next(store(), firestore());
     next.setSaveDelay(300ms);
     runTask(next.init(second));
