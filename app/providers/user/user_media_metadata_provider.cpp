@@ -40,7 +40,12 @@ std::optional<MediaMetadata> recordOf(const QVariantMap& document, const char* l
     kv::log(QStringLiteral("%1 raw item, %2, %3, %3")
                 .arg(QLatin1String(logPrefix), id, typeName(type)));
     try {
-        return MediaMetadata::fromFirestore(MapView::fromVariantMap(document), id, type);
+        MediaMetadata record =
+            MediaMetadata::fromFirestore(MapView::fromVariantMap(document), id, type);
+        // The server's copy is in sync with the server, whatever flag the writer left in it;
+        // taken as dirty, the next start would send it back over newer changes.
+        record.isDirty = false;
+        return record;
     } catch (const RecordError& error) {
         kv::log(
             QStringLiteral("UserMediaMetadataProvider: skipped %1: %2").arg(id, error.message()));

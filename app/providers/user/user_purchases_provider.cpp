@@ -98,7 +98,9 @@ QCoro::Task<> UserPurchasesProvider::storeDocuments(QList<QVariantMap> documents
         if (itemId.isEmpty()) continue;
         std::optional<Purchases> purchase;
         try {
-            purchase = Purchases::fromFirestore(MapView::fromVariantMap(document), itemId);
+            // In sync with the server, whatever flag the writer left in the document.
+            purchase =
+                Purchases::fromFirestore(MapView::fromVariantMap(document), itemId).copyWith(false);
         } catch (const RecordError& error) {
             kv::log(QStringLiteral("UserPurchasesProvider: skipped purchase %1: %2")
                         .arg(itemId, error.message()));

@@ -180,4 +180,38 @@ TEST_F(MediaHoldersCloud, FetchesReadItemTypesSkipBadDocumentsAndKeepStampsOnFai
     EXPECT_TRUE(storedStamp());
 }
 
+TEST_F(MediaHoldersCloud, AFetchedRecordIsCleanAndTheNextStartSendsOnlyWhatWasNeverSaved) {
+    // Documents as this client writes them carry its dirty flag.
+    const QJsonObject document{
+        {"id", "m1"},      {"itemType", "movie"},  {"lastPosition", 1000},  {"watchProgress", 0.1},
+        {"isDirty", true}, {"isWatchList", false}, {"isDownloaded", false}, {"isLiked", false}};
+    putServerDocument("m1", document);
+    {
+        UserMediaMetadataProvider metadata(store(), FirestoreService(cloud->db));
+        runTask(metadata.init(uid));
+        ASSERT_TRUE(metadata.contains("m1"));
+        EXPECT_FALSE(metadata.getById("m1")->isDirty);
+        // A change left unsaved: the program ends inside the pause.
+        metadata.setSaveDelay(60s);
+        runTask(metadata.updatePlaybackPosition(MediaItemType::movie, "m2", 3000, 10000));
+    }
+    // Another device moves on with m1 meanwhile.
+    QJsonObject newer = document;
+    newer["lastPosition"] = 5000;
+    putServerDocument("m1", newer);
+    clearRequests();
+
+    reopen();
+    UserMediaMetadataProvider again(store(), FirestoreService(cloud->db));
+    runTask(again.init(uid));
+    ASSERT_TRUE(spinUntil([&] {
+        return serverDocument("m2").value("lastPosition").toInt() == 3000;
+    })) << "the change left unsaved was not sent at the next start";
+    spin(1s);
+    EXPECT_EQ(commits(), 1);
+    EXPECT_EQ(serverDocument("m1").value("lastPosition").toInt(), 5000)
+        << "the fetched copy went back over the newer one";
+    EXPECT_FALSE(again.getById("m2")->isDirty);
+}
+
 }  // namespace
