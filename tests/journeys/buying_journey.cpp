@@ -40,20 +40,6 @@ protected:
         });
     }
 
-    // Opens `title` from the grid of `tab` and waits for its details route.
-    template <typename T>
-    void openDetails(const QString& tab, const QString& title, const QString& route) {
-        openTab(tab);
-        auto* grid = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("posterGrid")));
-        ASSERT_TRUE(grid);
-        ASSERT_TRUE(waitUntil([&] { return rowTitled<T>(grid, title).isValid(); }))
-            << title.toStdString() << " is not in the " << tab.toStdString() << " grid";
-        settle(800ms);
-        clickCell(grid, rowTitled<T>(grid, title));
-        waitForRoute(route);
-        ASSERT_TRUE(waitFor(QStringLiteral("playButton")));
-        settle(600ms);
-    }
     [[nodiscard]] QString playLabel() const {
         auto* play = find<QAbstractButton>(QStringLiteral("playButton"));
         return play ? play->text() : QString();

@@ -29,13 +29,7 @@ TEST_F(EndingJourney, ClosingTheWindowWhilePlayingKeepsThePositionOnTheServer) {
             movieId = record[QStringLiteral("id")].toString();
     ASSERT_FALSE(movieId.isEmpty());
 
-    openTab(QStringLiteral("Movies"));
-    auto* grid = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("posterGrid")));
-    ASSERT_TRUE(grid);
-    ASSERT_TRUE(waitUntil([&] { return rowTitled<Movie>(grid, title).isValid(); }));
-    settle(1s);
-    clickCell(grid, rowTitled<Movie>(grid, title));
-    waitForRoute(QStringLiteral("/movie-details-screen"));
+    openDetails<Movie>(QStringLiteral("Movies"), title, QStringLiteral("/movie-details-screen"));
     QWidget* play = waitFor(QStringLiteral("playButton"));
     ASSERT_TRUE(play && waitUntil([&] { return play->isEnabled(); }));
     settle(500ms);

@@ -104,13 +104,8 @@ protected:
         EXPECT_NE(first, second) << "the picture does not move";
     }
     void openMovie(const QString& title) {
-        openTab(QStringLiteral("Movies"));
-        auto* grid = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("posterGrid")));
-        ASSERT_TRUE(grid);
-        ASSERT_TRUE(waitUntil([&] { return rowTitled<Movie>(grid, title).isValid(); }));
-        settle(1s);
-        clickCell(grid, rowTitled<Movie>(grid, title));
-        waitForRoute(QStringLiteral("/movie-details-screen"));
+        openDetails<Movie>(QStringLiteral("Movies"), title,
+                           QStringLiteral("/movie-details-screen"));
     }
     void playFromDetails() {
         QWidget* play = waitFor(QStringLiteral("playButton"));

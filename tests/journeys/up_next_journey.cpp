@@ -36,13 +36,7 @@ TEST_F(UpNextJourney, UpNext) {
     launch(QSize(1280, 720));
     reachLogin();
     signIn(viewer);
-    openTab(QStringLiteral("Series"));
-    auto* grid = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("posterGrid")));
-    ASSERT_TRUE(grid);
-    ASSERT_TRUE(waitUntil([&] { return rowTitled<Series>(grid, title).isValid(); }));
-    settle(1s);
-    clickCell(grid, rowTitled<Series>(grid, title));
-    waitForRoute(QStringLiteral("/series-details-screen"));
+    openDetails<Series>(QStringLiteral("Series"), title, QStringLiteral("/series-details-screen"));
 
     // Season 1's episodes, opened when they are not.
     SeasonList* seasons = nullptr;

@@ -1,5 +1,7 @@
 #include "app/providers/user/user_box_owner.h"
 
+#include "platform/log/log.h"
+
 namespace userdata {
 
 qint64 wholeHoursSince(const QDateTime& stamp) {
@@ -21,6 +23,23 @@ QString textField(const QVariantMap& document, const QString& key) {
     const QVariant value = document.value(key);
     if (value.metaType() != QMetaType::fromType<QString>()) return QString();
     return value.toString();
+}
+
+QCoro::Task<> sendUnsavedThenFetch(QPointer<DeltaSyncTarget> holder, UserSaveScheduler& saves,
+                                   QStringList ids, bool fetchDelta) {
+    if (!ids.isEmpty()) {
+        kv::log(QStringLiteral("%1: sending %2 unsaved records")
+                    .arg(QString::fromLatin1(holder->metaObject()->className()))
+                    .arg(ids.size()));
+        for (const QString& id : ids) saves.saveNow(id);
+        auto flushTask = saves.flush();
+        co_await std::move(flushTask);
+        if (!holder) co_return;
+    }
+    if (fetchDelta) {
+        auto deltaTask = holder->deltaSync(false, true);
+        co_await std::move(deltaTask);
+    }
 }
 
 }  // namespace userdata

@@ -117,7 +117,7 @@ QCoro::Task<> UserMediaMetadataProvider::init(QString uid) {
     const bool fetchDelta = userdata::wholeHoursSince(stamp) > 0;
     if (!unsaved.isEmpty() || fetchDelta)
         kv::detach(QStringLiteral("UserMediaMetadataProvider.deltaSync"),
-                   sendUnsaved(std::move(unsaved), fetchDelta));
+                   userdata::sendUnsavedThenFetch(this, saves_, std::move(unsaved), fetchDelta));
     emit changed();
 }
 
@@ -295,22 +295,6 @@ QCoro::Task<> UserMediaMetadataProvider::toggle(QString mediaId, MediaItemType i
     co_await std::move(storeTask);
     if (!self) co_return;
     saves_.saveNow(mediaId);
-}
-
-QCoro::Task<> UserMediaMetadataProvider::sendUnsaved(QStringList ids, bool fetchDelta) {
-    QPointer<UserMediaMetadataProvider> self(this);
-    if (!ids.isEmpty()) {
-        kv::log(QStringLiteral("UserMediaMetadataProvider: sending %1 unsaved viewing records")
-                    .arg(ids.size()));
-        for (const QString& id : ids) saves_.saveNow(id);
-        auto flushTask = saves_.flush();
-        co_await std::move(flushTask);
-        if (!self) co_return;
-    }
-    if (fetchDelta) {
-        auto deltaTask = deltaSync(false, true);
-        co_await std::move(deltaTask);
-    }
 }
 
 QCoro::Task<> UserMediaMetadataProvider::saveOnce(UserSaveScheduler::Save save) {

@@ -85,7 +85,7 @@ QCoro::Task<> UserPurchasesProvider::init(QString uid) {
     const bool fetchDelta = userdata::wholeHoursSince(stamp) > 0;
     if (!unsaved.isEmpty() || fetchDelta)
         kv::detach(QStringLiteral("UserPurchasesProvider.deltaSync"),
-                   sendUnsaved(std::move(unsaved), fetchDelta));
+                   userdata::sendUnsavedThenFetch(this, saves_, std::move(unsaved), fetchDelta));
     emit changed();
 }
 
@@ -198,22 +198,6 @@ QCoro::Task<> UserPurchasesProvider::addOrUpdatePurchase(Purchases purchase) {
     if (!self) co_return;
     emit changed();
     saves_.schedule(itemId);
-}
-
-QCoro::Task<> UserPurchasesProvider::sendUnsaved(QStringList ids, bool fetchDelta) {
-    QPointer<UserPurchasesProvider> self(this);
-    if (!ids.isEmpty()) {
-        kv::log(
-            QStringLiteral("UserPurchasesProvider: sending %1 unsaved purchases").arg(ids.size()));
-        for (const QString& id : ids) saves_.saveNow(id);
-        auto flushTask = saves_.flush();
-        co_await std::move(flushTask);
-        if (!self) co_return;
-    }
-    if (fetchDelta) {
-        auto deltaTask = deltaSync(false, true);
-        co_await std::move(deltaTask);
-    }
 }
 
 QCoro::Task<> UserPurchasesProvider::saveOnce(UserSaveScheduler::Save save) {

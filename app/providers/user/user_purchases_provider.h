@@ -77,9 +77,6 @@ private:
     QCoro::Task<> storeDocuments(QList<QVariantMap> documents, quint64 epoch);
     // Writes the record now held and marks it clean when it is still the one written.
     QCoro::Task<> saveOnce(UserSaveScheduler::Save save);
-    // Sends the records a former run stored but never saved, then runs the silent delta
-    // fetch when it is due: the fetch's server state would otherwise replace them unsent.
-    QCoro::Task<> sendUnsaved(QStringList ids, bool fetchDelta);
 
     BoxService boxes_;
     FirestoreService firestore_;

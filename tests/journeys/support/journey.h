@@ -157,6 +157,22 @@ protected:
     // The shell's side navigation entry labelled `label`.
     void openTab(const QString& label);
 
+    // Opens `title` from the poster grid of tab `tab` and waits for its details route and
+    // its play button.
+    template <typename T>
+    void openDetails(const QString& tab, const QString& title, const QString& route) {
+        openTab(tab);
+        auto* grid = qobject_cast<QAbstractItemView*>(waitFor(QStringLiteral("posterGrid")));
+        ASSERT_TRUE(grid);
+        ASSERT_TRUE(waitUntil([&] { return rowTitled<T>(grid, title).isValid(); }))
+            << title.toStdString() << " is not in the " << tab.toStdString() << " grid";
+        settle(800ms);
+        clickCell(grid, rowTitled<T>(grid, title));
+        waitForRoute(route);
+        ASSERT_TRUE(waitFor(QStringLiteral("playButton")));
+        settle(600ms);
+    }
+
     // The pixels the display shows where `widget` is (video included).
     [[nodiscard]] QImage shownPixels(QWidget* widget) const;
     // Writes the window (and whatever shows over it) as NN-<step>.png.
