@@ -45,7 +45,6 @@ QString orNone(const QString& text) {
     return text.isEmpty() ? QStringLiteral("none") : text;
 }
 
-// A claims map as one line: {key: value, ...}, nested maps and lists alike.
 QCoro::Task<> initFirebase(const StartupOptions& options) {
     kv::log(QStringLiteral("🚀 Initializing Firebase..."));
     auto init =

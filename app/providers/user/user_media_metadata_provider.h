@@ -38,6 +38,8 @@ public:
     // All records, in insertion order.
     [[nodiscard]] QList<MediaMetadata> allMetadata() const { return metadataById_.values(); }
 
+    // As the purchases holder's: the box, the full fetch when it is empty, the records a
+    // former run never saved sent, then the silent delta fetch when it is due.
     QCoro::Task<> init(QString uid);
     // Never fails; after a failed read nothing is stored, stamped or notified.
     QCoro::Task<> syncFromFirestore();

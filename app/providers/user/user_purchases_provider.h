@@ -40,7 +40,8 @@ public:
     }
 
     // Loads the box (after clearing it when it belongs to another user), runs the full
-    // fetch when it is empty and a silent delta fetch when the stamp is an hour old.
+    // fetch when it is empty, sends the records a former run stored but never saved, and
+    // then a silent delta fetch when the stamp is an hour old.
     QCoro::Task<> init(QString uid);
     // Reads the whole collection; never fails. A failed read leaves the stamp.
     QCoro::Task<> syncFromFirestore();
