@@ -419,7 +419,8 @@ void BoxFile::apply(std::vector<box::FrameBatch::Item>& items, qint64 at) {
 }
 
 // One pass along the index updates the keys it holds, and the new ones are merged in at
-// once: walking the index in order costs less than searching it for each key.
+// once. The pass gallops from one key to the next (steps that double, then a binary
+// search), so a few puts into a large box cost a few searches and a put of every key a walk.
 void BoxFile::merge(box::SortedPuts& puts) {
     superseded_ += puts.superseded;
     std::vector<Entry>& entries = puts.entries;
@@ -432,7 +433,12 @@ void BoxFile::merge(box::SortedPuts& puts) {
     Index added;
     auto held = index_.begin();
     for (Entry& entry : entries) {
-        while (held != index_.end() && held->key < entry.key) ++held;
+        auto bound = held;
+        for (ptrdiff_t step = 1; bound != index_.end() && bound->key < entry.key; step *= 2) {
+            held = bound;
+            bound = index_.end() - bound > step ? bound + step : index_.end();
+        }
+        held = std::lower_bound(held, bound, entry.key, keyBefore);
         if (held != index_.end() && held->key == entry.key) {
             ++superseded_;
             held->offset = entry.offset;

@@ -64,14 +64,15 @@ DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize 
     }
     // A new size replaces the URL's images of other sizes (the row was resized), so that
     // the source keeps one decoded image per card.
-    const QString prefix = url + u'|';
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it.key().startsWith(prefix) && it->image.status != Status::loading) {
-            it = entries_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    QStringList& keys = keysOfUrl_[url];
+    keys.removeIf([this](const QString& other) {
+        const auto it = entries_.constFind(other);
+        if (it == entries_.cend()) return true;
+        if (it->image.status == Status::loading) return false;
+        entries_.erase(it);
+        return true;
+    });
+    keys.append(key);
     Entry entry;
     entry.waiters.append(QPersistentModelIndex(index));
     entry.ticket = nextTicket_++;
@@ -86,9 +87,9 @@ DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize 
 }
 
 std::optional<DelegateImageSource::Status> DelegateImageSource::statusOf(const QString& url) const {
-    const QString prefix = url + u'|';
-    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
-        if (it.key().startsWith(prefix)) return it->image.status;
+    for (const QString& key : keysOfUrl_.value(url)) {
+        const auto found = entries_.constFind(key);
+        if (found != entries_.cend()) return found->image.status;
     }
     return std::nullopt;
 }
@@ -171,7 +172,7 @@ void DelegateImageSource::sweep() {
     if (!view_ || !store_ || !view_->isVisible() || pending_ == 0) return;
     const QRegion shown = view_->viewport()->visibleRegion();
     for (auto it = entries_.begin(); it != entries_.end();) {
-        const QString url = it.key().section(u'|', 0, 0);
+        const QString url = it.key().left(it.key().lastIndexOf(u'|'));
         // Only a load still waiting for its file is given up: one that is decoding costs
         // nothing more, and abandoning its URL could cancel another entry's download.
         if (it->image.status != Status::loading || !it->fetching || !isWebUrl(url)) {
@@ -189,6 +190,11 @@ void DelegateImageSource::sweep() {
         // A queued download nobody else wants is dropped by the store; one that runs
         // completes into the disk cache, so that coming back costs no second download.
         store_->abandon(QUrl(url));
+        const auto keys = keysOfUrl_.find(url);
+        if (keys != keysOfUrl_.end()) {
+            keys->removeOne(it.key());
+            if (keys->isEmpty()) keysOfUrl_.erase(keys);
+        }
         it = entries_.erase(it);
         setPending(pending_ - 1);
     }

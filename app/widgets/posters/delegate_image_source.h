@@ -77,7 +77,10 @@ private:
     QPointer<kv::ImageStore> store_;
     QPointer<QAbstractItemView> view_;
     QString errorImage_;
-    QHash<QString, Entry> entries_;
+    QHash<QString, Entry> entries_;  // by "<url>|<width>x<height>"
+    // The keys of entries_ each URL has, so that a new size finds the URL's others without
+    // a walk through every entry.
+    QHash<QString, QStringList> keysOfUrl_;
     int pending_ = 0;
     quint64 nextTicket_ = 1;
     QTimer sweep_;
