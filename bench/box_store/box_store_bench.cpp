@@ -176,6 +176,22 @@ std::map<std::string, QList<double>>& figures() {
     return all;
 }
 
+// Times the measured part of one iteration into figures()[name], as milliseconds.
+class Timed {
+public:
+    explicit Timed(std::string name)
+        : name_(std::move(name)), start_(std::chrono::steady_clock::now()) {}
+    ~Timed() {
+        figures()[name_].append(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+                .count());
+    }
+
+private:
+    std::string name_;
+    std::chrono::steady_clock::time_point start_;
+};
+
 // The open's reference: the file read whole and its CRC-32 taken once over all of it.
 void BM_PlainReadCrc(benchmark::State& state) {
     auto& w = world();
@@ -214,23 +230,43 @@ void BM_BoxOpen(benchmark::State& state) {
     figures()["open"].append(totalMs / double(state.iterations()));
 }
 
-// The open's goal beside the same run's figures.
+// Each figure's goal beside the same run's figures: the open against reading and checking
+// the file, the writes against SQLite (WAL, synchronous off) doing the same work.
 void printGoals() {
+    std::printf("\ngoals, median (min-max) over the iterations:\n");
     constexpr double kOpenGoal = 3.0;  // x (plain read + CRC-32)
     const QList<double> open =
         figures()["open"].last(std::min<qsizetype>(kRepetitions, figures()["open"].size()));
     const QList<double> floor =
         figures()["read+crc"].last(std::min<qsizetype>(kRepetitions, figures()["read+crc"].size()));
-    if (open.isEmpty() || floor.isEmpty()) return;
-    QList<double> ratios;
-    for (qsizetype i = 0; i < std::min(open.size(), floor.size()); ++i)
-        ratios.append(open[i] / floor[i]);
-    std::printf("\ngoals, median (min-max) of the repetitions:\n");
-    std::printf(
-        "  box open / (plain read + CRC-32)   %sx   goal <= %.1fx   [open %s ms, read+crc %s ms]\n",
-        qPrintable(kv::bench::describe(kv::bench::spreadOf(ratios), 2)), kOpenGoal,
-        qPrintable(kv::bench::describe(kv::bench::spreadOf(open), 1)),
-        qPrintable(kv::bench::describe(kv::bench::spreadOf(floor), 1)));
+    if (!open.isEmpty() && !floor.isEmpty()) {
+        QList<double> ratios;
+        for (qsizetype i = 0; i < std::min(open.size(), floor.size()); ++i)
+            ratios.append(open[i] / floor[i]);
+        std::printf(
+            "  box open / (plain read + CRC-32)      %sx   goal <= %.1fx on one core   "
+            "[open %s ms, read+crc %s ms]\n",
+            qPrintable(kv::bench::describe(kv::bench::spreadOf(ratios), 2)), kOpenGoal,
+            qPrintable(kv::bench::describe(kv::bench::spreadOf(open), 1)),
+            qPrintable(kv::bench::describe(kv::bench::spreadOf(floor), 1)));
+    }
+    struct Pair {
+        const char* label;
+        const char* box;
+        const char* sqlite;
+    };
+    for (const Pair& pair : {Pair{"10,000 single puts", "box single", "sqlite single"},
+                             Pair{"put of every key", "box bulk", "sqlite bulk"},
+                             Pair{"put of 100,000 new keys", "box bulk new", "sqlite bulk new"},
+                             Pair{"compaction / VACUUM", "box compact", "sqlite vacuum"}}) {
+        const QList<double>& box = figures()[pair.box];
+        const QList<double>& sqlite = figures()[pair.sqlite];
+        if (box.isEmpty() || sqlite.isEmpty()) continue;
+        const double ratio = kv::bench::spreadOf(box).median / kv::bench::spreadOf(sqlite).median;
+        std::printf("  %-36s  %.2fx SQLite   goal < 1   [box %s ms, SQLite %s ms]\n", pair.label,
+                    ratio, qPrintable(kv::bench::describe(kv::bench::spreadOf(box), 1)),
+                    qPrintable(kv::bench::describe(kv::bench::spreadOf(sqlite), 1)));
+    }
 }
 
 void BM_BoxSinglePuts(benchmark::State& state) {
@@ -240,7 +276,10 @@ void BM_BoxSinglePuts(benchmark::State& state) {
         w.install(w.seed);
         auto box = w.store.openBox<Title>("bench");
         state.ResumeTiming();
-        for (int i = 0; i < kSinglePuts; ++i) box.put(keyOf(i * 7 % kRecords), titleOf(i, 1));
+        {
+            Timed timed("box single");
+            for (int i = 0; i < kSinglePuts; ++i) box.put(keyOf(i * 7 % kRecords), titleOf(i, 1));
+        }
         state.PauseTiming();
         if (box.stats().superseded != kSinglePuts) state.SkipWithError("compacted");
         box.close();
@@ -260,7 +299,10 @@ void BM_BoxPutAll(benchmark::State& state) {
             for (auto& [key, title] : pairs) key = key.text() + QStringLiteral("-new");
         }
         state.ResumeTiming();
-        box.putAll(pairs);  // rewriting every key triggers a compaction
+        {
+            Timed timed(newKeys ? "box bulk new" : "box bulk");
+            box.putAll(pairs);  // rewriting every key triggers a compaction
+        }
         state.PauseTiming();
         box.close();
         state.ResumeTiming();
@@ -275,7 +317,10 @@ void BM_BoxCompact(benchmark::State& state) {
         auto box = w.store.openBox<Title>("bench");
         if (box.stats().superseded != kRecords) state.SkipWithError("wrong superseded count");
         state.ResumeTiming();
-        box.compact();
+        {
+            Timed timed("box compact");
+            box.compact();
+        }
         state.PauseTiming();
         box.close();
         state.ResumeTiming();
@@ -373,8 +418,10 @@ void BM_SqliteSinglePuts(benchmark::State& state) {
         const QString path = installSqlite();
         auto db = std::make_unique<Sqlite>(path);
         state.ResumeTiming();
-        for (int i = 0; i < kSinglePuts; ++i) {
-            db->insert(keyOf(i * 7 % kRecords), w.encode(titleOf(i, 1)));
+        {
+            Timed timed("sqlite single");
+            for (int i = 0; i < kSinglePuts; ++i)
+                db->insert(keyOf(i * 7 % kRecords), w.encode(titleOf(i, 1)));
         }
         state.PauseTiming();
         db.reset();
@@ -391,11 +438,15 @@ void BM_SqlitePutAll(benchmark::State& state) {
         auto db = std::make_unique<Sqlite>(path);
         auto pairs = allPairs(1);
         state.ResumeTiming();
-        db->exec("BEGIN");
-        for (const auto& [key, title] : pairs) {
-            db->insert(newKeys ? key.text() + QStringLiteral("-new") : key.text(), w.encode(title));
+        {
+            Timed timed(newKeys ? "sqlite bulk new" : "sqlite bulk");
+            db->exec("BEGIN");
+            for (const auto& [key, title] : pairs) {
+                db->insert(newKeys ? key.text() + QStringLiteral("-new") : key.text(),
+                           w.encode(title));
+            }
+            db->exec("COMMIT");
         }
-        db->exec("COMMIT");
         state.PauseTiming();
         db.reset();
         state.ResumeTiming();
@@ -413,7 +464,10 @@ void BM_SqliteVacuum(benchmark::State& state) {
         db->exec("COMMIT");
         db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
         state.ResumeTiming();
-        db->exec("VACUUM");
+        {
+            Timed timed("sqlite vacuum");
+            db->exec("VACUUM");
+        }
         state.PauseTiming();
         db.reset();
         state.ResumeTiming();
