@@ -87,6 +87,9 @@ struct FilterTextIndex {
     std::vector<Field> fields;
     std::vector<quint32> firstField;  // per record, plus one past the last
     std::vector<quint32> genreCount;  // per record
+    // Per record, its lower-cased title's place among all titles (equal titles share one):
+    // an alphabetical pass compares these numbers, not the texts.
+    std::vector<quint32> titleRank;
 
     [[nodiscard]] size_t records() const { return genreCount.size(); }
     [[nodiscard]] std::u16string_view field(size_t i) const {
@@ -121,7 +124,24 @@ struct FilterTextIndex {
             }
         }
         index->firstField.push_back(quint32(index->fields.size()));
+        index->rankTitles();
         return index;
+    }
+
+    // The titles compare as UTF-16 code units, as QString's operator< does, never the locale.
+    void rankTitles() {
+        const size_t count = records();
+        std::vector<quint32> order(count);
+        for (size_t i = 0; i < count; ++i) order[i] = quint32(i);
+        const auto title = [this](quint32 record) { return field(firstField[record]); };
+        std::sort(order.begin(), order.end(),
+                  [&](quint32 a, quint32 b) { return title(a) < title(b); });
+        titleRank.assign(count, 0);
+        quint32 rank = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0 && title(order[i - 1]) < title(order[i])) ++rank;
+            titleRank[order[i]] = rank;
+        }
     }
 };
 
@@ -350,11 +370,9 @@ QList<T> filterAndSort(const FilterParams<T>& params) {
                 return t.views + 3 * t.likes + 10 * t.purchases;
             });
         case CatalogueSortType::alphabetical:
-            // The index holds every title's toLower(); its views compare UTF-16 code units,
-            // as QString's operator< does, never the locale.
-            return sortedBy<T, std::u16string_view>(items, kept, order, origin, [&](qsizetype i) {
-                return index->field(index->firstField[size_t(i)]);
-            });
+            // The index ranks every title's toLower() once per list.
+            return sortedBy<T, quint32>(items, kept, order, origin,
+                                        [&](qsizetype i) { return index->titleRank[size_t(i)]; });
     }
     return {};
 }

@@ -3,9 +3,9 @@
 // 10,000 or 50,000 movies. Each pass is timed from the setSearchText call to the holder's
 // last change notification (wall time), and the UI thread's CPU time over the same span
 // is the time the pass kept the UI thread busy (the thread sleeps in the event loop while
-// the worker runs). Then the pass a grid runs when it opens (no search, no filter) at both
-// sizes, with its goals beside it. The heap memory the open box and the holder hold is reported
-// once.
+// the worker runs). Then the pass a grid runs when it opens (no search, no filter) for
+// every sort key at both sizes, with its goals beside it. The heap memory the open box and the
+// holder hold is reported once.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -141,13 +141,16 @@ Catalogue& catalogue(int count) {
     return *slot;
 }
 
+// The order a viewer picks a sort in: A to Z, the others highest first.
+SortOrder orderOf(CatalogueSortType sort) {
+    return sort == CatalogueSortType::alphabetical ? SortOrder::asc : SortOrder::desc;
+}
+
 // One iteration types the whole query; the time reported is that of one pass (keystroke).
 void BM_KeystrokePass(benchmark::State& state) {
     Catalogue& c = catalogue(int(state.range(0)));
     const auto sort = static_cast<CatalogueSortType>(state.range(1));
-    const SortOrder order =
-        sort == CatalogueSortType::alphabetical ? SortOrder::asc : SortOrder::desc;
-    c.movies->setSort(sort, order);
+    c.movies->setSort(sort, orderOf(sort));
     c.settle();
     const QString query = QString::fromLatin1(kQuery);
     double uiMs = 0;
@@ -179,19 +182,23 @@ void BM_KeystrokePass(benchmark::State& state) {
     state.SetLabel(sortKeyName(sort).toStdString());
 }
 
-// The pass a grid runs when it opens: no search, no filter, the default sort, over the
-// records already read. The mean pass time of each call is kept for the summary, which
-// takes the last kRepetitions (the library calls a benchmark a few times to size its
-// iterations before the repetitions).
+// The pass a grid runs when it opens: no search, no filter, the user's sort (the default
+// one keeps the box order), over the records already read. The mean pass time of each
+// call is kept for the summary, which takes the last kRepetitions (the library calls a
+// benchmark a few times to size its iterations before the repetitions).
 constexpr int kRepetitions = 3;
-std::map<int, QList<double>>& plainPassMs() {
-    static std::map<int, QList<double>> figures;
+std::map<std::pair<int, int>, QList<double>>& plainPassMs() {
+    static std::map<std::pair<int, int>, QList<double>> figures;
     return figures;
 }
 
 void BM_PlainPass(benchmark::State& state) {
     const int count = int(state.range(0));
+    const auto sort = static_cast<CatalogueSortType>(state.range(1));
     Catalogue& c = catalogue(count);
+    c.plain->setSort(sort, orderOf(sort));
+    Catalogue::settle(*c.plain);
+    QThreadPool::globalInstance()->waitForDone();
     double totalMs = 0;
     double uiMs = 0;
     for (auto _ : state) {
@@ -209,37 +216,42 @@ void BM_PlainPass(benchmark::State& state) {
         QThreadPool::globalInstance()->waitForDone();
     }
     if (c.plain->items().size() != count) state.SkipWithError("the pass dropped titles");
-    plainPassMs()[count].append(totalMs / double(state.iterations()));
+    plainPassMs()[{count, int(sort)}].append(totalMs / double(state.iterations()));
     state.counters["ui_ms"] = uiMs / double(state.iterations());
+    state.SetLabel(sortKeyName(sort).toStdString());
 }
 
-// Each goal beside the same run's figures.
+// Each goal beside the same run's figures, for every sort key.
 void printGoals() {
     constexpr double kPassGoalMs = 16.0;
     // n log n from 10,000 to 50,000 titles.
     const double growthGoal = 5.0 * std::log(50000.0) / std::log(10000.0);
     const auto& figures = plainPassMs();
-    if (!figures.count(10000) || !figures.count(50000)) return;
-    const auto repetitions = [&figures](int count) {
-        const QList<double>& all = figures.at(count);
-        return all.last(std::min<qsizetype>(kRepetitions, all.size()));
-    };
-    const QList<double> smallRuns = repetitions(10000);
-    const QList<double> largeRuns = repetitions(50000);
-    const kv::bench::Spread small = kv::bench::spreadOf(smallRuns);
-    const kv::bench::Spread large = kv::bench::spreadOf(largeRuns);
-    QList<double> growth;
-    for (qsizetype i = 0; i < std::min(smallRuns.size(), largeRuns.size()); ++i)
-        growth.append(largeRuns[i] / smallRuns[i]);
-    std::printf("\ngoals, median (min-max) of the repetitions:\n");
-    std::printf("  no-search no-filter pass at 50,000   %s ms   goal < %.0f ms  (%.2fx the goal)\n",
-                qPrintable(kv::bench::describe(large, 1)), kPassGoalMs, large.median / kPassGoalMs);
-    std::printf("  growth 10,000 to 50,000              %sx   goal <= %.1fx  [10,000: %s ms]\n",
-                qPrintable(kv::bench::describe(kv::bench::spreadOf(growth), 2)), growthGoal,
-                qPrintable(kv::bench::describe(small, 1)));
+    std::printf(
+        "\nno-search no-filter pass, median (min-max) of the repetitions; goals: at "
+        "50,000 < %.0f ms, growth 10,000 to 50,000 <= %.1fx\n",
+        kPassGoalMs, growthGoal);
+    for (int sort = 0; sort <= int(CatalogueSortType::alphabetical); ++sort) {
+        if (!figures.count({10000, sort}) || !figures.count({50000, sort})) continue;
+        const auto repetitions = [&figures, sort](int count) {
+            const QList<double>& all = figures.at({count, sort});
+            return all.last(std::min<qsizetype>(kRepetitions, all.size()));
+        };
+        const QList<double> smallRuns = repetitions(10000);
+        const QList<double> largeRuns = repetitions(50000);
+        const kv::bench::Spread large = kv::bench::spreadOf(largeRuns);
+        QList<double> growth;
+        for (qsizetype i = 0; i < std::min(smallRuns.size(), largeRuns.size()); ++i)
+            growth.append(largeRuns[i] / smallRuns[i]);
+        std::printf("  %-13s at 50,000 %s ms (%.2fx the goal)   growth %sx   [10,000: %s ms]\n",
+                    qPrintable(sortKeyName(static_cast<CatalogueSortType>(sort))),
+                    qPrintable(kv::bench::describe(large, 1)), large.median / kPassGoalMs,
+                    qPrintable(kv::bench::describe(kv::bench::spreadOf(growth), 2)),
+                    qPrintable(kv::bench::describe(kv::bench::spreadOf(smallRuns), 1)));
+    }
 }
 
-void keystrokeArgs(benchmark::internal::Benchmark* bench) {
+void sortArgs(benchmark::internal::Benchmark* bench) {
     for (int count : {10000, 50000}) {
         for (int sort = 0; sort <= int(CatalogueSortType::alphabetical); ++sort)
             bench->Args({count, sort});
@@ -249,15 +261,14 @@ void keystrokeArgs(benchmark::internal::Benchmark* bench) {
 }  // namespace
 
 BENCHMARK(BM_KeystrokePass)
-    ->Apply(keystrokeArgs)
+    ->Apply(sortArgs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 BENCHMARK(BM_PlainPass)
-    ->Arg(10000)
-    ->Arg(50000)
+    ->Apply(sortArgs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
