@@ -10,6 +10,8 @@
 #include <QThread>
 #include <csignal>
 
+#include "tests/host/linux/program_home.h"
+
 namespace {
 
 constexpr const char* kClosedPort = "127.0.0.1:9";
@@ -31,14 +33,7 @@ TEST(AppExit, ATerminationSignalLeavesThroughTheNormalExitAndTheDataFolderIsPriv
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         const QString tmp = home.filePath(QStringLiteral("tmp"));
-        ASSERT_TRUE(QDir().mkpath(tmp));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        env.insert("TMPDIR", tmp);
+        QProcessEnvironment env = kv::test::programEnvironment(home);
         env.insert("FIREBASE_AUTH_EMULATOR_HOST", kClosedPort);
         env.insert("FIRESTORE_EMULATOR_HOST", kClosedPort);
         env.insert(

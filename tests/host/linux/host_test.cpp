@@ -62,7 +62,8 @@ TEST(LinuxHost, RunsTheAppWithItsArgumentsAndShowsTheWindowAfterTheFirstFrame) {
               "firebase_core,media_player,video_output");
     // The first frame is drawn while the window is still hidden; then it is shown.
     EXPECT_EQ(lines[2].toStdString(), "frame visible=0");
-    EXPECT_EQ(lines[3].toStdString(), "shown title=Korvane size=1280x720 root=1280x720 ratio=1 client=10,10");
+    EXPECT_EQ(lines[3].toStdString(),
+              "shown title=Korvane size=1280x720 root=1280x720 ratio=1 client=10,10");
 }
 
 TEST(LinuxHost, ScalesTheWindowByTheScreenRatio) {

@@ -1,1 +1,3 @@
-extern "C" int korvane_not_an_app() { return 0; }
+extern "C" int korvane_not_an_app() {
+    return 0;
+}

@@ -16,6 +16,7 @@
 #include "app/core/init/app_init.h"
 #include "app/providers/user/user_media_metadata_provider.h"
 #include "platform/box/box_store.h"
+#include "tests/host/linux/program_home.h"
 #include "tests/platform/firebase/cloud_clients.h"
 #include "tests/support/run_task.h"
 
@@ -97,12 +98,7 @@ protected:
     }
 
     std::unique_ptr<QProcess> startProgram() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        QProcessEnvironment env = kv::test::programEnvironment(home);
         env.insert("FIREBASE_AUTH_EMULATOR_HOST", cloud.authEmulatorHost);
         env.insert("FIRESTORE_EMULATOR_HOST", cloud.firestoreHost + "/ns/" + ns);
         env.insert("KORVANE_PUBLIC_BUCKET_URL", base.toString() + "/file/korvane-public");
