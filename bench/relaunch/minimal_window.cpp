@@ -1,6 +1,6 @@
 // The floor of the relaunch benchmark: the least a Qt Widgets program does to show a
-// window of the app's size. It writes "first frame" to stderr after its first paint, then
-// quits.
+// window of the app's size at the app's place. It writes "first frame" to stderr after its
+// first paint and stays until it is ended, so that its pixels can be seen.
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
@@ -19,7 +19,6 @@ protected:
         QTimer::singleShot(0, this, [] {
             std::fprintf(stderr, "first frame\n");
             std::fflush(stderr);
-            QCoreApplication::quit();
         });
     }
 
@@ -33,7 +32,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Window window;
     window.setWindowTitle(QStringLiteral("Korvane"));
-    window.resize(1280, 720);
+    window.setGeometry(10, 10, 1280, 720);
     window.show();
     return app.exec();
 }

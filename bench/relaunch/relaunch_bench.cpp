@@ -4,10 +4,14 @@
 // Each run starts korvane in a fresh home, waits for its library sync to finish and for
 // the program to go quiet (the holders have reloaded), then reads its resident size
 // (VmRSS, the steady figure) and its peak (VmHWM). Then korvane is started again over
-// the synced home: the relaunch is the time from the exec to the first frame shown (the
-// app logs the start of its library check from the callback after its first frame). The
-// floor of the relaunch is the same run's minimal Qt window (minimal_window) of the same
-// size, from its exec to its first frame. After the first frame the splash loads the
+// the synced home: the relaunch is the time from the exec to the first pixels the window
+// shows on the X display (a row of the screen across the window, read from the X server,
+// first differs from what it showed before the exec); the time the app logs from the
+// callback after its first frame is printed beside it. The floor of the relaunch is the
+// same run's minimal Qt window (minimal_window) of the same size at the same place, from
+// its exec to its first pixels. Run it on a display of its own with no window manager
+// (xvfb-run -a -s "-screen 0 1920x1080x24"), where windows open where they ask.
+// After the first frame the splash loads the
 // catalogue holders; the time the last of them has its list is printed too, and the longest
 // stall of the UI thread from the first frame until then, as the app's stall probe logs it
 // (on for the relaunch only). Each goal is printed beside its figure.
@@ -15,6 +19,7 @@
 //   relaunch_bench [--titles N] [--runs N] [--catalogue DIR] [--trace]
 
 #include <signal.h>
+#include <xcb/xcb.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -53,6 +58,51 @@ constexpr const char* kLoadedLines[] = {"✅ [moviesBox] Filtered to", "✅ [ser
 constexpr const char* kStallProbeVariable = "KORVANE_UI_STALL_PROBE";
 constexpr const char* kStallLine = "UI stall probe: longest stall ";
 
+// The bench's own connection to the X display, open for the whole run: with no client left
+// between two programs the server would reset, and a look during the reset finds no screen.
+class Display {
+public:
+    Display() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_))
+            fail(QStringLiteral("no X display to watch: run under xvfb-run"));
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+    ~Display() { xcb_disconnect(connection_); }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // One row of the screen across the middle of where the programs' windows open (at
+    // 10, 10, 1280 x 720), as the X server holds it.
+    [[nodiscard]] QByteArray row() const {
+        const xcb_get_image_cookie_t cookie = xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                            root_, 10, 10 + 360, 1280, 1, ~0u);
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(connection_, cookie, nullptr);
+        if (!reply) return {};
+        QByteArray pixels(reinterpret_cast<const char*>(xcb_get_image_data(reply)),
+                          xcb_get_image_data_length(reply));
+        std::free(reply);
+        return pixels;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+};
+
+// The row as it was when the watch began; the first look that differs from it is the
+// first pixels a program shows.
+class ScreenRow {
+public:
+    explicit ScreenRow(const Display& display) : display_(display), before_(display.row()) {
+        if (before_.isEmpty()) fail(QStringLiteral("the X server gave no pixels of the screen"));
+    }
+    [[nodiscard]] bool changed() const { return display_.row() != before_; }
+
+private:
+    const Display& display_;
+    QByteArray before_;
+};
+
 // A program run with its output read line by line, each line with the time since the exec.
 class Run {
 public:
@@ -90,6 +140,21 @@ public:
                          .arg(QString::fromUtf8(tail())));
             process_.waitForReadyRead(100);
         }
+    }
+
+    // The time the screen row first differs, looking about every millisecond.
+    double waitForPixels(const ScreenRow& row, int timeoutMs) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!row.changed()) {
+            if (process_.state() == QProcess::NotRunning)
+                fail(QStringLiteral("the program ended before it showed a pixel:\n%1")
+                         .arg(QString::fromUtf8(tail())));
+            if (waited.elapsed() > timeoutMs)
+                fail(QStringLiteral("no pixels within %1 s").arg(timeoutMs / 1000));
+            process_.waitForReadyRead(1);
+        }
+        return msNow();
     }
 
     // Returns once nothing has been written for `quietMs` (at most `timeoutMs`).
@@ -144,7 +209,7 @@ private:
 // A home of its own for the program: data, settings, cache and temporary files.
 QProcessEnvironment environmentFor(const QTemporaryDir& home, const kv::bench::Cloud& cloud) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
@@ -189,10 +254,12 @@ int main(int argc, char** argv) {
     kv::setLogEcho(false);
 
     try {
+        const Display display;
         kv::bench::Cloud cloud;
         cloud.serve(catalogue);
         const QString korvane = inBenchFolder("korvane");
-        QList<double> syncMs, steadyMb, peakMb, relaunchMs, loadedMs, floorMs, stallMs, busyMs;
+        QList<double> syncMs, steadyMb, peakMb, relaunchMs, frameLineMs, loadedMs, floorMs, stallMs,
+            busyMs;
         for (int i = 0; i < catalogue.runs; ++i) {
             QTemporaryDir home;
             if (!home.isValid()) fail(QStringLiteral("no temporary folder"));
@@ -205,14 +272,18 @@ int main(int argc, char** argv) {
                 peakMb.append(double(kv::bench::statusKb(first.pid(), "VmHWM:")) / 1024.0);
             }
             {
+                const ScreenRow row(display);
                 Run floor(inBenchFolder("minimal_window"), env);
-                floorMs.append(floor.waitFor(kFloorLine, 60'000));
+                floorMs.append(floor.waitForPixels(row, 60'000));
+                floor.waitFor(kFloorLine, 60'000);
             }
             {
                 QProcessEnvironment probed = env;
                 probed.insert(QString::fromLatin1(kStallProbeVariable), QStringLiteral("1"));
+                const ScreenRow row(display);
                 Run relaunch(korvane, probed);
-                relaunchMs.append(relaunch.waitFor(kFirstFrameLine, 60'000));
+                relaunchMs.append(relaunch.waitForPixels(row, 60'000));
+                frameLineMs.append(relaunch.waitFor(kFirstFrameLine, 60'000));
                 double loaded = 0;
                 for (const char* line : kLoadedLines)
                     loaded = std::max(loaded, relaunch.waitFor(line, 60'000));
@@ -228,10 +299,11 @@ int main(int argc, char** argv) {
             }
             std::printf(
                 "run %d: first launch synced in %.0f ms, then %.0f MB resident (peak %.0f MB); "
-                "relaunch to its first frame %.0f ms, catalogue loaded at %.0f ms (longest UI "
-                "stall %.1f ms, %.1f ms of it busy), minimal window %.0f ms\n",
+                "relaunch to its first pixels %.0f ms (its first-frame line at %.0f ms), "
+                "catalogue loaded at %.0f ms (longest UI stall %.1f ms, %.1f ms of it busy), "
+                "minimal window %.0f ms\n",
                 i + 1, syncMs.back(), steadyMb.back(), peakMb.back(), relaunchMs.back(),
-                loadedMs.back(), stallMs.back(), busyMs.back(), floorMs.back());
+                frameLineMs.back(), loadedMs.back(), stallMs.back(), busyMs.back(), floorMs.back());
             std::fflush(stdout);
         }
         QList<double> overFloor;
@@ -244,11 +316,12 @@ int main(int argc, char** argv) {
         };
         std::printf("\n%d titles; goals, median (min-max) of %d runs:\n", catalogue.titles,
                     catalogue.runs);
-        std::printf("  relaunch: exec to first frame   %s ms   goal < %.0f ms  (%s)\n",
+        std::printf("  relaunch: exec to first pixels  %s ms   goal < %.0f ms  (%s)\n",
                     text(relaunchMs, 0).constData(), kRelaunchGoalMs,
                     goal(spreadOf(relaunchMs).median, kRelaunchGoalMs).constData());
         std::printf("    minimal Qt window (floor)     %s ms   relaunch / floor %sx\n",
                     text(floorMs, 0).constData(), text(overFloor, 2).constData());
+        std::printf("    the app's first-frame line    %s ms\n", text(frameLineMs, 0).constData());
         std::printf("    catalogue loaded (3 holders)  %s ms\n", text(loadedMs, 0).constData());
         std::printf("  longest UI stall until loaded   %s ms   goal < %.0f ms  (%s)\n",
                     text(stallMs, 1).constData(), kStallGoalMs,
