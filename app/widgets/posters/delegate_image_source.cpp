@@ -17,6 +17,11 @@ namespace {
 // often enough that a fast scroll leaves no long queue behind, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds kSweepDelay(100);
 
+// The URL of an entry's key "<url>|<width>x<height>"; the size is the part after the last "|".
+QString urlOf(const QString& key) {
+    return key.left(key.lastIndexOf(u'|'));
+}
+
 bool isWebUrl(const QString& url) {
     return url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"));
 }
@@ -154,7 +159,7 @@ void DelegateImageSource::finish(const QString& key, quint64 ticket, Image image
             if (index.isValid()) view_->update(index);
         }
     }
-    emit imageReady(key.section(u'|', 0, 0));
+    emit imageReady(urlOf(key));
 }
 
 void DelegateImageSource::setPending(int pending) {
@@ -172,7 +177,7 @@ void DelegateImageSource::sweep() {
     if (!view_ || !store_ || !view_->isVisible() || pending_ == 0) return;
     const QRegion shown = view_->viewport()->visibleRegion();
     for (auto it = entries_.begin(); it != entries_.end();) {
-        const QString url = it.key().left(it.key().lastIndexOf(u'|'));
+        const QString url = urlOf(it.key());
         // Only a load still waiting for its file is given up: one that is decoding costs
         // nothing more, and abandoning its URL could cancel another entry's download.
         if (it->image.status != Status::loading || !it->fetching || !isWebUrl(url)) {
