@@ -89,6 +89,20 @@ protected:
         key(Qt::Key_Escape);
         settle(800ms);
     }
+    // A paid title opened from the grid of `tab`: "Buy to Play", paid by M-Pesa, "Watch Now",
+    // it plays, and back to the shell.
+    template <typename T>
+    void buyAndPlay(const QString& tab, const QString& title, const QString& route) {
+        SCOPED_TRACE(title.toStdString());
+        openDetails<T>(tab, title, route);
+        EXPECT_EQ(playLabel(), QStringLiteral("Buy to Play"));
+        click(QStringLiteral("playButton"));
+        waitForRoute(QStringLiteral("/payment-screen"));
+        EXPECT_TRUE(payAndSucceed(QStringLiteral("712345678")).startsWith(QLatin1String("TXN")));
+        watchNow(route);
+        playsThenLeaves();
+        backToShell();
+    }
     // Back by each page's own back arrow until the shell's tabs show.
     void backToShell() {
         for (int i = 0; i < 6 && !route().isEmpty(); ++i) {
@@ -170,24 +184,9 @@ TEST_F(BuyingJourney, Buying) {
     backToShell();
 
     // A paid series and a paid collection, the same way.
-    openDetails<Series>(QStringLiteral("Series"), series, QStringLiteral("/series-details-screen"));
-    EXPECT_EQ(playLabel(), QStringLiteral("Buy to Play"));
-    click(QStringLiteral("playButton"));
-    waitForRoute(QStringLiteral("/payment-screen"));
-    EXPECT_TRUE(payAndSucceed(QStringLiteral("712345678")).startsWith(QLatin1String("TXN")));
-    watchNow(QStringLiteral("/series-details-screen"));
-    playsThenLeaves();
-    backToShell();
-
-    openDetails<Collection>(QStringLiteral("Collections"), collection,
-                            QStringLiteral("/collection-details-screen"));
-    EXPECT_EQ(playLabel(), QStringLiteral("Buy to Play"));
-    click(QStringLiteral("playButton"));
-    waitForRoute(QStringLiteral("/payment-screen"));
-    EXPECT_TRUE(payAndSucceed(QStringLiteral("712345678")).startsWith(QLatin1String("TXN")));
-    watchNow(QStringLiteral("/collection-details-screen"));
-    playsThenLeaves();
-    backToShell();
+    buyAndPlay<Series>(QStringLiteral("Series"), series, QStringLiteral("/series-details-screen"));
+    buyAndPlay<Collection>(QStringLiteral("Collections"), collection,
+                           QStringLiteral("/collection-details-screen"));
 
     // A refused number: its message, nothing bought, Pay again.
     const QString another = paidTitle(QStringLiteral("movies"), 1);

@@ -39,6 +39,17 @@ protected:
         return result.status == 200 ? result.json : QJsonObject();
     }
 
+    // A new account, signed in, that the server made a DJ; an empty uid when it did not.
+    AuthUser signUpDj() {
+        AuthUser dj = runTask(cloud->auth->createUserWithEmailAndPassword(
+            CloudClients::uniqueEmail("dj"), kPassword));
+        const auto made = runTask(cloud->admin(QByteArrayLiteral("POST"), "/users/" + dj.uid,
+                                               QJsonObject{{"role", "dj"}}));
+        EXPECT_EQ(made.status, 200) << "the server did not make the account a DJ";
+        if (made.status != 200) dj.uid.clear();
+        return dj;
+    }
+
     std::unique_ptr<CloudClients> cloud;
     FirestoreService firestore;
 };
@@ -184,12 +195,8 @@ TEST_F(ServicesCloud, ReadsMapDocumentsMergesKeepFieldsAndTheDeltaQueryUsesUpdat
 }
 
 TEST_F(ServicesCloud, AWholeSeriesGoesUpWithItsSeriesLastAndComesOutAgain) {
-    const AuthUser dj = runTask(
-        cloud->auth->createUserWithEmailAndPassword(CloudClients::uniqueEmail("dj"), kPassword));
-    ASSERT_EQ(runTask(cloud->admin(QByteArrayLiteral("POST"), "/users/" + dj.uid,
-                                   QJsonObject{{"role", "dj"}}))
-                  .status,
-              200);
+    const AuthUser dj = signUpDj();
+    ASSERT_FALSE(dj.uid.isEmpty());
     Series series;
     series.id = "whole";
     series.title = "Night Shift";
@@ -263,12 +270,8 @@ TEST_F(ServicesCloud, AWholeSeriesGoesUpWithItsSeriesLastAndComesOutAgain) {
 }
 
 TEST_F(ServicesCloud, UploadsCountSeasonsAndEpisodesAndAMissingSeasonFailsAfterTheEpisode) {
-    const AuthUser dj = runTask(
-        cloud->auth->createUserWithEmailAndPassword(CloudClients::uniqueEmail("dj"), kPassword));
-    ASSERT_EQ(runTask(cloud->admin(QByteArrayLiteral("POST"), "/users/" + dj.uid,
-                                   QJsonObject{{"role", "dj"}}))
-                  .status,
-              200);
+    const AuthUser dj = signUpDj();
+    ASSERT_FALSE(dj.uid.isEmpty());
 
     const QDateTime created = QDateTime::currentDateTimeUtc();
     Series series;

@@ -202,12 +202,7 @@ protected:
     QJsonArray uploads() { return admin("GET", "/uploads").json.value("uploads").toArray(); }
     // What reached the backend's token route and the store's upload call.
     QStringList uploadRequests() {
-        QStringList out;
-        for (const QJsonValue& r : admin("GET", "/requests").json.value("requests").toArray()) {
-            const QString path = r.toObject().value("path").toString();
-            if (path.startsWith("/v1/auth/") || path.startsWith("/b2api/")) out.append(path);
-        }
-        return out;
+        return kv::test::uploadRequestPaths(admin("GET", "/requests").json);
     }
     // The status of a GET of `key` from the public bucket.
     int publicStatus(const QString& key) {

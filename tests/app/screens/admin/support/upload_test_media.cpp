@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -64,6 +65,17 @@ void useQueuedPicker(ScreenContext::Services& services, const QUrl& cloudBase,
         return std::unique_ptr<MediaPicker>(std::move(queued));
     };
     services.uploadTokenUrl = QUrl(cloudBase.toString() + QStringLiteral("/v1/auth/b2-token"));
+}
+
+QStringList uploadRequestPaths(const QJsonObject& requests) {
+    QStringList out;
+    for (const QJsonValue& r : requests.value(QStringLiteral("requests")).toArray()) {
+        const QString path = r.toObject().value(QStringLiteral("path")).toString();
+        if (path.startsWith(QLatin1String("/v1/auth/")) ||
+            path.startsWith(QLatin1String("/b2api/")))
+            out.append(path);
+    }
+    return out;
 }
 
 }  // namespace kv::test

@@ -4,8 +4,10 @@
 // folder (a poster, an MP4 of two seconds made by ffmpeg, the same as a ".mov", files that
 // only look like videos), handed out by a picker that answers each pick from a queue.
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <deque>
 #include <stdexcept>
@@ -60,5 +62,9 @@ private:
 // latest) and fetch their upload tokens from the devcloud namespace at `cloudBase`.
 void useQueuedPicker(ScreenContext::Services& services, const QUrl& cloudBase,
                      QueuedPicker*& picker);
+
+// Of devcloud's recorded requests (its answer to GET /requests), the paths that reached the
+// backend's token route or the store's upload call.
+QStringList uploadRequestPaths(const QJsonObject& requests);
 
 }  // namespace kv::test
