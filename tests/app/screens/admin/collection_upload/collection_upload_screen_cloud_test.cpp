@@ -454,16 +454,7 @@ TEST_F(CollectionUpload, VideoWhoseDurationCannotBeReadIsRefusedWhenPicked) {
     openScreen();
     fillValidForm({});
     addEntry("First", "500", kv::test::unplayableVideos().first().path);
-    struct Case {
-        const char* what;
-        QString path;
-        bool taken;
-    };
-    QList<Case> cases;
-    for (const kv::test::UnplayableVideo& video : kv::test::unplayableVideos())
-        cases.append({video.what, video.path, false});
-    cases.append({"a real clip", media().video, true});
-    for (const Case& c : cases) {
+    for (const kv::test::PickedVideo& c : kv::test::pickedVideos(media().video)) {
         SCOPED_TRACE(c.what);
         MovieUploadData entry = screen()->values().entries[0];
         entry.videoPath.clear();

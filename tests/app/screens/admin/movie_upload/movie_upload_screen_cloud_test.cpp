@@ -465,16 +465,7 @@ TEST_F(MovieUpload, VideoWhoseDurationCannotBeReadIsRefusedWhenPicked) {
     openUpload();
     fill("Unplayable", media().clip);
     ASSERT_TRUE(spinUntil([&] { return screen()->values().videoPath == media().clip; }, 10s));
-    struct Case {
-        const char* what;
-        QString path;
-        bool taken;
-    };
-    QList<Case> cases;
-    for (const kv::test::UnplayableVideo& video : kv::test::unplayableVideos())
-        cases.append({video.what, video.path, false});
-    cases.append({"a real clip", media().clip, true});
-    for (const Case& c : cases) {
+    for (const kv::test::PickedVideo& c : kv::test::pickedVideos(media().clip)) {
         SCOPED_TRACE(c.what);
         click(screen()->mediaForm()->removeVideoButton());
         messenger->clearSnackBars();

@@ -67,6 +67,14 @@ void useQueuedPicker(ScreenContext::Services& services, const QUrl& cloudBase,
     services.uploadTokenUrl = QUrl(cloudBase.toString() + QStringLiteral("/v1/auth/b2-token"));
 }
 
+QList<PickedVideo> pickedVideos(const QString& playable) {
+    QList<PickedVideo> out;
+    for (const UnplayableVideo& video : unplayableVideos())
+        out.append({video.what, video.path, false});
+    out.append({"a real clip", playable, true});
+    return out;
+}
+
 QStringList uploadRequestPaths(const QJsonObject& requests) {
     QStringList out;
     for (const QJsonValue& r : requests.value(QStringLiteral("requests")).toArray()) {

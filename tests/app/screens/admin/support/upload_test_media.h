@@ -33,6 +33,15 @@ struct UnplayableVideo {
 };
 const QList<UnplayableVideo>& unplayableVideos();
 
+// What a pick of a video is checked with: each unplayable file (refused), then `playable`
+// (taken).
+struct PickedVideo {
+    const char* what;
+    QString path;
+    bool taken;
+};
+QList<PickedVideo> pickedVideos(const QString& playable);
+
 // Answers each pick with the next path of its queue, nothing when the queue is empty, or
 // throws what `failure` holds.
 class QueuedPicker : public MediaPicker {
