@@ -267,12 +267,12 @@ qint64 instantOf(const QDateTime& when) {
 
 // Orders the kept positions through a key computed once per record (`keyOf` takes the
 // record's position; converting a time inside the comparison would redo it on every
-// comparison); equal keys keep the read order (`origin`, else the order of `items`). Then
-// copies the records out once, unless every record is kept in the order it already has:
-// that list is `items` itself, shared.
+// comparison); equal keys keep the read order (`origin`, else the order of `items`). The
+// result reads `items` through that order, unless every record is kept in the order it
+// already has: that list is `items` itself.
 template <typename T, typename Key, typename KeyOf>
-QList<T> sortedBy(const QList<T>& items, const std::vector<qsizetype>& kept, SortOrder order,
-                  const std::vector<qsizetype>* origin, KeyOf keyOf) {
+RecordList<T> sortedBy(const QList<T>& items, const std::vector<qsizetype>& kept, SortOrder order,
+                       const std::vector<qsizetype>* origin, KeyOf keyOf) {
     struct Keyed {
         Key key;
         qsizetype rank;  // in the read order
@@ -294,10 +294,10 @@ QList<T> sortedBy(const QList<T>& items, const std::vector<qsizetype>& kept, Sor
     // Stable sorting all the same: a NaN rating compares with nothing, which leaves `before`
     // no strict weak order, and std::sort's unguarded partition may then run off the range.
     std::stable_sort(keyed.begin(), keyed.end(), before);
-    QList<T> out;
-    out.reserve(static_cast<qsizetype>(keyed.size()));
-    for (const Keyed& entry : keyed) out.append(items[entry.index]);
-    return out;
+    auto positions = std::make_shared<typename RecordList<T>::Order>();
+    positions->reserve(keyed.size());
+    for (const Keyed& entry : keyed) positions->push_back(entry.index);
+    return RecordList<T>(items, std::move(positions));
 }
 
 template <typename T>
@@ -322,7 +322,7 @@ DefaultOrdered<T> inDefaultOrder(const QList<T>& items) {
 }
 
 template <typename T>
-QList<T> filterAndSort(const FilterParams<T>& params) {
+RecordList<T> filterAndSort(const FilterParams<T>& params) {
     std::vector<Condition> conditions;
     for (const auto& [key, value] : params.filters.entries()) {
         QStringList values = filterValueTexts(value);
@@ -469,13 +469,13 @@ QStringList filterValueTexts(const QVariant& value) {
     return out;
 }
 
-QList<Movie> performUniversalFilter(const FilterParams<Movie>& params) {
+RecordList<Movie> performUniversalFilter(const FilterParams<Movie>& params) {
     return filterAndSort(params);
 }
-QList<Series> performUniversalFilter(const FilterParams<Series>& params) {
+RecordList<Series> performUniversalFilter(const FilterParams<Series>& params) {
     return filterAndSort(params);
 }
-QList<Collection> performUniversalFilter(const FilterParams<Collection>& params) {
+RecordList<Collection> performUniversalFilter(const FilterParams<Collection>& params) {
     return filterAndSort(params);
 }
 

@@ -15,6 +15,7 @@
 #include "app/models/posters/collection.h"
 #include "app/models/posters/movie.h"
 #include "app/models/posters/series.h"
+#include "app/utils/record_list.h"
 
 // One key set serves all three kinds; the per-kind names are aliases so that the sheets
 // and chips are written once.
@@ -112,7 +113,8 @@ struct DefaultOrdered {
 // false, an empty list). A list holding false still yields "false".
 [[nodiscard]] QStringList filterValueTexts(const QVariant& value);
 
-// The records that meet the search and every filter entry, sorted by the key and order.
-[[nodiscard]] QList<Movie> performUniversalFilter(const FilterParams<Movie>& params);
-[[nodiscard]] QList<Series> performUniversalFilter(const FilterParams<Series>& params);
-[[nodiscard]] QList<Collection> performUniversalFilter(const FilterParams<Collection>& params);
+// The records that meet the search and every filter entry, sorted by the key and order:
+// `params.items` read in that order.
+[[nodiscard]] RecordList<Movie> performUniversalFilter(const FilterParams<Movie>& params);
+[[nodiscard]] RecordList<Series> performUniversalFilter(const FilterParams<Series>& params);
+[[nodiscard]] RecordList<Collection> performUniversalFilter(const FilterParams<Collection>& params);

@@ -23,6 +23,7 @@
 #include "app/services/box_service.h"
 #include "app/utils/filter_utils.h"
 #include "app/utils/heap_trim.h"
+#include "app/utils/record_list.h"
 #include "app/utils/string_casing.h"
 #include "platform/async/next_emission.h"
 #include "platform/log/log.h"
@@ -31,12 +32,12 @@ template <typename T>
 class BaseContentProvider : public ContentProviderBase {
 public:
     // Starts one pass's worker; tests replace it to hold a pass open.
-    using WorkerRunner = std::function<QFuture<QList<T>>(FilterParams<T>)>;
+    using WorkerRunner = std::function<QFuture<RecordList<T>>(FilterParams<T>)>;
 
     BaseContentProvider(QString boxName, kv::BoxStore& store, QObject* parent)
         : ContentProviderBase(std::move(boxName), parent), boxes_(store) {}
 
-    [[nodiscard]] const QList<T>& items() const { return items_; }
+    [[nodiscard]] const RecordList<T>& items() const { return items_; }
     // Every record of the box as the last read gave them (in the default order), whatever
     // the search and filters.
     [[nodiscard]] const QList<T>& readRecords() const { return snapshot_; }
@@ -160,15 +161,15 @@ protected:
     }
 
     BoxService boxes_;
-    QList<T> items_;
+    RecordList<T> items_;
 
 private:
     // Freeing tens of thousands of records takes milliseconds, so a list this holder was
     // the last owner of is dropped on a pool thread; the records are immutable and their
     // reference counts atomic.
-    static void releaseOffThread(QList<T> list) {
-        if (list.isEmpty() || !list.isDetached()) return;
-        (void)QtConcurrent::run([list = std::move(list)]() mutable { list = QList<T>(); });
+    static void releaseOffThread(RecordList<T> list) {
+        if (list.records().isEmpty() || !list.records().isDetached()) return;
+        (void)QtConcurrent::run([list = std::move(list)]() mutable { list = RecordList<T>(); });
     }
 
     // After a read of the whole box: the records read before are dropped the same way, and
@@ -274,7 +275,7 @@ private:
             }
             kv::log(QString::fromUtf8("🔍 [%1] Read %2 records").arg(box).arg(snapshot_.size()));
             if (snapshot_.isEmpty()) {
-                releaseOffThread(std::exchange(items_, QList<T>()));
+                releaseOffThread(std::exchange(items_, RecordList<T>()));
                 co_return true;
             }
             FilterParams<T> params;
@@ -285,7 +286,7 @@ private:
             params.sortOrder = sortOrder_;
             params.index = snapshotIndex_;
             params.origin = snapshotOrigin_;
-            QList<T> result = co_await runner_(std::move(params));
+            RecordList<T> result = co_await runner_(std::move(params));
             if (!self) co_return false;
             releaseOffThread(std::exchange(items_, std::move(result)));
             kv::log(QString::fromUtf8("✅ [%1] Filtered to %2 items").arg(box).arg(items_.size()));

@@ -5,8 +5,10 @@
 #include <QThreadPool>
 #include <utility>
 
+#include "app/utils/record_list.h"
+
 // The cells of a catalogue grid: the holder's current list followed by placeholder cells.
-// A new list resets the model (copying a QList shares its records, so a reset costs no
+// A new list resets the model (a list shares its records, so a reset costs no
 // record copy, and a long list the model held last is freed on a pool thread); placeholders are
 // inserted and removed as rows, so that adding them while the holder loads keeps the view's scroll
 // position. Delegates read the records with at(row).
@@ -44,22 +46,22 @@ public:
 
     // Resets only when the list differs from the one shown (a holder notifies for its
     // loading flag too, with the same list).
-    void setItems(const QList<T>& items) {
-        if (items.isSharedWith(items_) && items.size() == items_.size()) return;
+    void setItems(const RecordList<T>& items) {
+        if (items.isSharedWith(items_)) return;
         beginResetModel();
-        QList<T> old = std::exchange(items_, items);
+        RecordList<T> old = std::exchange(items_, items);
         endResetModel();
         // Freeing tens of thousands of records would hold the UI thread for milliseconds at
         // every keystroke of a search; their texts are shared with atomic counts, so any
         // thread may drop them.
-        if (old.size() >= kFreeOnPoolFrom && old.isDetached()) {
+        if (old.records().size() >= kFreeOnPoolFrom && old.records().isDetached()) {
             QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = {}; });
         }
     }
-    [[nodiscard]] const QList<T>& items() const { return items_; }
+    [[nodiscard]] const RecordList<T>& items() const { return items_; }
     [[nodiscard]] const T& at(int row) const { return items_.at(row); }
     [[nodiscard]] int itemCount() const override { return static_cast<int>(items_.size()); }
 
 private:
-    QList<T> items_;
+    RecordList<T> items_;
 };

@@ -23,10 +23,9 @@ using F = CatalogueFilterType;
 using kv::test::runTask;
 using kv::test::spinUntil;
 
-template <typename T>
-QStringList idsOf(const QList<T>& items) {
+QStringList idsOf(const auto& items) {
     QStringList out;
-    for (const T& item : items) out.append(item.id);
+    for (const auto& item : items) out.append(item.id);
     return out;
 }
 
@@ -92,10 +91,10 @@ TEST_F(CatalogueProviders, ASyncRereadsAChangedBoxOnceWhateverItsSizes) {
     ASSERT_EQ(idsOf(movies.items()), (QStringList{"m2", "m3", "m1"}));
     EXPECT_EQ(movies.items().last().title, "Night Ride");
 
-    const Movie* read = movies.items().constData();
+    const Movie* read = movies.items().records().constData();
     movies.onSyncComplete(QStringLiteral("all"));
     ASSERT_TRUE(spinUntil([&] { return !movies.isLoading(); }));
-    EXPECT_EQ(movies.items().constData(), read);
+    EXPECT_EQ(movies.items().records().constData(), read);
     EXPECT_EQ(movies.items().last().title, "Night Ride");
 }
 
@@ -184,7 +183,7 @@ TEST_F(CatalogueProviders, RemoveFilterAndClearAllFilters) {
 TEST_F(CatalogueProviders, PassRequestedDuringAPassRunsAfterIt) {
     seedMovies();
     MoviesProvider movies(store());
-    auto held = std::make_shared<QPromise<QList<Movie>>>();
+    auto held = std::make_shared<QPromise<RecordList<Movie>>>();
     int workerRuns = 0;
     movies.setWorkerRunner([&, held](FilterParams<Movie> params) {
         ++workerRuns;
@@ -199,7 +198,7 @@ TEST_F(CatalogueProviders, PassRequestedDuringAPassRunsAfterIt) {
     ASSERT_TRUE(spinUntil([&] { return workerRuns == 1; }));
     for (const char* text : {"ni", "nig", "nigh", "night", "nightf"}) movies.setSearchText(text);
     EXPECT_TRUE(movies.isLoading());
-    held->addResult(QList<Movie>{});
+    held->addResult(RecordList<Movie>{});
     held->finish();
     ASSERT_TRUE(spinUntil([&] { return !movies.isLoading(); }));
     EXPECT_EQ(workerRuns, 2);
@@ -370,8 +369,8 @@ TEST_F(CatalogueProviders, AFailedPassKeepsThePreviousList) {
     seedMovies();
     MoviesProvider movies(store());
     runTask(movies.loadFromCache());
-    movies.setWorkerRunner([](FilterParams<Movie>) -> QFuture<QList<Movie>> {
-        return QtConcurrent::run([]() -> QList<Movie> { throw std::runtime_error("boom"); });
+    movies.setWorkerRunner([](FilterParams<Movie>) -> QFuture<RecordList<Movie>> {
+        return QtConcurrent::run([]() -> RecordList<Movie> { throw std::runtime_error("boom"); });
     });
     kv::test::LogCapture logs;
     runTask(movies.applyFiltersAndSort());

@@ -173,7 +173,18 @@ TEST(CatalogueFilterWorker, AlphabeticalComparesCodeUnits) {
     const QList<Movie> items{movie("e", QStringLiteral("\u00e9clair")), movie("z", "zebra"),
                              movie("u", "_under"), movie("d", "9 lives")};
     FilterParams<Movie> params{items, {}, {}, CatalogueSortType::alphabetical, SortOrder::asc};
-    EXPECT_EQ(idsOf(performUniversalFilter(params)), (QStringList{"d", "u", "z", "e"}));
+    const RecordList<Movie> sorted = performUniversalFilter(params);
+    EXPECT_EQ(idsOf(sorted), (QStringList{"d", "u", "z", "e"}));
+    // A sorted list reads the same records through its own order, whichever way it is read.
+    EXPECT_EQ(sorted.records().constData(), items.constData());
+    EXPECT_EQ(idsOf(sorted.mid(1, 2)), (QStringList{"u", "z"}));
+    EXPECT_EQ(idsOf(sorted.mid(3, 5)), QStringList{"e"});
+    EXPECT_EQ(idsOf(sorted.toList()), idsOf(sorted));
+    EXPECT_EQ(sorted.last().id, "e");
+    EXPECT_EQ(
+        std::find_if(sorted.begin(), sorted.end(), [](const Movie& m) { return m.id == "z"; }) -
+            sorted.begin(),
+        2);
 }
 
 // A holder keeps its records in the default order with their read positions: every pass
@@ -214,7 +225,9 @@ TEST(CatalogueFilterWorker, ThePassOverTheDefaultOrderMatchesThePassOverTheReadO
     }
     FilterParams<Movie> opening{ordered.items, {}, {}, S::latest, SortOrder::desc, nullptr,
                                 ordered.origin};
-    EXPECT_EQ(performUniversalFilter(opening).constData(), ordered.items.constData());
+    const RecordList<Movie> opened = performUniversalFilter(opening);
+    EXPECT_EQ(opened.records().constData(), ordered.items.constData());
+    EXPECT_FALSE(opened.order());
 }
 
 TEST(CatalogueFilterWorker, FilterMapKeepsInsertionOrder) {

@@ -118,7 +118,7 @@ bool exceedsVideoLimit(qint64 bytes) {
     return bytes > kMaxVideoBytes;
 }
 
-bool isDuplicateTitle(const QString& title, const QList<Movie>& movies) {
+bool isDuplicateTitle(const QString& title, const RecordList<Movie>& movies) {
     const QString wanted = title.trimmed().toLower();
     for (const Movie& movie : movies) {
         if (!movie.id.isEmpty() && movie.title.trimmed().toLower() == wanted) return true;

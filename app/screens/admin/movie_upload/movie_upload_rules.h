@@ -13,6 +13,7 @@
 
 #include "app/models/posters/movie.h"
 #include "app/models/posters/poster_enums.h"
+#include "app/utils/record_list.h"
 #include "app/utils/upload_choices.h"
 #include "app/utils/upload_file_texts.h"
 
@@ -81,7 +82,7 @@ struct PublishedFiles {
 [[nodiscard]] bool exceedsVideoLimit(qint64 bytes);
 
 // A movie with an id among `movies` whose title, trimmed and lower-cased, equals `title`'s.
-[[nodiscard]] bool isDuplicateTitle(const QString& title, const QList<Movie>& movies);
+[[nodiscard]] bool isDuplicateTitle(const QString& title, const RecordList<Movie>& movies);
 
 [[nodiscard]] Movie buildMovie(const PublishSnapshot& values, const PublishedFiles& files,
                                const QString& id, const QString& uploaderId);

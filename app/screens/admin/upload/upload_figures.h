@@ -39,13 +39,13 @@ inline const QString kTotalRevenue = QStringLiteral("totalRevenue");
 
 // The statistics of `items`, a holder's current list: distinct ids count once among the
 // uploads; the other figures add up every entry of the list.
-template <typename T>
-[[nodiscard]] QVariantMap stats(PosterCategory category, const QList<T>& items) {
+template <typename Items>
+[[nodiscard]] QVariantMap stats(PosterCategory category, const Items& items) {
     QHash<QString, bool> ids;
     qint64 published = 0;
     qint64 views = 0;
     qint64 revenue = 0;
-    for (const T& item : items) {
+    for (const auto& item : items) {
         ids.insert(item.id, true);
         if (item.status == PosterStatus::Public) ++published;
         views += item.views;

@@ -312,7 +312,7 @@ TEST_F(Uploads, CardActionsChangeNothingAndClaimNoSuccess) {
     openUploads();
     UploadCardView* view = body()->cardView();
     const UploadCardModel first = *view->cells().at(1);
-    const QList<Movie> before = scope->get<MoviesProvider>().items();
+    const QList<Movie> before = scope->get<MoviesProvider>().items().toList();
     const QRect card = view->cardRect(1);
     view->scrollTo(view->cells().index(1), QAbstractItemView::PositionAtTop);
     kv::test::spin(std::chrono::milliseconds(50));

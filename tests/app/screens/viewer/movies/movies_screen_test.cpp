@@ -85,7 +85,7 @@ QList<Movie> manyMovies(int count, const QString& prefix = "posters") {
     return out;
 }
 
-QStringList titlesOf(const QList<Movie>& items) {
+QStringList titlesOf(const RecordList<Movie>& items) {
     QStringList out;
     for (const Movie& m : items) out.append(m.title);
     return out;
@@ -278,7 +278,7 @@ TEST(GridKit, PlaceholderRowsAreInsertedAndRemovedWithoutAReset) {
 
 TEST_F(MoviesGrid, SixStaticSkeletonsWhileAPassRunsEvenWithItems) {
     seed(manyMovies(12));
-    auto held = std::make_shared<QPromise<QList<Movie>>>();
+    auto held = std::make_shared<QPromise<RecordList<Movie>>>();
     bool holdNext = true;
     movies().setWorkerRunner([&, held](FilterParams<Movie> params) {
         if (std::exchange(holdNext, false)) {
@@ -294,7 +294,7 @@ TEST_F(MoviesGrid, SixStaticSkeletonsWhileAPassRunsEvenWithItems) {
     EXPECT_EQ(screen->body(), CatalogueGridScreen::Body::skeleton);
     EXPECT_EQ(screen->skeletonGrid()->model()->rowCount(), 6);
     EXPECT_EQ(screen->skeletonGrid()->gridDelegate()->isPulsing(), false);
-    held->addResult(QList<Movie>{});
+    held->addResult(RecordList<Movie>{});
     held->finish();
     ASSERT_TRUE(settled());
     // The held pass's empty answer was followed by none: the screen shows what it gave.
@@ -519,7 +519,7 @@ TEST_F(MoviesGrid, TheGridComesBackAtItsOffsetAfterAPass) {
     ASSERT_GT(bar->maximum(), 1000);
     bar->setValue(900);
     // The pass is held open, so that the skeleton grid surely replaces the poster grid.
-    auto held = std::make_shared<QPromise<QList<Movie>>>();
+    auto held = std::make_shared<QPromise<RecordList<Movie>>>();
     std::optional<FilterParams<Movie>> asked;
     movies().setWorkerRunner([&, held](FilterParams<Movie> params) {
         asked = params;
@@ -728,7 +728,7 @@ TEST_F(MoviesGrid, Snapshots) {
         }
     }
     // The loading look, with chips.
-    auto never = std::make_shared<QPromise<QList<Movie>>>();
+    auto never = std::make_shared<QPromise<RecordList<Movie>>>();
     movies().setWorkerRunner([never](FilterParams<Movie>) {
         never->start();
         return never->future();
@@ -738,7 +738,7 @@ TEST_F(MoviesGrid, Snapshots) {
     spin(std::chrono::milliseconds(50));
     EXPECT_TRUE(screen->grab().save(QStringLiteral("%1/movies-grid-loading.png").arg(dir)));
     screen.reset();
-    never->addResult(QList<Movie>{});
+    never->addResult(RecordList<Movie>{});
     never->finish();
     ASSERT_TRUE(settled());
     useTheme(false);

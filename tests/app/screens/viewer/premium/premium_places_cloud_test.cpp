@@ -36,7 +36,7 @@ protected:
     }
     // The first title of `items` that is paid and public.
     template <typename T>
-    static QString paid(const QList<T>& items) {
+    static QString paid(const RecordList<T>& items) {
         for (const T& item : items)
             if (item.price > 0 && item.status == PosterStatus::Public) return item.id;
         return {};

@@ -120,7 +120,7 @@ protected:
 
 TEST_F(Grids, APassAddsTwoPulsingCellsAfterTheItemsWithoutAReset) {
     seedSeries(someSeries(10));
-    auto held = std::make_shared<QPromise<QList<Series>>>();
+    auto held = std::make_shared<QPromise<RecordList<Series>>>();
     std::optional<FilterParams<Series>> asked;
     series().setWorkerRunner([&, held](FilterParams<Series> params) {
         asked = params;
@@ -157,7 +157,7 @@ TEST_F(Grids, WithNoItemsTheEmptyStateShowsEvenWhileLoading) {
     series().setSearchText("nothing like this");
     ASSERT_TRUE(spinUntil([&] { return !series().isLoading(); }));
     ASSERT_TRUE(series().items().isEmpty());
-    auto held = std::make_shared<QPromise<QList<Series>>>();
+    auto held = std::make_shared<QPromise<RecordList<Series>>>();
     series().setWorkerRunner([held](FilterParams<Series>) {
         held->start();
         return held->future();
@@ -168,7 +168,7 @@ TEST_F(Grids, WithNoItemsTheEmptyStateShowsEvenWhileLoading) {
     EXPECT_EQ(seriesScreen->body(), CatalogueGridScreen::Body::empty);
     EXPECT_EQ(seriesScreen->model().rowCount(), 0);
     EXPECT_EQ(seriesScreen->emptyState()->titleLabel()->text(), "No series found");
-    held->addResult(QList<Series>{});
+    held->addResult(RecordList<Series>{});
     held->finish();
     ASSERT_TRUE(spinUntil([&] { return !series().isLoading(); }));
 }
@@ -220,7 +220,7 @@ TEST_F(Grids, OnePullRunsBothSeriesActionsAndOneToastEach) {
 TEST_F(Grids, TheLayoutSwitchRedrawsTheSameItemsAsAList) {
     seedCollections(someCollections(6));
     auto screen = show<CollectionsScreen>(900);
-    const QList<Collection> before = screen->model().items();
+    const RecordList<Collection> before = screen->model().items();
     EXPECT_FALSE(screen->isListForm());
     screen->toggleLayout();
     EXPECT_TRUE(screen->isListForm());
@@ -288,7 +288,7 @@ TEST_F(Grids, Snapshots) {
         }
     }
     // Loading: the items, then two pulsing cells.
-    auto held = std::make_shared<QPromise<QList<Series>>>();
+    auto held = std::make_shared<QPromise<RecordList<Series>>>();
     series().setWorkerRunner([held](FilterParams<Series>) {
         held->start();
         return held->future();
@@ -300,7 +300,7 @@ TEST_F(Grids, Snapshots) {
     screen->grid()->scrollToBottom();
     spin(std::chrono::milliseconds(50));
     EXPECT_TRUE(screen->grab().save(QStringLiteral("%1/series-loading-dark.png").arg(dir)));
-    held->addResult(QList<Series>{});
+    held->addResult(RecordList<Series>{});
     held->finish();
     ASSERT_TRUE(spinUntil([&] { return !series().isLoading(); }));
     useTheme(false);
