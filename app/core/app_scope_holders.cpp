@@ -13,11 +13,11 @@
 #include "app/providers/posters/series_provider.h"
 #include "app/providers/ui/app_theme_provider.h"
 #include "app/providers/uploads/upload_draft_provider.h"
+#include "app/providers/user/payment_follower.h"
 #include "app/providers/user/user_media_metadata_provider.h"
 #include "app/providers/user/user_media_views_provider.h"
 #include "app/providers/user/user_provider.h"
 #include "app/providers/user/user_purchases_provider.h"
-#include "app/services/payment_follower.h"
 #include "platform/async/async.h"
 
 namespace {

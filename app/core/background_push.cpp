@@ -1,5 +1,10 @@
 #include "app/core/background_push.h"
 
+#include <exception>
+
+#include "app/core/init/app_init.h"
+#include "app/services/sync_manager.h"
+#include "platform/async/async.h"
 #include "platform/firebase/core/firebase_core.h"
 #include "platform/log/log.h"
 #include "toolkit/engine/plugin_registry.h"
@@ -9,6 +14,20 @@ namespace {
 BackgroundMessageHandler& stored() {
     static BackgroundMessageHandler handler;
     return handler;
+}
+
+QCoro::Task<bool> runBackgroundTask(QString taskName, QVariantMap /*input*/) {
+    std::exception_ptr failure;
+    try {
+        kv::log(QStringLiteral("🕒 Background Task Started: %1").arg(taskName));
+        co_await AppInit::fastInit();
+        co_await SyncManager::instance().performTier2Sync();
+        co_return true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    kv::log(QStringLiteral("❌ Background Task Failed: %1").arg(kv::describeException(failure)));
+    co_return false;
 }
 
 }  // namespace
@@ -32,3 +51,7 @@ const BackgroundMessageHandler& handler() {
 }
 
 }  // namespace BackgroundPush
+
+void callbackDispatcher(const std::function<void(BackgroundTaskHandler)>& executeTask) {
+    executeTask(&runBackgroundTask);
+}

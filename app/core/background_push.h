@@ -5,6 +5,8 @@
 // no push delivery: the handler is stored and never called.
 
 #include <QCoroTask>
+#include <QString>
+#include <QVariantMap>
 #include <functional>
 
 #include "platform/firebase/messaging/push_messaging.h"
@@ -23,3 +25,11 @@ void onBackgroundMessage(BackgroundMessageHandler handler);
 [[nodiscard]] const BackgroundMessageHandler& handler();
 
 }  // namespace BackgroundPush
+
+// A background task's handler: gets the task's name and input data, answers success.
+using BackgroundTaskHandler = std::function<QCoro::Task<bool>(QString taskName, QVariantMap input)>;
+
+// The background-task entry point: hands `executeTask` (a scheduler's registration call)
+// the one handler, which prepares the process (AppInit::fastInit) and runs the sync
+// manager's batch upload. Nothing on this platform calls it.
+void callbackDispatcher(const std::function<void(BackgroundTaskHandler)>& executeTask);

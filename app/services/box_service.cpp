@@ -1,6 +1,6 @@
 #include "app/services/box_service.h"
 
-#include "app/utils/iso_date_time.h"
+#include "app/models/iso_date_time.h"
 
 namespace {
 

@@ -179,11 +179,3 @@ QCoro::Task<QList<T>> SyncManager::_getDirtyItems(QString boxName) {
         co_return QList<T>();
     }
 }
-
-// A background task's handler: gets the task's name and input data, answers success.
-using BackgroundTaskHandler = std::function<QCoro::Task<bool>(QString taskName, QVariantMap input)>;
-
-// The background-task entry point: hands `executeTask` (a scheduler's registration call)
-// the one handler, which prepares the process and runs the batch upload. Nothing on this
-// platform calls it.
-void callbackDispatcher(const std::function<void(BackgroundTaskHandler)>& executeTask);

@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 
-#include "app/core/init/app_init.h"
 #include "app/services/sync_manager.h"
 #include "platform/async/async.h"
 #include "platform/firebase/auth/authentication.h"
@@ -36,25 +35,7 @@ T cleanCopy(const T& record) {
     return copy;
 }
 
-QCoro::Task<bool> runBackgroundTask(QString taskName, QVariantMap /*input*/) {
-    std::exception_ptr failure;
-    try {
-        kv::log(QStringLiteral("🕒 Background Task Started: %1").arg(taskName));
-        co_await AppInit::fastInit();
-        co_await SyncManager::instance().performTier2Sync();
-        co_return true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    kv::log(QStringLiteral("❌ Background Task Failed: %1").arg(kv::describeException(failure)));
-    co_return false;
-}
-
 }  // namespace
-
-void callbackDispatcher(const std::function<void(BackgroundTaskHandler)>& executeTask) {
-    executeTask(&runBackgroundTask);
-}
 
 std::optional<QString> SyncManager::signedInUid() const {
     if (signedInUid_) return signedInUid_();

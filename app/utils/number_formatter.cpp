@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/utils/decimal_text.h"
+#include "app/models/decimal_text.h"
 
 QString NumberFormatter::format(qint64 n) {
     if (n < 1000) return QString::number(n);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/utils/decimal_text.h"
+#include "app/models/decimal_text.h"
 
 QString fileNameOf(const QString& path) {
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));

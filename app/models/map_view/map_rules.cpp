@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/utils/iso_date_time.h"
+#include "app/models/iso_date_time.h"
 
 namespace mapread {
 

@@ -1,6 +1,6 @@
 #include "app/models/ui/upload_progress.h"
 
-#include "app/utils/decimal_text.h"
+#include "app/models/decimal_text.h"
 
 QString UploadProgress::speedLabel() const {
     constexpr double kMiB = 1024.0 * 1024.0;

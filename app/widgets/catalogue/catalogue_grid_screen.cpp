@@ -9,9 +9,9 @@
 
 #include "app/providers/catalogue/app_metadata_provider.h"
 #include "app/providers/posters/content_provider_base.h"
+#include "app/providers/user/access_rule.h"
 #include "app/providers/user/user_provider.h"
 #include "app/providers/user/user_purchases_provider.h"
-#include "app/utils/access_rule.h"
 #include "app/widgets/catalogue/empty_state.h"
 #include "app/widgets/catalogue/sort_button.h"
 #include "app/widgets/catalogue/sort_sheet.h"

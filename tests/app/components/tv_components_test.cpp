@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/core/tv/tv_virtual_keyboard.h"
 #include "app/widgets/tv_focus_wrapper.h"
+#include "app/widgets/tv_virtual_keyboard.h"
 #include "tests/support/run_task.h"
 
 namespace {

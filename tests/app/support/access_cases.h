@@ -1,7 +1,7 @@
 #pragma once
 
-// The cases of the access rule, from tests/app/utils/access_cases.json: one table that the
-// client's rule and devcloud's signing routes are both held to.
+// The cases of the access rule, from tests/app/providers/user/access_cases.json: one table that
+// the client's rule and devcloud's signing routes are both held to.
 
 #include <QDateTime>
 #include <QList>

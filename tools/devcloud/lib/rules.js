@@ -166,7 +166,7 @@ function isPremiumUser(user, now) {
 // Whether `uid` may play a title of `price`: free (exactly 0; a negative price is not),
 // premium with no expiry or one still ahead, or a completed purchase or payment of one of
 // `itemIds`. The title's status plays no part: a premium title is paid content like any
-// other. The client's access rule is the same (tests/app/utils/access_cases.json).
+// other. The client's access rule is the same (tests/app/providers/user/access_cases.json).
 function mayPlay(store, uid, price, itemIds, now) {
   if (price === 0) return true;
   const read = (p) => (store.get(p) ? store.get(p).fields : null);

@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <cmath>
 
-#include "app/utils/decimal_text.h"
+#include "app/models/decimal_text.h"
 
 namespace collection_upload {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/models/decimal_text.h"
 #include "app/models/enum_parser.h"
-#include "app/utils/decimal_text.h"
 
 namespace movie_upload {
 

@@ -2,8 +2,8 @@
 
 #include <QVariantList>
 
+#include "app/models/decimal_text.h"
 #include "app/models/enum_parser.h"
-#include "app/utils/decimal_text.h"
 
 namespace series_upload {
 

@@ -1,53 +1,23 @@
 #include "app/screens/app/sign_up/signup_screen.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/core/layout/responsive_layout.h"
-#include "app/core/tv/tv_virtual_keyboard.h"
 #include "app/services/firebase_service.h"
 #include "app/utils/auth/auth_error_messages.h"
-#include "app/utils/auth/auth_flow_guard.h"
-#include "app/utils/auth/auth_helper.h"
-#include "app/utils/auth/auth_preferences.h"
-#include "app/utils/auth/auth_state_listener.h"
 #include "app/utils/auth/auth_validators.h"
 #include "app/widgets/auth/auth_card_parts.h"
-#include "app/widgets/auth/auth_layouts.h"
 #include "app/widgets/auth/auth_snack_bars.h"
-#include "app/widgets/auth/auth_text_editing.h"
-#include "app/widgets/auth/social_auth_widget.h"
-#include "app/widgets/tv_focus_wrapper.h"
 #include "platform/async/async.h"
-#include "platform/firebase/core/firebase_exception.h"
-#include "platform/log/log.h"
-#include "toolkit/ui/controls/button.h"
 #include "toolkit/ui/controls/form.h"
-#include "toolkit/ui/messenger/messenger.h"
-#include "toolkit/ui/navigation/mounted.h"
-#include "toolkit/ui/navigation/navigator.h"
 #include "toolkit/ui/theme/style_sheet.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
-using kv::firebase::AuthUser;
-
 namespace {
-
-std::optional<QString> authCode(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const kv::firebase::AuthException& e) {
-        return e.code();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 
 // The thin error-coloured border of the name input while it has an error; it lies over the
 // input's box and lets every click through.
@@ -79,37 +49,16 @@ protected:
 
 }  // namespace
 
-SignupScreen::SignupScreen(QWidget* parent) : QWidget(parent), app_(ScreenContext::current()) {
+SignupScreen::SignupScreen(QWidget* parent)
+    : AuthFormScreen(Kind{.isSignup = true,
+                          .mobileBannerShare = 2.0 / 8.0,
+                          .submitLabel = QStringLiteral("sign-up"),
+                          .socialLogLabel = QStringLiteral("Social Auth Error"),
+                          .socialMessagePrefix = QStringLiteral("Social auth failed")},
+                     parent) {
     setObjectName(QStringLiteral("signupScreen"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto responsive = AuthLayouts::responsive(AuthLayouts::Parts{
-        .card = [this](bool isDesktop, bool isTV,
-                       bool isTablet) { return _buildCard(isDesktop, isTV, isTablet); },
-        .keyboard =
-            [this] {
-                return std::make_unique<TVVirtualKeyboard>(TVVirtualKeyboard::Callbacks{
-                    .onKey = [this](const QString& text) { onKeyboardKey(text); },
-                    .onBackspace = [this] { onKeyboardBackspace(); },
-                    .onEnter = [this] { onKeyboardEnter(); }});
-            },
-        .mobileBannerShare = 2.0 / 8.0});
-    layouts_ = responsive.get();
-    layout->addWidget(responsive.release());
-
-    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
-                               [this](QWidget*, QWidget* now) { _onFocusChange(now); });
-    listener_ = new AuthStateListener(
-        this, app_.authentication(), [this] { return busy_; },
-        [this](const AuthUser& user) {
-            kv::detach(QStringLiteral("post-auth flow"),
-                       AuthHelper::performPostAuthFlow(QPointer<QWidget>(this), user,
-                                                       busyFunction(), false, app_));
-        });
-}
-
-SignupScreen::~SignupScreen() {
-    disconnect(focusConnection_);
+    mountLayouts();
+    listenForSignedInUser();
 }
 
 kv::TextField* SignupScreen::_buildInput(QString& text, const InputOptions& options, bool isTV,
@@ -132,16 +81,9 @@ kv::TextField* SignupScreen::_buildInput(QString& text, const InputOptions& opti
 
 std::unique_ptr<QWidget> SignupScreen::_buildCard(bool isDesktop, bool isTV, bool isTablet) {
     const AuthCardParts::Sizes sizes{.large = isTablet || isTV};
-    auto card = std::make_unique<QWidget>();
-    card->setObjectName(QStringLiteral("signupCard"));
-    auto* column = new QVBoxLayout(card.get());
-    const int pad = sizes.padding();
-    column->setContentsMargins(pad, pad, pad, pad);
-    column->setSpacing(sizes.gap());
-    column->addWidget(AuthCardParts::heading(
-                          QStringLiteral("Create Account"),
-                          QStringLiteral("Join Korvane and start exploring premium content"), sizes)
-                          .release());
+    auto [card, column] =
+        startCard(QStringLiteral("signupCard"), QStringLiteral("Create Account"),
+                  QStringLiteral("Join Korvane and start exploring premium content"), sizes);
     form_ = new kv::Form(card.get());
 
     // The name's error stands above the input as its label, in the error colour.
@@ -197,40 +139,16 @@ std::unique_ptr<QWidget> SignupScreen::_buildCard(bool isDesktop, bool isTV, boo
     connect(emailField_, &kv::TextField::submitted, this, [this] {
         if (passwordField_) passwordField_->lineEdit()->setFocus(Qt::TabFocusReason);
     });
-    connect(passwordField_, &kv::TextField::submitted, this, [this] { startSignup(); });
+    connect(passwordField_, &kv::TextField::submitted, this, [this] { startSubmit(); });
 
-    auto signUp =
-        std::make_unique<kv::Button>(QStringLiteral("Sign Up"), kv::ButtonVariant::filled);
-    signUp->setObjectName(QStringLiteral("signUpButton"));
-    signUpButton_ = signUp.get();
-    connect(signUpButton_, &QPushButton::clicked, this, [this] { startSignup(); });
-    column->addWidget(
-        AuthCardParts::wrap(AuthCardParts::fixedHeight(std::move(signUp), sizes.large ? 56 : 48),
-                            [this] { startSignup(); })
-            .release());
-
-    column->addWidget(AuthCardParts::orDivider().release());
-    auto* social = new SocialAuthWidget(
-        [this] {
-            kv::detach(QStringLiteral("Google sign-in"),
-                       _handleSocialAuth(
-                           [firebase = &app_.firebase()] { return firebase->signInWithGoogle(); }));
-        },
-        busy_, card.get());
-    social_ = social;
-    column->addWidget(social);
-
-    column->addWidget(AuthCardParts::linkRow(
-                          QStringLiteral("Already have an account? "), QStringLiteral("Sign In"),
-                          [this] {
-                              if (auto* nav = kv::Navigator::of(this))
-                                  kv::detach(QStringLiteral("login route"),
-                                             nav->pushNamed(QStringLiteral("/login-screen")));
-                          })
-                          .release());
-    if (!isDesktop && !isTV) column->addStretch(1);
-    setBusy(busy_);
-    return card;
+    return finishCard(std::move(card), column,
+                      CardEnd{.submitText = QStringLiteral("Sign Up"),
+                              .submitName = QStringLiteral("signUpButton"),
+                              .question = QStringLiteral("Already have an account? "),
+                              .link = QStringLiteral("Sign In"),
+                              .linkLabel = QStringLiteral("login route"),
+                              .linkRoute = QStringLiteral("/login-screen")},
+                      sizes, isDesktop, isTV);
 }
 
 std::optional<QString> SignupScreen::_validateFullName(const QString& text) {
@@ -250,127 +168,30 @@ void SignupScreen::setNameError(std::optional<QString> error) {
     if (nameBorder_) nameBorder_->setVisible(nameError_.has_value());
 }
 
-void SignupScreen::_onFocusChange(QWidget* now) {
-    if (!now) return;
-    if (nameField_ && now == nameField_->lineEdit()) {
-        activeInput_ = ActiveInput::name;
-    } else if (emailField_ && now == emailField_->lineEdit()) {
-        activeInput_ = ActiveInput::email;
-    } else if (passwordField_ && now == passwordField_->lineEdit()) {
-        activeInput_ = ActiveInput::password;
-    }
+QList<kv::TextField*> SignupScreen::inputs() const {
+    return {nameField_, emailField_, passwordField_};
 }
 
-kv::TextField* SignupScreen::activeField() const {
-    switch (activeInput_) {
-        case ActiveInput::name:
-            return nameField_;
-        case ActiveInput::email:
-            return emailField_;
-        case ActiveInput::password:
-            return passwordField_;
-    }
-    return nullptr;
-}
-
-void SignupScreen::onKeyboardKey(const QString& text) {
-    if (kv::TextField* field = activeField()) {
-        AuthTextEditing::apply(
-            *field->lineEdit(),
-            AuthTextEditing::typeText(AuthTextEditing::stateOf(*field->lineEdit()), text));
-        if (field == nameField_) setNameError(AuthValidators::validateFullName(field->text()));
-    }
-}
-
-void SignupScreen::onKeyboardBackspace() {
-    if (kv::TextField* field = activeField()) {
-        AuthTextEditing::apply(
-            *field->lineEdit(),
-            AuthTextEditing::backspace(AuthTextEditing::stateOf(*field->lineEdit())));
-        if (field == nameField_) setNameError(AuthValidators::validateFullName(field->text()));
-    }
-}
-
-void SignupScreen::onKeyboardEnter() {
-    startSignup();
-}
-
-void SignupScreen::setBusy(bool busy) {
-    busy_ = busy;
-    if (signUpButton_) {
-        signUpButton_->setBusy(busy);
-        signUpButton_->setEnabled(!busy);
-    }
-    if (social_) social_->setLoading(busy);
-}
-
-void SignupScreen::togglePasswordHidden() {
-    passwordHidden_ = !passwordHidden_;
-    if (passwordField_) passwordField_->setObscured(passwordHidden_);
-    if (eye_) AuthCardParts::setEyeIcon(eye_, passwordHidden_);
-}
-
-std::function<void(bool)> SignupScreen::busyFunction() {
-    return [self = QPointer<SignupScreen>(this)](bool busy) {
-        if (self && kv::Mounted::isMounted(self)) self->setBusy(busy);
-    };
-}
-
-void SignupScreen::startSignup() {
-    if (busy_) return;
-    kv::detach(QStringLiteral("sign-up"), _handleSignup());
+void SignupScreen::keyboardEdited(kv::TextField* field) {
+    if (field == nameField_) setNameError(AuthValidators::validateFullName(field->text()));
 }
 
 QCoro::Task<> SignupScreen::_handleSignup() {
-    if (busy_) co_return;
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    if (!readyToSubmit()) co_return;
     const bool nameValid = !_validateFullName(nameText_).has_value();
     const bool othersValid = form_ && form_->validate();
     if (!nameValid || !othersValid) co_return;
-    const AuthFlowGuard::SignIn signingIn;
-    setBusy(true);
-    kv::Mounted mounted(this);
     const QString name = nameText_.trimmed();
     const QString email = emailText_.trimmed();
     const QString password = passwordText_.trimmed();
-    std::exception_ptr failure;
-    try {
-        auto request = app_.firebase().signUpWithEmail(name, email, password);
-        const std::optional<AuthUser> user = co_await std::move(request);
-        if (user) {
-            if (!mounted) co_return;
-            auto persist = AuthPreferences::_persistRememberedEmail(&app_.prefs(), email);
-            auto mark = AuthPreferences::_markOnboardingComplete(&app_.prefs());
-            auto flow = AuthHelper::performPostAuthFlow(QPointer<QWidget>(this), *user,
-                                                        busyFunction(), true, app_);
-            co_await std::move(persist);
-            co_await std::move(mark);
-            co_await std::move(flow);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && mounted) {
-        if (const std::optional<QString> code = authCode(failure)) {
-            if (kv::Messenger* messenger = AuthSnackBars::messengerFor(this)) {
-                messenger->clearSnackBars();
-                messenger->showSnackBar(
-                    AuthSnackBars::dismissible(AuthErrorMessages::signupErrorMessage(*code), true),
-                    this);
-            }
-        } else {
-            AuthSnackBars::show(this, AuthSnackBars::error(QStringLiteral("Signup failed: ") +
-                                                           kv::describeException(failure)));
-        }
-    }
-    if (mounted) setBusy(false);
+    auto run = runEmailAuth([firebase = &app_.firebase(), name, email,
+                             password] { return firebase->signUpWithEmail(name, email, password); },
+                            email);
+    co_await std::move(run);
 }
 
-QCoro::Task<> SignupScreen::_handleSocialAuth(SignInFunction signIn) {
-    if (busy_) co_return;
-    auto run = AuthHelper::runSocialSignIn(
-        QPointer<QWidget>(this), std::move(signIn), busyFunction(), true, app_,
-        QStringLiteral("Social Auth Error"), QStringLiteral("Social auth failed"));
-    co_await std::move(run);
+kv::SnackBar SignupScreen::failureBar(const std::optional<QString>& code,
+                                      std::exception_ptr failure) const {
+    if (code) return AuthSnackBars::dismissible(AuthErrorMessages::signupErrorMessage(*code), true);
+    return AuthSnackBars::error(QStringLiteral("Signup failed: ") + kv::describeException(failure));
 }

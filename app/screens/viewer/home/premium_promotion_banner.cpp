@@ -10,9 +10,9 @@
 
 #include "app/core/screen_context.h"
 #include "app/models/map_view/map_view.h"
+#include "app/providers/user/access_rule.h"
 #include "app/providers/user/user_provider.h"
 #include "app/screens/viewer/home/subscription_preview_sheet.h"
-#include "app/utils/access_rule.h"
 #include "app/widgets/tv_focus_wrapper.h"
 #include "platform/async/async.h"
 #include "toolkit/ui/controls/icon_view.h"

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "app/models/enum_parser.h"
+#include "app/providers/user/payment_follower.h"
 #include "app/providers/user/user_provider.h"
 #include "app/screens/viewer/payment/mpesa_flow_widget.h"
 #include "app/screens/viewer/payment/payment_parts.h"
@@ -18,7 +19,6 @@
 #include "app/screens/viewer/payment/purchase_summary_card.h"
 #include "app/screens/viewer/payment/receipt_dialog.h"
 #include "app/services/mpesa_payment_service.h"
-#include "app/services/payment_follower.h"
 #include "app/utils/string_casing.h"
 #include "app/widgets/tv_focus_wrapper.h"
 #include "platform/async/async.h"

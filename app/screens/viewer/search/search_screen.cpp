@@ -11,10 +11,10 @@
 
 #include "app/constants/image_stores.h"
 #include "app/providers/catalogue/search_provider.h"
+#include "app/providers/user/access_rule.h"
 #include "app/providers/user/user_media_metadata_provider.h"
 #include "app/providers/user/user_provider.h"
 #include "app/screens/viewer/search/search_result_row.h"
-#include "app/utils/access_rule.h"
 #include "app/utils/string_casing.h"
 #include "app/widgets/grid/poster_grid_delegate.h"
 #include "app/widgets/grid/poster_grid_view.h"

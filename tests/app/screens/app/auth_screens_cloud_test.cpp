@@ -14,7 +14,7 @@
 #include "app/screens/app/login/login_screen.h"
 #include "app/screens/app/sign_up/signup_screen.h"
 #include "app/services/firestore_service.h"
-#include "app/utils/auth/auth_helper.h"
+#include "app/widgets/auth/auth_helper.h"
 #include "app/widgets/auth/google_sign_in_button.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
 #include "tests/support/log_capture.h"

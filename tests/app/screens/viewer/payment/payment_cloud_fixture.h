@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "app/models/ui/purchase_item_summary.h"
+#include "app/providers/user/payment_follower.h"
 #include "app/screens/viewer/payment/payment_screen.h"
-#include "app/services/payment_follower.h"
 #include "tests/app/screens/app/auth_screen_fixture.h"
 
 namespace kv::test {

@@ -1,4 +1,4 @@
-#include "app/utils/iso_date_time.h"
+#include "app/models/iso_date_time.h"
 
 #include <algorithm>
 #include <type_traits>

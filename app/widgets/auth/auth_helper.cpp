@@ -1,4 +1,4 @@
-#include "app/utils/auth/auth_helper.h"
+#include "app/widgets/auth/auth_helper.h"
 
 #include <QTimer>
 #include <stdexcept>

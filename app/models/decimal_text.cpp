@@ -1,4 +1,4 @@
-#include "app/utils/decimal_text.h"
+#include "app/models/decimal_text.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/core/tv/tv_virtual_keyboard.h"
+#include "app/widgets/tv_virtual_keyboard.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/services/payment_follower.h"
+#include "app/providers/user/payment_follower.h"
 
 #include <QDateTime>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/utils/access_rule.h"
+#include "app/providers/user/access_rule.h"
 
 #include "app/models/enum_parser.h"
 #include "app/providers/user/user_purchases_provider.h"
