@@ -3,7 +3,8 @@
 // Writes a sample catalogue into an object-store folder:
 //   <out>/korvane-public/library/{version.json, movies.json.gz, series.json.gz,
 //                                 collections.json.gz, seasons/<seriesId>.json.gz}
-//   with --media also posters and clips (korvane-public) and videos (korvane-private).
+//   with --media also posters and clips (korvane-public) and videos (korvane-private);
+//   with --posters-only the posters alone.
 
 const path = require('path');
 const { buildCatalogue, writeLibrary, splitTitles } = require('./lib/catalogue');
@@ -11,7 +12,7 @@ const { writeMedia } = require('./lib/media');
 
 const USAGE = `usage: generate.js --out DIR [--titles N | --movies N --series N --collections N]
        [--seasons LO-HI] [--episodes LO-HI] [--per-collection LO-HI] [--seed N] [--version N]
-       [--media [--poster-limit N] [--video-seconds N] [--media-cache DIR]]`;
+       [--media [--poster-limit N] [--video-seconds N] [--media-cache DIR]] [--posters-only]`;
 
 function parseRange(text) {
   const m = /^(\d+)(?:-(\d+))?$/.exec(text || '');
@@ -44,6 +45,7 @@ function parseArgs(argv) {
       case '--seed': opts.seed = count(); break;
       case '--version': opts.version = count(); break;
       case '--media': opts.media = true; break;
+      case '--posters-only': opts.media = true; opts.videos = false; break;
       case '--poster-limit': opts.posterLimit = count(); break;
       case '--video-seconds': opts.videoSeconds = Math.max(1, count()); break;
       case '--media-cache': opts.cacheDir = value(); break;

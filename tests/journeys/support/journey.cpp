@@ -178,8 +178,8 @@ void Journey::TearDown() {
 
 void Journey::seedCatalogue() {
     int status = 0;
-    const QJsonObject reply = admin("POST", QStringLiteral("/seed"),
-                                    {{"catalogue", sampleCatalogue(videoSeconds)}}, &status);
+    const QJsonObject reply =
+        admin("POST", QStringLiteral("/seed"), {{"catalogue", catalogue()}}, &status);
     ASSERT_EQ(status, 200) << QJsonDocument(reply).toJson().toStdString();
 }
 
@@ -190,6 +190,10 @@ QJsonObject Journey::admin(const QByteArray& verb, const QString& route, const Q
         kv::test::runTask(kv::test::httpCall(verb, url, body), 120s);
     if (status) *status = result.status;
     return result.json;
+}
+
+QJsonObject Journey::catalogue() const {
+    return sampleCatalogue(videoSeconds);
 }
 
 Account Journey::makeAccount(const QString& name, const QString& role) {

@@ -198,6 +198,9 @@ protected:
     // Length of the sample catalogue's videos; a journey that plays them to their end may
     // set it in its constructor.
     int videoSeconds = 4;
+    // The generator options of the catalogue the namespace is seeded with (devcloud's
+    // /__admin/seed): by default the sample catalogue with its posters and videos.
+    [[nodiscard]] virtual QJsonObject catalogue() const;
     kv::test::CloudEnv cloud;
     QString ns;
     QUrl base;

@@ -78,7 +78,8 @@ async function makeVideo(ffmpeg, file, index, seconds) {
 }
 
 // Writes the catalogue's media under <objects>: posters and clips in korvane-public,
-// videos in korvane-private.
+// videos in korvane-private; with `videos: false` posters only (a large catalogue for
+// browsing, where a link per video would be hundreds of thousands of files).
 async function writeMedia(objectsDir, catalogue, options = {}) {
   const ffmpeg = options.ffmpeg || 'ffmpeg';
   const jobs = options.jobs || os.cpus().length;
@@ -98,7 +99,8 @@ async function writeMedia(objectsDir, catalogue, options = {}) {
       const name = crypto.createHash('sha1').update(`v2-${i}-${seconds}`).digest('hex').slice(0, 12);
       videoFiles.push(path.join(cacheDir, `${name}.mp4`));
     }
-    await pool(videoFiles, jobs, async (file, i) => { if (!fs.existsSync(file)) await makeVideo(ffmpeg, file, i, seconds); });
+    if (options.videos !== false)
+      await pool(videoFiles, jobs, async (file, i) => { if (!fs.existsSync(file)) await makeVideo(ffmpeg, file, i, seconds); });
 
     const posterTitles = [...movies, ...series];
     const made = [];
@@ -109,6 +111,7 @@ async function writeMedia(objectsDir, catalogue, options = {}) {
     });
     posterTitles.slice(posterLimit).forEach((item, i) => linkOrCopy(made[i % made.length], path.join(pub, item.posterUrl)));
 
+    if (options.videos === false) return;
     let v = 0;
     const nextVideo = () => videoFiles[v++ % videoFiles.length];
     for (const m of movies) {
