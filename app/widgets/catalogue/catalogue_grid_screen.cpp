@@ -12,9 +12,9 @@
 #include "app/providers/user/access_rule.h"
 #include "app/providers/user/user_provider.h"
 #include "app/providers/user/user_purchases_provider.h"
-#include "app/widgets/catalogue/empty_state.h"
+#include "app/widgets/catalogue/empty_state_widget.h"
+#include "app/widgets/catalogue/sort_bottom_sheet_widget.h"
 #include "app/widgets/catalogue/sort_button.h"
-#include "app/widgets/catalogue/sort_sheet.h"
 #include "app/widgets/grid/poster_grid_delegate.h"
 #include "app/widgets/grid/poster_grid_model.h"
 #include "app/widgets/grid/poster_grid_view.h"
@@ -40,7 +40,7 @@ CatalogueGridScreen::CatalogueGridScreen(ContentProviderBase& holder, Config con
     stack_ = new QStackedWidget(this);
     column->addWidget(stack_, 1);
 
-    empty_ = new EmptyState(
+    empty_ = new EmptyStateWidget(
         config_.emptyIcon, config_.emptyTitle, config_.emptyMessage, config_.emptyButton,
         [this] { holder_.clearAllFilters(); }, stack_);
     stack_->addWidget(empty_);
@@ -194,7 +194,7 @@ void CatalogueGridScreen::showSortSheet() {
             if (self) self->toggleLayout();
         };
     }
-    SortSheet::open(
+    SortBottomSheetWidget::open(
         this, QStringLiteral("Sort %1").arg(config_.kind), holder_.sortType(), holder_.sortOrder(),
         [self](CatalogueSortType sort, SortOrder order) {
             if (self) self->holder_.setSort(sort, order);
@@ -204,14 +204,15 @@ void CatalogueGridScreen::showSortSheet() {
 
 void CatalogueGridScreen::showFilterSheet() {
     QPointer<CatalogueGridScreen> self(this);
-    FilterSheet::open(this, QStringLiteral("Filter %1").arg(config_.kind), filterSources(),
-                      holder_.filters(), [self](const FilterMap& filters) {
-                          if (self) self->holder_.setFilters(filters);
-                      });
+    FilterBottomSheetWidget::open(this, QStringLiteral("Filter %1").arg(config_.kind),
+                                  filterSources(), holder_.filters(),
+                                  [self](const FilterMap& filters) {
+                                      if (self) self->holder_.setFilters(filters);
+                                  });
 }
 
-FilterSheet::Sources CatalogueGridScreen::filterSources() {
-    FilterSheet::Sources sources;
+FilterBottomSheetWidget::Sources CatalogueGridScreen::filterSources() {
+    FilterBottomSheetWidget::Sources sources;
     sources.holder = &holder_;
     AppMetadataProvider& metadata = app_.holder<AppMetadataProvider>();
     sources.metadataHolder = &metadata;

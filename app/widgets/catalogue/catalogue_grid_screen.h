@@ -20,12 +20,12 @@
 #include "app/core/screen_context.h"
 #include "app/providers/catalogue/content_metadata.h"
 #include "app/widgets/catalogue/catalogue_header.h"
-#include "app/widgets/catalogue/filter_sheet.h"
+#include "app/widgets/catalogue/filter_bottom_sheet_widget.h"
 #include "toolkit/ui/controls/refresh_area.h"
 
 class ContentProviderBase;
 class DelegateImageSource;
-class EmptyState;
+class EmptyStateWidget;
 class PosterGridDelegate;
 class PosterGridModelBase;
 class PosterGridView;
@@ -64,7 +64,7 @@ public:
     [[nodiscard]] CatalogueHeader* header() const { return header_; }
     [[nodiscard]] PosterGridView* grid() const { return grid_; }
     [[nodiscard]] PosterGridView* skeletonGrid() const { return skeletonGrid_; }
-    [[nodiscard]] EmptyState* emptyState() const { return empty_; }
+    [[nodiscard]] EmptyStateWidget* emptyState() const { return empty_; }
     [[nodiscard]] kv::RefreshArea* refreshArea() const { return refresh_; }
     [[nodiscard]] QToolButton* sortButton() const { return sortButton_; }
     [[nodiscard]] DelegateImageSource* images() const { return images_; }
@@ -79,7 +79,7 @@ public:
     // Flips grid and list (series and collections); the items stay as they are.
     void toggleLayout();
     // What the filter sheet reads its options from.
-    [[nodiscard]] FilterSheet::Sources filterSources();
+    [[nodiscard]] FilterBottomSheetWidget::Sources filterSources();
 
     // Whether the signed-in user is premium (no user is not), followed by the cards.
     [[nodiscard]] bool viewerIsPremium() const { return premium_; }
@@ -117,7 +117,7 @@ private:
     PosterGridView* grid_ = nullptr;
     PosterGridView* skeletonGrid_ = nullptr;
     DelegateImageSource* images_ = nullptr;
-    EmptyState* empty_;
+    EmptyStateWidget* empty_;
     kv::RefreshArea* refresh_;
     QToolButton* sortButton_;
     bool listForm_ = false;

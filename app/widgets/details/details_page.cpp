@@ -134,9 +134,9 @@ void handOn(const HeldFocus& held, QWidget* area) {
 }  // namespace
 
 // The header: the image covering it, a gradient over the image, and (wide) the text column.
-class DetailsPage::Hero : public QWidget {
+class DetailsPage::HeroSectionWidget : public QWidget {
 public:
-    Hero(Form form, qreal textShare, QWidget* parent)
+    HeroSectionWidget(Form form, qreal textShare, QWidget* parent)
         : QWidget(parent), form_(form), textShare_(textShare) {
         setObjectName(QStringLiteral("detailsHero"));
         shade_ = new Shade(form, this);
@@ -260,7 +260,7 @@ DetailsPage::DetailsPage(Options options, DetailsActions actions, QWidget* paren
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 24);
     layout->setSpacing(16);
-    hero_ = new Hero(options_.form, options_.wideTextShare, column);
+    hero_ = new HeroSectionWidget(options_.form, options_.wideTextShare, column);
     layout->addWidget(hero_);
     body_ = new QWidget(column);
     body_->setObjectName(QStringLiteral("detailsBody"));

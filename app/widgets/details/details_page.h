@@ -11,6 +11,7 @@
 // Wide: a tall header whose backdrop carries the title, DJ line, meta row, genres and the
 // two wide buttons on its left; then the section and the related row. No share, download
 // or info box.
+// The header is the design's HeroSectionWidget; buildNarrow() lays out its MovieInfoWidget.
 //
 // The round back button stays at the top left as the page scrolls; once the content scrolls
 // under it, it sits on a pinned opaque bar of the page's colour, so it never lies over text
@@ -115,7 +116,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Hero;
+    class HeroSectionWidget;
     class TopBar;
     void buildNarrow(const DetailsContent& content, QVBoxLayout* column);
     void buildWideText(const DetailsContent& content, QVBoxLayout* column);
@@ -134,7 +135,7 @@ private:
     Options options_;
     DetailsActions actions_;
     QScrollArea* scroll_;
-    Hero* hero_;
+    HeroSectionWidget* hero_;
     QPointer<CustomImageWidget> image_;
     QString imagePath_;
     bool imageSet_ = false;

@@ -4,6 +4,7 @@
 // 280 high, each 160 wide. A card shows its poster with a "Ksh <price>" badge (unless free)
 // and a round play symbol, then the title and a line of facts. A tap opens the title; a long
 // press (or a right click) asks for its quick actions. The row hides itself when empty.
+// The design's RelatedMoviesWidget, RelatedCollectionsWidget and RelatedSeriesWidget.
 
 #include <QList>
 #include <QString>

@@ -2,6 +2,7 @@
 
 // The cards of the catalogue grids, painted into a cell's card rect. Each takes what it
 // shows beyond its record: whether the user owns it and whether the user is premium.
+// The design's MoviePosterCard, SeriesCardWidget and CollectionsCardWidget, in that order.
 
 #include <QRectF>
 #include <QString>

@@ -12,7 +12,7 @@ class QAbstractItemView;
 // Paints the cells of a PosterGridModel: a record's card through the painter the screen
 // configures, a placeholder cell as a skeleton card in the current form (grid or list).
 // Skeletons are static or pulse with the shared pulse, which it holds only while
-// placeholder cells exist.
+// placeholder cells exist. Those skeleton cards are the design's SkeletonCardWidget.
 class PosterGridDelegate : public kv::CardDelegate {
     Q_OBJECT
 public:

@@ -19,6 +19,7 @@ class PosterGridDelegate;
 // Every cell has the same size, so a cell's place follows from its row number alone: a new
 // list or more rows cost nothing to lay out, and painting visits only the cells on screen
 // (the list view's own layout walks every cell, milliseconds for tens of thousands).
+// The design's MovieGridView; the series and collections grids and the search results use it too.
 class PosterGridView : public kv::CardListView {
     Q_OBJECT
 public:

@@ -21,6 +21,7 @@ enum class UploadCardAction { edit, publish, preview, remove };
 // genres and age, the views, likes and purchases with the performance dot, and a row of
 // four actions. The poster is 250 pixels high where the card has room; in a short grid
 // cell it gives up height so that the text and actions below always fit.
+// The design's UploadCardWidget.
 class UploadCardDelegate : public kv::CardDelegate {
     Q_OBJECT
 public:

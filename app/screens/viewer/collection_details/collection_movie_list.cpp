@@ -19,9 +19,9 @@ const QColor kAmber(0xFFFFA000);
 const QColor kGreen(0xFF2E7D32);
 }  // namespace
 
-CollectionMovieDelegate::CollectionMovieDelegate(const kv::ValueListModel<CollectionMovie>& model,
-                                                 DelegateImageSource& images, Downloaded downloaded,
-                                                 QObject* parent)
+CollectionMovieCardDelegate::CollectionMovieCardDelegate(
+    const kv::ValueListModel<CollectionMovie>& model, DelegateImageSource& images,
+    Downloaded downloaded, QObject* parent)
     : QStyledItemDelegate(parent),
       model_(model),
       images_(images),
@@ -33,18 +33,18 @@ bool locked(const CollectionMovie& movie, bool access) {
 }
 }  // namespace
 
-QString CollectionMovieDelegate::badge(const CollectionMovie& movie, bool access) {
+QString CollectionMovieCardDelegate::badge(const CollectionMovie& movie, bool access) {
     return locked(movie, access) ? QStringLiteral("KSh %1").arg(movie.price)
                                  : QStringLiteral("Available");
 }
 
-QSize CollectionMovieDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                        const QModelIndex&) const {
+QSize CollectionMovieCardDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                            const QModelIndex&) const {
     return QSize(option.rect.width(), kRowHeight + kGap);
 }
 
-void CollectionMovieDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const {
+void CollectionMovieCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
     if (!index.isValid() || index.row() >= model_.rowCount()) return;
     const CollectionMovie& movie = model_.at(index.row());
     const kv::Theme& theme = kv::currentTheme();
@@ -107,11 +107,11 @@ void CollectionMovieDelegate::paint(QPainter* painter, const QStyleOptionViewIte
 }
 
 CollectionMovieList::CollectionMovieList(kv::ImageStore& store,
-                                         CollectionMovieDelegate::Downloaded downloaded,
+                                         CollectionMovieCardDelegate::Downloaded downloaded,
                                          MovieTap onTap, QWidget* parent)
     : SectionListView(parent),
       images_(new DelegateImageSource(store, this)),
-      delegate_(new CollectionMovieDelegate(model_, *images_, std::move(downloaded), this)),
+      delegate_(new CollectionMovieCardDelegate(model_, *images_, std::move(downloaded), this)),
       onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("collectionMovies"));
     setUniformItemSizes(true);
@@ -126,13 +126,13 @@ void CollectionMovieList::setMovies(QList<CollectionMovie> movies, bool access) 
     model_.updateItems(std::move(movies),
                        [](const CollectionMovie& movie) { return movie.movieId; });
     setFixedHeight(int(model_.items().size()) *
-                   (CollectionMovieDelegate::kRowHeight + CollectionMovieDelegate::kGap));
+                   (CollectionMovieCardDelegate::kRowHeight + CollectionMovieCardDelegate::kGap));
     viewport()->update();  // the badges may change with the same rows
 }
 
 QString CollectionMovieList::badge(int row) const {
     if (row < 0 || row >= model_.rowCount()) return {};
-    return CollectionMovieDelegate::badge(model_.at(row), delegate_->access());
+    return CollectionMovieCardDelegate::badge(model_.at(row), delegate_->access());
 }
 
 void CollectionMovieList::tap(int row) {

@@ -4,6 +4,7 @@
 // delegate (poster, name, duration and size, a badge, and a download-done mark read under
 // the joined media id "<collection>:<movie>"). A click or Return on a row reports it; the
 // list is as tall as its rows and never scrolls itself.
+// Each row is the design's CollectionMovieCardWidget.
 
 #include <QStyledItemDelegate>
 #include <functional>
@@ -17,16 +18,16 @@ namespace kv {
 class ImageStore;
 }
 
-class CollectionMovieDelegate : public QStyledItemDelegate {
+class CollectionMovieCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 141;  // the 125 high poster and its padding
     static constexpr int kGap = 10;
     using Downloaded = std::function<bool(const CollectionMovie&)>;
 
-    CollectionMovieDelegate(const kv::ValueListModel<CollectionMovie>& model,
-                            DelegateImageSource& images, Downloaded downloaded,
-                            QObject* parent = nullptr);
+    CollectionMovieCardDelegate(const kv::ValueListModel<CollectionMovie>& model,
+                                DelegateImageSource& images, Downloaded downloaded,
+                                QObject* parent = nullptr);
 
     // "KSh <price>" for a movie whose status is exactly premium while the viewer has no
     // access to the collection (premium content is for subscribers and buyers), else
@@ -50,7 +51,7 @@ class CollectionMovieList : public SectionListView {
     Q_OBJECT
 public:
     using MovieTap = std::function<void(const CollectionMovie&)>;
-    CollectionMovieList(kv::ImageStore& store, CollectionMovieDelegate::Downloaded downloaded,
+    CollectionMovieList(kv::ImageStore& store, CollectionMovieCardDelegate::Downloaded downloaded,
                         MovieTap onTap, QWidget* parent = nullptr);
 
     // The rows, and whether the viewer may play the collection (for the badges).
@@ -64,6 +65,6 @@ public:
 private:
     kv::ValueListModel<CollectionMovie> model_;
     DelegateImageSource* images_;
-    CollectionMovieDelegate* delegate_;
+    CollectionMovieCardDelegate* delegate_;
     MovieTap onTap_;
 };

@@ -4,7 +4,7 @@
 #include "app/providers/posters/movies_provider.h"
 #include "app/providers/user/user_media_metadata_provider.h"
 #include "app/providers/user/user_purchases_provider.h"
-#include "app/screens/viewer/movies/movie_context_menu.h"
+#include "app/screens/viewer/movies/movie_context_menu_widget.h"
 #include "app/screens/viewer/movies/similar_movies_dialog.h"
 #include "app/widgets/grid/catalogue_cards.h"
 #include "app/widgets/grid/poster_grid_delegate.h"
@@ -67,7 +67,7 @@ void MoviesScreen::cardLongPressed(int row) {
 void MoviesScreen::showContextMenu(const Movie& movie) {
     const std::optional<MediaMetadata> record =
         app_.holder<UserMediaMetadataProvider>().getById(movie.id);
-    MovieContextMenu::Actions actions;
+    MovieContextMenuWidget::Actions actions;
     QPointer<MoviesScreen> self(this);
     actions.watchlist = [self](const Movie& m) {
         if (self) self->toggleWatchlist(m);
@@ -81,8 +81,8 @@ void MoviesScreen::showContextMenu(const Movie& movie) {
     actions.similar = [self](const Movie& m) {
         if (self) self->showSimilarMovies(m);
     };
-    MovieContextMenu::open(this, movie, record && record->isWatchList,
-                           record && record->isDownloaded, std::move(actions));
+    MovieContextMenuWidget::open(this, movie, record && record->isWatchList,
+                                 record && record->isDownloaded, std::move(actions));
 }
 
 void MoviesScreen::toggleWatchlist(const Movie& movie) {

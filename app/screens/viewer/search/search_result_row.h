@@ -14,7 +14,7 @@ class QPainter;
 // One result row of the search screen: the poster 80 by 112, the kind's badge (with a
 // download mark when downloaded), the title on up to two lines with the query's runs
 // highlighted, the detail line, the rating when above 0, the price badge unless premium, and
-// a "more" mark.
+// a "more" mark. These are the rows of the design's SearchResultsWidget.
 namespace SearchResultRow {
 
 inline constexpr int kRowHeight = 128;

@@ -91,20 +91,9 @@ SearchScreen::SearchScreen(QWidget* parent)
     bar->addWidget(label(QStringLiteral("Search"), kv::TextRole::titleLarge, this), 1);
     column->addLayout(bar);
 
-    field_ = new kv::TextField(kv::TextFieldStyle(), this);
-    field_->setObjectName(QStringLiteral("searchField"));
-    field_->setHint(QStringLiteral("Search movies, series, DJs..."));
-    field_->setLeadingIcon(QStringLiteral("search"));
-    clear_ = new QToolButton();
-    clear_->setAutoRaise(true);
-    clear_->setIcon(kv::makeIcon(QStringLiteral("close"),
-                                 kv::currentTheme().color(kv::ColorRole::onSurfaceVariant), 20));
-    field_->setTrailingWidget(clear_);
-    clear_->setVisible(false);
-    auto* fieldRow = new QHBoxLayout();
-    fieldRow->setContentsMargins(16, 0, 16, 0);
-    fieldRow->addWidget(field_);
-    column->addLayout(fieldRow);
+    bar_ = new SearchBarWidget(QStringLiteral("Search movies, series, DJs..."), this);
+    field_ = bar_->field();
+    column->addWidget(bar_);
 
     recent_ = new QWidget(this);
     recentLayout_ = new QVBoxLayout(recent_);
@@ -167,9 +156,7 @@ SearchScreen::SearchScreen(QWidget* parent)
     connect(&debounce_, &QTimer::timeout, this, [this] { startSearch(pendingText_); });
     // Only the user's edits are debounced: text set by the screen searches at once.
     connect(field_, &kv::TextField::textEdited, this, &SearchScreen::onEdited);
-    connect(field_, &kv::TextField::textChanged, this,
-            [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
-    connect(clear_, &QToolButton::clicked, this, &SearchScreen::clearField);
+    connect(bar_->clearButton(), &QToolButton::clicked, this, &SearchScreen::clearField);
     connect(&search_, &SearchProvider::changed, this, &SearchScreen::rebuild);
     const auto followUser = [this] {
         premium_ = AccessRule::isPremium(app_.holder<UserProvider>().currentUser());

@@ -5,6 +5,7 @@
 // field by the screen (a chip, a suggestion, the argument) searches at once and cancels a
 // pending search, as clearing the field does. The search holder is shared by every search
 // screen: a closing screen clears the search only when it started the current one.
+// It builds the design's RecentSearchesWidget, TrendingContentWidget and EmptySearchWidget.
 
 #include <QPointer>
 #include <QTimer>
@@ -12,6 +13,7 @@
 
 #include "app/core/screen_context.h"
 #include "app/providers/catalogue/search_result.h"
+#include "app/screens/viewer/search/search_bar_widget.h"
 #include "app/screens/viewer/search/search_text.h"
 #include "app/widgets/grid/poster_grid_model.h"
 
@@ -36,7 +38,7 @@ public:
     ~SearchScreen() override;
 
     [[nodiscard]] kv::TextField* field() const { return field_; }
-    [[nodiscard]] QToolButton* clearButton() const { return clear_; }
+    [[nodiscard]] QToolButton* clearButton() const { return bar_->clearButton(); }
     [[nodiscard]] SearchText::SearchState state() const;
     [[nodiscard]] bool hasPendingSearch() const { return debounce_.isActive(); }
     [[nodiscard]] PosterGridView* resultsView() const { return results_; }
@@ -82,8 +84,8 @@ private:
     bool shownBefore_ = false;
     bool premium_ = false;
 
+    SearchBarWidget* bar_;
     kv::TextField* field_;
-    QToolButton* clear_;
     QWidget* recent_;
     QVBoxLayout* recentLayout_;
     QStackedWidget* body_;

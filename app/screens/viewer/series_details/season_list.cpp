@@ -30,11 +30,11 @@ bool canTap(const Episode& episode, bool access) {
 
 }  // namespace SeasonRules
 
-SeasonDelegate::SeasonDelegate(const kv::ValueListModel<SeasonEntry>& model, int placeholderHeight,
-                               QObject* parent)
+SeasonCardDelegate::SeasonCardDelegate(const kv::ValueListModel<SeasonEntry>& model,
+                                       int placeholderHeight, QObject* parent)
     : QStyledItemDelegate(parent), model_(model), placeholderHeight_(placeholderHeight) {}
 
-int SeasonDelegate::heightOf(const SeasonEntry& entry) const {
+int SeasonCardDelegate::heightOf(const SeasonEntry& entry) const {
     switch (entry.kind) {
         case SeasonEntry::Kind::placeholder:
             return placeholderHeight_ + kGap;
@@ -46,13 +46,14 @@ int SeasonDelegate::heightOf(const SeasonEntry& entry) const {
     return kGap;
 }
 
-QSize SeasonDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize SeasonCardDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
     if (!index.isValid() || index.row() >= model_.rowCount()) return {};
     return QSize(option.rect.width(), heightOf(model_.at(index.row())));
 }
 
-void SeasonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                           const QModelIndex& index) const {
+void SeasonCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
     if (!index.isValid() || index.row() >= model_.rowCount()) return;
     const SeasonEntry& entry = model_.at(index.row());
     const kv::Theme& theme = kv::currentTheme();
@@ -81,8 +82,8 @@ void SeasonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->restore();
 }
 
-void SeasonDelegate::paintSeason(QPainter& painter, const QRectF& rect,
-                                 const SeasonEntry& entry) const {
+void SeasonCardDelegate::paintSeason(QPainter& painter, const QRectF& rect,
+                                     const SeasonEntry& entry) const {
     const kv::Theme& theme = kv::currentTheme();
     QFont title = theme.textStyle(kv::TextRole::titleMedium).font();
     title.setWeight(QFont::Bold);
@@ -110,8 +111,8 @@ void SeasonDelegate::paintSeason(QPainter& painter, const QRectF& rect,
                   theme.color(kv::ColorRole::onSurface));
 }
 
-void SeasonDelegate::paintEpisode(QPainter& painter, const QRectF& rect,
-                                  const SeasonEntry& entry) const {
+void SeasonCardDelegate::paintEpisode(QPainter& painter, const QRectF& rect,
+                                      const SeasonEntry& entry) const {
     const kv::Theme& theme = kv::currentTheme();
     const Episode& episode = entry.episode;
     const QRectF picture(rect.left() + 12, rect.center().y() - kPicture.height() / 2,
@@ -172,7 +173,7 @@ void SeasonDelegate::paintEpisode(QPainter& painter, const QRectF& rect,
 SeasonList::SeasonList(int placeholderHeight, SeasonTap onSeason, EpisodeTap onEpisode,
                        QWidget* parent)
     : SectionListView(parent),
-      delegate_(new SeasonDelegate(model_, placeholderHeight, this)),
+      delegate_(new SeasonCardDelegate(model_, placeholderHeight, this)),
       onSeason_(std::move(onSeason)),
       onEpisode_(std::move(onEpisode)) {
     setObjectName(QStringLiteral("seasonList"));

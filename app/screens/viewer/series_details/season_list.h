@@ -5,6 +5,7 @@
 // episode count and an expand arrow; an episode card a picture with the duration, "Episode
 // <n>", the premium badge where the viewer may not play it, and the download marks. While
 // the seasons load, three grey placeholders stand in. The list is as tall as its entries.
+// SeasonCardDelegate paints the design's SeasonCardWidget and EpisodeCardWidget.
 
 #include <QStyledItemDelegate>
 #include <functional>
@@ -39,15 +40,15 @@ namespace SeasonRules {
 [[nodiscard]] bool canTap(const Episode& episode, bool access);
 }  // namespace SeasonRules
 
-class SeasonDelegate : public QStyledItemDelegate {
+class SeasonCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int kSeasonHeight = 72;
     static constexpr int kEpisodeHeight = 120;
     static constexpr int kGap = 10;
 
-    SeasonDelegate(const kv::ValueListModel<SeasonEntry>& model, int placeholderHeight,
-                   QObject* parent = nullptr);
+    SeasonCardDelegate(const kv::ValueListModel<SeasonEntry>& model, int placeholderHeight,
+                       QObject* parent = nullptr);
     [[nodiscard]] int heightOf(const SeasonEntry& entry) const;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -79,7 +80,7 @@ public:
 
 private:
     kv::ValueListModel<SeasonEntry> model_;
-    SeasonDelegate* delegate_;
+    SeasonCardDelegate* delegate_;
     SeasonTap onSeason_;
     EpisodeTap onEpisode_;
 };

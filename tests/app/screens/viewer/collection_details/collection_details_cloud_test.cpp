@@ -182,7 +182,7 @@ TEST_F(CollectionDetails, TheBadgeFollowsTheEntryAndAccessAndThePriceRowThePremi
         CollectionMovie movie;
         movie.price = 120;
         movie.status = b.status;
-        EXPECT_EQ(CollectionMovieDelegate::badge(movie, b.access), b.text);
+        EXPECT_EQ(CollectionMovieCardDelegate::badge(movie, b.access), b.text);
     }
 
     seedCatalogue(6, 0, 1);

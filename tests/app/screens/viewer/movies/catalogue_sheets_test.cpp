@@ -18,8 +18,8 @@
 #include "app/providers/posters/movies_provider.h"
 #include "app/screens/viewer/movies/movies_screen.h"
 #include "app/services/box_service.h"
-#include "app/widgets/catalogue/filter_sheet.h"
-#include "app/widgets/catalogue/sort_sheet.h"
+#include "app/widgets/catalogue/filter_bottom_sheet_widget.h"
+#include "app/widgets/catalogue/sort_bottom_sheet_widget.h"
 #include "tests/app/support/sample_records.h"
 #include "tests/app/support/screen_environments.h"
 #include "tests/app/support/screen_scope.h"
@@ -92,13 +92,14 @@ protected:
     bool settled() {
         return spinUntil([&] { return !movies().isLoading(); });
     }
-    FilterSheet* openFilters() {
+    FilterBottomSheetWidget* openFilters() {
         screen()->showFilterSheet();
-        FilterSheet* sheet = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (sheet = openSheet<FilterSheet>()) != nullptr; }));
+        FilterBottomSheetWidget* sheet = nullptr;
+        EXPECT_TRUE(
+            spinUntil([&] { return (sheet = openSheet<FilterBottomSheetWidget>()) != nullptr; }));
         return sheet;
     }
-    static kv::FilterChip* chip(FilterSheet* sheet, F key, const QString& label) {
+    static kv::FilterChip* chip(FilterBottomSheetWidget* sheet, F key, const QString& label) {
         for (kv::FilterChip* c : sheet->chipsOf(key)) {
             if (c->text() == label) return c;
         }
@@ -125,11 +126,12 @@ TEST_F(Sheets, EachSortOptionGivesItsKeyAndOrderAndClosesTheSheet) {
         {"alphabetical", CatalogueSortType::alphabetical, SortOrder::asc},
         {"rating", CatalogueSortType::rating, SortOrder::desc},
     };
-    ASSERT_EQ(SortSheet::options().size(), 6);
+    ASSERT_EQ(SortBottomSheetWidget::options().size(), 6);
     for (const Case& c : cases) {
         QTest::mouseClick(screen()->sortButton(), Qt::LeftButton);
-        SortSheet* sheet = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (sheet = openSheet<SortSheet>()) != nullptr; }));
+        SortBottomSheetWidget* sheet = nullptr;
+        ASSERT_TRUE(
+            spinUntil([&] { return (sheet = openSheet<SortBottomSheetWidget>()) != nullptr; }));
         EXPECT_EQ(sheet->layoutButton(), nullptr);  // the movies copy has no layout switch
         auto* row = sheet->findChild<QPushButton*>(QString::fromLatin1(c.row));
         ASSERT_NE(row, nullptr) << c.row;
@@ -151,7 +153,7 @@ TEST_F(Sheets, EachSortOptionGivesItsKeyAndOrderAndClosesTheSheet) {
                           {std::nullopt, SortOrder::desc, ""},
                           {CatalogueSortType::latest, SortOrder::desc, ""}};
     for (const Look& look : looks) {
-        SortSheet sheet("Sort Movies", look.sort, look.order, {});
+        SortBottomSheetWidget sheet("Sort Movies", look.sort, look.order, {});
         EXPECT_EQ(sheet.selectedKey(), look.selected);
     }
 }
@@ -165,8 +167,9 @@ TEST_F(Sheets, InShortWindowsTheSortSheetScrollsWithEveryRowWhole) {
         window.resize(800, height);
         ASSERT_TRUE(spinUntil([&] { return navigator->height() == height; }));
         QTest::mouseClick(screen()->sortButton(), Qt::LeftButton);
-        SortSheet* sheet = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (sheet = openSheet<SortSheet>()) != nullptr; }));
+        SortBottomSheetWidget* sheet = nullptr;
+        ASSERT_TRUE(
+            spinUntil([&] { return (sheet = openSheet<SortBottomSheetWidget>()) != nullptr; }));
         spin(std::chrono::milliseconds(30));
         QWidget* surface =
             qobject_cast<kv::BottomSheetRoute*>(navigator->currentRoute())->surface();
@@ -211,10 +214,10 @@ TEST_F(Sheets, InShortWindowsTheSortSheetScrollsWithEveryRowWhole) {
 
 TEST_F(Sheets, ALayoutSwitchCallsItsCallbackAndCloses) {
     int flips = 0;
-    SortSheet::open(screen(), "Sort Series", std::nullopt, SortOrder::desc, {}, true,
-                    [&] { ++flips; });
-    SortSheet* sheet = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (sheet = openSheet<SortSheet>()) != nullptr; }));
+    SortBottomSheetWidget::open(screen(), "Sort Series", std::nullopt, SortOrder::desc, {}, true,
+                                [&] { ++flips; });
+    SortBottomSheetWidget* sheet = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (sheet = openSheet<SortBottomSheetWidget>()) != nullptr; }));
     ASSERT_NE(sheet->layoutButton(), nullptr);
     EXPECT_EQ(sheet->layoutButton()->toolTip(), "Show as a list");
     QTest::mouseClick(sheet->layoutButton(), Qt::LeftButton);
@@ -225,7 +228,7 @@ TEST_F(Sheets, ALayoutSwitchCallsItsCallbackAndCloses) {
 TEST_F(Sheets, ApplyHandsOverTheWorkingMapWithEmptyListsAndFalseSwitches) {
     movies().setFilters({{F::contentRating, QVariantList{QVariant::fromValue(ContentRating::pg)}}});
     ASSERT_TRUE(settled());
-    FilterSheet* sheet = openFilters();
+    FilterBottomSheetWidget* sheet = openFilters();
     ASSERT_NE(sheet, nullptr);
     // Options come from the holder's (filtered) list, sorted by character code: lower case
     // last.
@@ -260,7 +263,7 @@ TEST_F(Sheets, ApplyHandsOverTheWorkingMapWithEmptyListsAndFalseSwitches) {
 TEST_F(Sheets, ASnackBarLeavesApplyFiltersToTheClick) {
     auto* messenger = new kv::Messenger(&window);
     messenger->setAnimationDuration(std::chrono::milliseconds(0));
-    FilterSheet* sheet = openFilters();
+    FilterBottomSheetWidget* sheet = openFilters();
     ASSERT_NE(sheet, nullptr);
     QTest::mouseClick(chip(sheet, F::genre, "Action"), Qt::LeftButton);
     kv::SnackBar bar;
@@ -288,7 +291,7 @@ TEST_F(Sheets, ResetClearsTheHolderAtOnceAndADragDownChangesNothing) {
     ASSERT_TRUE(settled());
     const FilterMap before = movies().filters();
 
-    FilterSheet* sheet = openFilters();
+    FilterBottomSheetWidget* sheet = openFilters();
     ASSERT_NE(sheet, nullptr);
     QTest::mouseClick(chip(sheet, F::genre, "drama"), Qt::LeftButton);
     sheet->switchOf(F::isTrending)->click();
@@ -314,7 +317,7 @@ TEST_F(Sheets, ResetClearsTheHolderAtOnceAndADragDownChangesNothing) {
 }
 
 TEST_F(Sheets, MetadataListsWinWhenNotEmptyAndTheWorkingCopySurvivesNotifies) {
-    FilterSheet* sheet = openFilters();
+    FilterBottomSheetWidget* sheet = openFilters();
     ASSERT_NE(sheet, nullptr);
     QTest::mouseClick(chip(sheet, F::genre, "Bongo"), Qt::LeftButton);
     AppMetadataProvider& metadata = scope.scope().context().holder<AppMetadataProvider>();
@@ -341,14 +344,14 @@ TEST_F(Sheets, Snapshots) {
     for (const bool dark : {false, true}) {
         kv::test::useTheme(dark);
         screen()->showFilterSheet();
-        ASSERT_TRUE(spinUntil([&] { return openSheet<FilterSheet>() != nullptr; }));
+        ASSERT_TRUE(spinUntil([&] { return openSheet<FilterBottomSheetWidget>() != nullptr; }));
         spin(std::chrono::milliseconds(400));
         EXPECT_TRUE(window.grab().save(
             QStringLiteral("%1/filter-sheet-%2.png").arg(dir, dark ? "dark" : "light")));
         navigator->pop();
         ASSERT_TRUE(sheetClosed());
         screen()->showSortSheet();
-        ASSERT_TRUE(spinUntil([&] { return openSheet<SortSheet>() != nullptr; }));
+        ASSERT_TRUE(spinUntil([&] { return openSheet<SortBottomSheetWidget>() != nullptr; }));
         spin(std::chrono::milliseconds(400));
         EXPECT_TRUE(window.grab().save(
             QStringLiteral("%1/sort-sheet-%2.png").arg(dir, dark ? "dark" : "light")));

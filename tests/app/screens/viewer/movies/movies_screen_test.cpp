@@ -25,9 +25,9 @@
 #include "app/providers/posters/movies_provider.h"
 #include "app/screens/viewer/home/home_screen.h"
 #include "app/screens/viewer/home/trending_carousel_widget.h"
-#include "app/screens/viewer/movies/movie_context_menu.h"
+#include "app/screens/viewer/movies/movie_context_menu_widget.h"
 #include "app/services/box_service.h"
-#include "app/widgets/catalogue/empty_state.h"
+#include "app/widgets/catalogue/empty_state_widget.h"
 #include "app/widgets/grid/card_badges.h"
 #include "app/widgets/grid/catalogue_cards.h"
 #include "app/widgets/grid/grid_columns.h"
@@ -685,11 +685,11 @@ TEST(GridKit, CellsScrolledAwayGiveUpTheirQueuedDownloads) {
 
 TEST(MovieMenu, OptionsFollowTheRecordAndDownloadedIsInert) {
     int downloads = 0;
-    MovieContextMenu::Actions actions;
+    MovieContextMenuWidget::Actions actions;
     actions.download = [&](const Movie&) { ++downloads; };
     Movie inception = movie(1, "inception");
     inception.posterUrl.clear();  // no download left running when the test ends
-    MovieContextMenu menu(inception, true, true, actions);
+    MovieContextMenuWidget menu(inception, true, true, actions);
     QStringList texts;
     for (QPushButton* option : menu.options()) texts.append(option->text());
     EXPECT_EQ(texts, (QStringList{"Remove from Watchlist", "Downloaded", "Share Movie",
@@ -697,7 +697,7 @@ TEST(MovieMenu, OptionsFollowTheRecordAndDownloadedIsInert) {
     menu.QWidget::show();
     QTest::mouseClick(menu.options()[1], Qt::LeftButton);
     EXPECT_EQ(downloads, 0);
-    MovieContextMenu fresh(inception, false, false, actions);
+    MovieContextMenuWidget fresh(inception, false, false, actions);
     EXPECT_EQ(fresh.options()[0]->text(), "Add to Watchlist");
     EXPECT_EQ(fresh.options()[1]->text(), "Download for Offline");
 }

@@ -20,7 +20,7 @@
 #include "app/screens/viewer/collections/collections_screen.h"
 #include "app/screens/viewer/series/series_screen.h"
 #include "app/services/box_service.h"
-#include "app/widgets/catalogue/empty_state.h"
+#include "app/widgets/catalogue/empty_state_widget.h"
 #include "app/widgets/grid/catalogue_cards.h"
 #include "app/widgets/grid/poster_grid_delegate.h"
 #include "app/widgets/grid/poster_grid_view.h"

@@ -1,4 +1,4 @@
-#include "app/screens/viewer/movies/movie_context_menu.h"
+#include "app/screens/viewer/movies/movie_context_menu_widget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,8 +17,8 @@
 #include "toolkit/ui/theme/style_sheet.h"
 #include "toolkit/ui/theme/theme_manager.h"
 
-MovieContextMenu::MovieContextMenu(Movie movie, bool inWatchlist, bool downloaded, Actions actions,
-                                   QWidget* parent)
+MovieContextMenuWidget::MovieContextMenuWidget(Movie movie, bool inWatchlist, bool downloaded,
+                                               Actions actions, QWidget* parent)
     : QWidget(parent), movie_(std::move(movie)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 24);
@@ -80,9 +80,9 @@ MovieContextMenu::MovieContextMenu(Movie movie, bool inWatchlist, bool downloade
               std::move(actions.similar));
 }
 
-QPushButton* MovieContextMenu::addOption(const QString& icon, const QString& text,
-                                         std::function<void(const Movie&)> action,
-                                         bool isDisabled) {
+QPushButton* MovieContextMenuWidget::addOption(const QString& icon, const QString& text,
+                                               std::function<void(const Movie&)> action,
+                                               bool isDisabled) {
     auto* button = new QPushButton(text, this);
     const kv::Theme& theme = kv::currentTheme();
     const QColor color =
@@ -109,7 +109,7 @@ QPushButton* MovieContextMenu::addOption(const QString& icon, const QString& tex
     return button;
 }
 
-void MovieContextMenu::paintEvent(QPaintEvent*) {
+void MovieContextMenuWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const kv::Theme& theme = kv::currentTheme();
@@ -124,11 +124,11 @@ void MovieContextMenu::paintEvent(QPaintEvent*) {
     }
 }
 
-void MovieContextMenu::open(QWidget* context, const Movie& movie, bool inWatchlist, bool downloaded,
-                            Actions actions) {
+void MovieContextMenuWidget::open(QWidget* context, const Movie& movie, bool inWatchlist,
+                                  bool downloaded, Actions actions) {
     kv::BottomSheetOptions options;
     options.paintSurface = false;
     options.maxHeightFactor = 0.9;
-    kv::openBottomSheet<MovieContextMenu>(QStringLiteral("movie menu"), context, options, movie,
-                                          inWatchlist, downloaded, actions);
+    kv::openBottomSheet<MovieContextMenuWidget>(QStringLiteral("movie menu"), context, options,
+                                                movie, inWatchlist, downloaded, actions);
 }

@@ -1,4 +1,4 @@
-#include "app/widgets/catalogue/empty_state.h"
+#include "app/widgets/catalogue/empty_state_widget.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -35,8 +35,9 @@ private:
 
 }  // namespace
 
-EmptyState::EmptyState(const QString& icon, const QString& title, const QString& message,
-                       const QString& button, std::function<void()> onButton, QWidget* parent)
+EmptyStateWidget::EmptyStateWidget(const QString& icon, const QString& title,
+                                   const QString& message, const QString& button,
+                                   std::function<void()> onButton, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);

@@ -11,7 +11,7 @@ class QPushButton;
 // title, DJ and "<duration> • <quality>", then the watchlist, download, share and similar
 // options. An enabled option closes the sheet, then runs its action; "Downloaded" is
 // disabled and does nothing.
-class MovieContextMenu : public QWidget {
+class MovieContextMenuWidget : public QWidget {
     Q_OBJECT
 public:
     struct Actions {
@@ -21,8 +21,8 @@ public:
         std::function<void(const Movie&)> similar;
     };
 
-    MovieContextMenu(Movie movie, bool inWatchlist, bool downloaded, Actions actions,
-                     QWidget* parent = nullptr);
+    MovieContextMenuWidget(Movie movie, bool inWatchlist, bool downloaded, Actions actions,
+                           QWidget* parent = nullptr);
 
     // Opens the menu in a modal bottom sheet over `context`'s window.
     static void open(QWidget* context, const Movie& movie, bool inWatchlist, bool downloaded,

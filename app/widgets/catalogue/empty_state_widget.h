@@ -7,11 +7,12 @@ class QLabel;
 class QPushButton;
 
 // A centred panel for an empty list: an icon in a circle, a title, a message and one button.
-class EmptyState : public QWidget {
+class EmptyStateWidget : public QWidget {
     Q_OBJECT
 public:
-    EmptyState(const QString& icon, const QString& title, const QString& message,
-               const QString& button, std::function<void()> onButton, QWidget* parent = nullptr);
+    EmptyStateWidget(const QString& icon, const QString& title, const QString& message,
+                     const QString& button, std::function<void()> onButton,
+                     QWidget* parent = nullptr);
 
     [[nodiscard]] QLabel* titleLabel() const { return title_; }
     [[nodiscard]] QLabel* messageLabel() const { return message_; }

@@ -26,7 +26,7 @@ class ToggleSwitch;
 // genre and DJ options are the metadata section's lists when not empty, else the holder's,
 // sorted by character code; they are worked out again when the holder or the metadata
 // notifies, and the copy survives that.
-class FilterSheet : public QWidget {
+class FilterBottomSheetWidget : public QWidget {
     Q_OBJECT
 public:
     struct Sources {
@@ -39,8 +39,8 @@ public:
     };
     using OnApply = std::function<void(const FilterMap&)>;
 
-    FilterSheet(const QString& title, Sources sources, FilterMap filters, OnApply onApply,
-                QWidget* parent = nullptr);
+    FilterBottomSheetWidget(const QString& title, Sources sources, FilterMap filters,
+                            OnApply onApply, QWidget* parent = nullptr);
 
     // Opens the sheet over `context`'s window, 70 % of its height.
     static void open(QWidget* context, const QString& title, Sources sources,

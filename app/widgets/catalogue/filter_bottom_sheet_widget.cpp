@@ -1,4 +1,4 @@
-#include "app/widgets/catalogue/filter_sheet.h"
+#include "app/widgets/catalogue/filter_bottom_sheet_widget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,8 +46,9 @@ QVariantList listUnder(const FilterMap& filters, CatalogueFilterType key) {
 
 }  // namespace
 
-FilterSheet::FilterSheet(const QString& title, Sources sources, FilterMap filters, OnApply onApply,
-                         QWidget* parent)
+FilterBottomSheetWidget::FilterBottomSheetWidget(const QString& title, Sources sources,
+                                                 FilterMap filters, OnApply onApply,
+                                                 QWidget* parent)
     : QWidget(parent),
       sources_(std::move(sources)),
       filters_(std::move(filters)),
@@ -159,32 +160,33 @@ FilterSheet::FilterSheet(const QString& title, Sources sources, FilterMap filter
         close();
     });
     if (sources_.holder)
-        connect(sources_.holder, &ContentProviderBase::changed, this, &FilterSheet::rebuildOptions);
+        connect(sources_.holder, &ContentProviderBase::changed, this,
+                &FilterBottomSheetWidget::rebuildOptions);
     if (sources_.metadataHolder)
         connect(sources_.metadataHolder, &AppMetadataProvider::changed, this,
-                &FilterSheet::rebuildOptions);
+                &FilterBottomSheetWidget::rebuildOptions);
     rebuildOptions();
 }
 
-void FilterSheet::addHeading(QVBoxLayout* column, const QString& text) {
+void FilterBottomSheetWidget::addHeading(QVBoxLayout* column, const QString& text) {
     auto* label = new QLabel(text, column->parentWidget());
     kv::applyTextStyle(label, kv::TextRole::titleMedium);
     column->addWidget(label);
 }
 
-QStringList FilterSheet::genreOptions() const {
+QStringList FilterBottomSheetWidget::genreOptions() const {
     const ContentMetadata metadata = sources_.metadata ? sources_.metadata() : ContentMetadata{};
     if (!metadata.genres.isEmpty()) return sortedCopy(metadata.genres);
     return sortedCopy(sources_.genres ? sources_.genres() : QStringList{});
 }
 
-QStringList FilterSheet::djOptions() const {
+QStringList FilterBottomSheetWidget::djOptions() const {
     const ContentMetadata metadata = sources_.metadata ? sources_.metadata() : ContentMetadata{};
     if (!metadata.artists.isEmpty()) return sortedCopy(metadata.artists);
     return sortedCopy(sources_.djArtists ? sources_.djArtists() : QStringList{});
 }
 
-void FilterSheet::rebuildOptions() {
+void FilterBottomSheetWidget::rebuildOptions() {
     // Only a changed option list is built anew; thousands of DJ chips are not remade on
     // every notify.
     const auto refill = [this](ChipSection& section, const QStringList& options) {
@@ -197,8 +199,8 @@ void FilterSheet::rebuildOptions() {
     refill(djs_, djOptions());
 }
 
-void FilterSheet::fillChips(ChipSection& section, const QList<QVariant>& values,
-                            const QStringList& labels) {
+void FilterBottomSheetWidget::fillChips(ChipSection& section, const QList<QVariant>& values,
+                                        const QStringList& labels) {
     for (kv::FilterChip* chip : std::as_const(section.chips)) chip->deleteLater();
     while (QLayoutItem* item = section.flow->takeAt(0)) delete item;
     section.chips.clear();
@@ -218,11 +220,12 @@ void FilterSheet::fillChips(ChipSection& section, const QList<QVariant>& values,
     holder->updateGeometry();
 }
 
-bool FilterSheet::isSelected(CatalogueFilterType key, const QVariant& value) const {
+bool FilterBottomSheetWidget::isSelected(CatalogueFilterType key, const QVariant& value) const {
     return listUnder(filters_, key).contains(value);
 }
 
-void FilterSheet::toggleValue(CatalogueFilterType key, const QVariant& value, bool selected) {
+void FilterBottomSheetWidget::toggleValue(CatalogueFilterType key, const QVariant& value,
+                                          bool selected) {
     QVariantList list = listUnder(filters_, key);
     if (selected) {
         list.append(value);
@@ -232,25 +235,25 @@ void FilterSheet::toggleValue(CatalogueFilterType key, const QVariant& value, bo
     filters_.insert(key, list);
 }
 
-QList<kv::FilterChip*> FilterSheet::chipsOf(CatalogueFilterType key) const {
+QList<kv::FilterChip*> FilterBottomSheetWidget::chipsOf(CatalogueFilterType key) const {
     if (key == CatalogueFilterType::genre) return genres_.chips;
     if (key == CatalogueFilterType::djName) return djs_.chips;
     if (key == CatalogueFilterType::contentRating) return ratings_.chips;
     return {};
 }
 
-kv::ToggleSwitch* FilterSheet::switchOf(CatalogueFilterType key) const {
+kv::ToggleSwitch* FilterBottomSheetWidget::switchOf(CatalogueFilterType key) const {
     for (const auto& [switchKey, toggle] : switches_) {
         if (switchKey == key) return toggle;
     }
     return nullptr;
 }
 
-void FilterSheet::close() {
+void FilterBottomSheetWidget::close() {
     if (kv::Navigator* navigator = kv::Navigator::of(this)) navigator->pop();
 }
 
-void FilterSheet::paintEvent(QPaintEvent*) {
+void FilterBottomSheetWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const kv::Theme& theme = kv::currentTheme();
@@ -264,8 +267,8 @@ void FilterSheet::paintEvent(QPaintEvent*) {
     }
 }
 
-void FilterSheet::open(QWidget* context, const QString& title, Sources sources,
-                       const FilterMap& filters, OnApply onApply) {
+void FilterBottomSheetWidget::open(QWidget* context, const QString& title, Sources sources,
+                                   const FilterMap& filters, OnApply onApply) {
     kv::BottomSheetOptions options;
     options.paintSurface = false;
     options.heightFactor = 0.7;
@@ -274,8 +277,8 @@ void FilterSheet::open(QWidget* context, const QString& title, Sources sources,
                kv::showModalBottomSheet(
                    context,
                    [=](const kv::RouteSettings&) {
-                       return std::unique_ptr<QWidget>(
-                           std::make_unique<FilterSheet>(title, sources, filters, onApply));
+                       return std::unique_ptr<QWidget>(std::make_unique<FilterBottomSheetWidget>(
+                           title, sources, filters, onApply));
                    },
                    options));
 }

@@ -14,7 +14,7 @@ class QToolButton;
 // calls the sort callback with them and closes the sheet. The option whose key and order
 // are the holder's shows selected; the default `latest` marks none. With a layout callback
 // (series, collections) the title row ends in a grid/list switch.
-class SortSheet : public QWidget {
+class SortBottomSheetWidget : public QWidget {
     Q_OBJECT
 public:
     struct Option {
@@ -29,9 +29,9 @@ public:
     // The six options, in the order shown.
     [[nodiscard]] static const QList<Option>& options();
 
-    SortSheet(const QString& title, std::optional<CatalogueSortType> current, SortOrder order,
-              OnSort onSort, std::optional<bool> isGrid = std::nullopt,
-              std::function<void()> onLayout = {}, QWidget* parent = nullptr);
+    SortBottomSheetWidget(const QString& title, std::optional<CatalogueSortType> current,
+                          SortOrder order, OnSort onSort, std::optional<bool> isGrid = std::nullopt,
+                          std::function<void()> onLayout = {}, QWidget* parent = nullptr);
 
     // Opens the sheet over `context`'s window; at most 70 % of its height.
     static void open(QWidget* context, const QString& title,

@@ -1,4 +1,4 @@
-#include "app/widgets/catalogue/sort_sheet.h"
+#include "app/widgets/catalogue/sort_bottom_sheet_widget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +22,7 @@ void closeSheet(QWidget* content) {
 }
 }  // namespace
 
-const QList<SortSheet::Option>& SortSheet::options() {
+const QList<SortBottomSheetWidget::Option>& SortBottomSheetWidget::options() {
     using S = CatalogueSortType;
     static const QList<Option> kOptions{
         {"newest", "Newest First", "schedule", S::newest, SortOrder::desc},
@@ -35,9 +35,11 @@ const QList<SortSheet::Option>& SortSheet::options() {
     return kOptions;
 }
 
-SortSheet::SortSheet(const QString& title, std::optional<CatalogueSortType> current,
-                     SortOrder order, OnSort onSort, std::optional<bool> isGrid,
-                     std::function<void()> onLayout, QWidget* parent)
+SortBottomSheetWidget::SortBottomSheetWidget(const QString& title,
+                                             std::optional<CatalogueSortType> current,
+                                             SortOrder order, OnSort onSort,
+                                             std::optional<bool> isGrid,
+                                             std::function<void()> onLayout, QWidget* parent)
     : QWidget(parent) {
     const kv::Theme& theme = kv::currentTheme();
     auto* column = new QVBoxLayout(this);
@@ -125,7 +127,7 @@ SortSheet::SortSheet(const QString& title, std::optional<CatalogueSortType> curr
     }
 }
 
-void SortSheet::paintEvent(QPaintEvent*) {
+void SortBottomSheetWidget::paintEvent(QPaintEvent*) {
     // The sheet's surface paints the background: it stays put, with its rounded corners,
     // while the rows scroll in a short window.
     QPainter painter(this);
@@ -138,9 +140,10 @@ void SortSheet::paintEvent(QPaintEvent*) {
     }
 }
 
-void SortSheet::open(QWidget* context, const QString& title,
-                     std::optional<CatalogueSortType> current, SortOrder order, OnSort onSort,
-                     std::optional<bool> isGrid, std::function<void()> onLayout) {
+void SortBottomSheetWidget::open(QWidget* context, const QString& title,
+                                 std::optional<CatalogueSortType> current, SortOrder order,
+                                 OnSort onSort, std::optional<bool> isGrid,
+                                 std::function<void()> onLayout) {
     kv::BottomSheetOptions options;
     options.maxHeightFactor = 0.7;
     options.style.background = kv::ColorRef(kv::ColorRole::background);
@@ -149,7 +152,7 @@ void SortSheet::open(QWidget* context, const QString& title,
                kv::showModalBottomSheet(
                    context,
                    [=](const kv::RouteSettings&) {
-                       return std::unique_ptr<QWidget>(std::make_unique<SortSheet>(
+                       return std::unique_ptr<QWidget>(std::make_unique<SortBottomSheetWidget>(
                            title, current, order, onSort, isGrid, onLayout));
                    },
                    options));
