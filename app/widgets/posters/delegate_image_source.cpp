@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QCoroFuture>
+#include <QEvent>
 #include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
+#include <vector>
 
 #include "app/widgets/image_type.h"
 #include "platform/async/async.h"
@@ -16,6 +18,10 @@ namespace {
 // How soon after a scroll or a new request the source looks for cells gone from the screen:
 // often enough that a fast scroll leaves no long queue behind, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds kSweepDelay(100);
+// A view's kept images: this many viewports' worth of pixels while it shows, so that a
+// scroll back a little finds its images; at least this many bytes for a small view.
+constexpr qint64 kViewportsKept = 3;
+constexpr qint64 kLeastBudgetBytes = 4LL * 1024 * 1024;
 
 // The URL of an entry's key "<url>|<width>x<height>"; the size is the part after the last "|".
 QString urlOf(const QString& key) {
@@ -44,6 +50,8 @@ DelegateImageSource::DelegateImageSource(kv::ImageStore& store, QAbstractItemVie
     sweep_.setInterval(kSweepDelay);
     connect(&sweep_, &QTimer::timeout, this, &DelegateImageSource::sweep);
     if (view) {
+        watched_ = view;
+        view->installEventFilter(this);
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
                 &DelegateImageSource::scheduleSweep);
         connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
@@ -59,8 +67,14 @@ DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize 
                                                       const QModelIndex& index) {
     const QString key =
         url + u'|' + QString::number(box.width()) + u'x' + QString::number(box.height());
+    if (view_) {
+        const QSize size = view_->viewport()->size();
+        const qreal dpr = view_->devicePixelRatioF();
+        viewportBytes_ = qint64(qreal(size.width()) * dpr) * qint64(qreal(size.height()) * dpr) * 4;
+    }
     auto found = entries_.find(key);
     if (found != entries_.end()) {
+        found->lastUse = ++clock_;
         if (found->image.status == Status::loading &&
             !found->waiters.contains(QPersistentModelIndex(index))) {
             found->waiters.append(QPersistentModelIndex(index));
@@ -69,16 +83,14 @@ DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize 
     }
     // A new size replaces the URL's images of other sizes (the row was resized), so that
     // the source keeps one decoded image per card.
-    QStringList& keys = keysOfUrl_[url];
-    keys.removeIf([this](const QString& other) {
-        const auto it = entries_.constFind(other);
-        if (it == entries_.cend()) return true;
-        if (it->image.status == Status::loading) return false;
-        entries_.erase(it);
-        return true;
-    });
-    keys.append(key);
+    const QStringList others = keysOfUrl_.value(url);
+    for (const QString& other : others) {
+        const auto it = entries_.find(other);
+        if (it != entries_.end() && it->image.status != Status::loading) erase(it);
+    }
+    keysOfUrl_[url].append(key);
     Entry entry;
+    entry.lastUse = ++clock_;
     entry.waiters.append(QPersistentModelIndex(index));
     entry.ticket = nextTicket_++;
     const quint64 ticket = entry.ticket;
@@ -152,6 +164,9 @@ void DelegateImageSource::finish(const QString& key, quint64 ticket, Image image
     auto found = entries_.find(key);
     if (found == entries_.end() || found->ticket != ticket) return;
     found->image = std::move(image);
+    const QPixmap& pixmap = found->image.pixmap;
+    found->bytes = qint64(pixmap.width()) * pixmap.height() * std::max(pixmap.depth(), 8) / 8;
+    keptBytes_ += found->bytes;
     const QList<QPersistentModelIndex> waiters = std::exchange(found->waiters, {});
     setPending(pending_ - 1);
     if (view_) {
@@ -160,6 +175,46 @@ void DelegateImageSource::finish(const QString& key, quint64 ticket, Image image
         }
     }
     emit imageReady(urlOf(key));
+    // Some slack over the budget, so that trimming runs once per few images, not per image.
+    const qint64 budget = budgetBytes();
+    if (keptBytes_ > budget + budget / 4) trimTo(budget);
+}
+
+qint64 DelegateImageSource::budgetBytes() const {
+    return std::max(kLeastBudgetBytes, kViewportsKept * viewportBytes_);
+}
+
+bool DelegateImageSource::eventFilter(QObject* watched, QEvent* event) {
+    // A hidden view keeps the images it painted last, so that it shows whole again at once:
+    // two viewports' worth, as the cells cut by its edges count whole.
+    if (watched == watched_ && event->type() == QEvent::Hide)
+        trimTo(std::max(kLeastBudgetBytes, 2 * viewportBytes_));
+    return QObject::eventFilter(watched, event);
+}
+
+void DelegateImageSource::trimTo(qint64 bytes) {
+    if (keptBytes_ <= bytes) return;
+    std::vector<std::pair<quint64, QString>> loaded;
+    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+        if (it->image.status != Status::loading) loaded.emplace_back(it->lastUse, it.key());
+    }
+    std::sort(loaded.begin(), loaded.end());
+    for (const auto& [lastUse, key] : loaded) {
+        if (keptBytes_ <= bytes) break;
+        erase(entries_.find(key));
+    }
+}
+
+DelegateImageSource::Entries::iterator DelegateImageSource::erase(Entries::iterator it) {
+    const QString url = urlOf(it.key());
+    const auto keys = keysOfUrl_.find(url);
+    if (keys != keysOfUrl_.end()) {
+        keys->removeOne(it.key());
+        if (keys->isEmpty()) keysOfUrl_.erase(keys);
+    }
+    if (it->image.status == Status::loading) setPending(pending_ - 1);
+    keptBytes_ -= it->bytes;
+    return entries_.erase(it);
 }
 
 void DelegateImageSource::setPending(int pending) {
@@ -195,12 +250,6 @@ void DelegateImageSource::sweep() {
         // A queued download nobody else wants is dropped by the store; one that runs
         // completes into the disk cache, so that coming back costs no second download.
         store_->abandon(QUrl(url));
-        const auto keys = keysOfUrl_.find(url);
-        if (keys != keysOfUrl_.end()) {
-            keys->removeOne(it.key());
-            if (keys->isEmpty()) keysOfUrl_.erase(keys);
-        }
-        it = entries_.erase(it);
-        setPending(pending_ - 1);
+        it = erase(it);
     }
 }

@@ -25,8 +25,11 @@ class ImageStore;
 // asked for it is repainted. A URL that cannot be fetched answers `failed` with the error
 // image. A download still waiting in the store's queue is given up once none of the cells
 // that asked for it is on screen (scrolled away, or gone with a new list), so that a fast
-// scroll queues only what it stops on; such a cell asks again when it comes back. Lives as
-// long as its view (its parent); UI thread only.
+// scroll queues only what it stops on; such a cell asks again when it comes back. The
+// decoded images are kept within a budget of three viewports' worth of pixels (two while the
+// view is hidden), the least recently painted going first: a scroll through tens of thousands
+// of cards holds a few screens of images, and a card that comes back is read again from the
+// store's disk cache. Lives as long as its view (its parent); UI thread only.
 class DelegateImageSource : public QObject {
     Q_OBJECT
 public:
@@ -47,9 +50,15 @@ public:
     // The status of `url`'s image at whatever size it was asked for; nullopt when never asked.
     [[nodiscard]] std::optional<Status> statusOf(const QString& url) const;
 
-    // How many images were asked for, and how many of them are still on their way.
+    // How many images are held (loading or kept), and how many of them are still on their way.
     [[nodiscard]] int requested() const { return static_cast<int>(entries_.size()); }
     [[nodiscard]] int pending() const { return pending_; }
+    // The bytes of the decoded images kept, and what they may take while the view shows.
+    [[nodiscard]] qint64 keptBytes() const { return keptBytes_; }
+    [[nodiscard]] qint64 budgetBytes() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void imageReady(const QString& url);
@@ -63,7 +72,10 @@ private:
         quint64 ticket = 0;
         // Waiting on the store for its file: only then can giving it up cancel a download.
         bool fetching = false;
+        quint64 lastUse = 0;  // the source's clock when a cell last asked for it
+        qint64 bytes = 0;     // of the image, once loaded
     };
+    using Entries = QHash<QString, Entry>;
 
     QCoro::Task<> load(QString key, quint64 ticket, QString url, QSize box, qreal dpr);
     [[nodiscard]] bool isCurrent(const QString& key, quint64 ticket) const;
@@ -73,15 +85,24 @@ private:
     // Gives up the loading entries none of whose cells is on screen (soon, coalesced).
     void scheduleSweep();
     void sweep();
+    // Drops the least recently asked loaded images until those kept fit in `bytes`.
+    void trimTo(qint64 bytes);
+    Entries::iterator erase(Entries::iterator it);
 
     QPointer<kv::ImageStore> store_;
     QPointer<QAbstractItemView> view_;
     QString errorImage_;
-    QHash<QString, Entry> entries_;  // by "<url>|<width>x<height>"
+    Entries entries_;  // by "<url>|<width>x<height>"
     // The keys of entries_ each URL has, so that a new size finds the URL's others without
     // a walk through every entry.
     QHash<QString, QStringList> keysOfUrl_;
     int pending_ = 0;
+    qint64 keptBytes_ = 0;
+    // The bytes of the view's viewport at its pixel ratio, as of the last image asked for;
+    // kept, because a view being destroyed announces its hide to a half-destroyed widget.
+    qint64 viewportBytes_ = 0;
+    QObject* watched_ = nullptr;
+    quint64 clock_ = 0;
     quint64 nextTicket_ = 1;
     QTimer sweep_;
 };

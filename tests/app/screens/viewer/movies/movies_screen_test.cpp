@@ -582,11 +582,18 @@ TEST_F(MoviesGrid, OnlyCellsOnScreenFetchTheirPostersEachOnceAndA404ShowsTheErro
     EXPECT_EQ(kv::ImageCache::defaultStoreConfig().maxConcurrentDownloads, 10);
 }
 
-// A poster grid over `count` movies whose posters come from a server that never answers,
-// through a store of its own: every download stays in flight until the server is closed.
+// A poster grid over `count` movies whose posters come from a server of the test's,
+// through a store of its own. By default the server never answers: every download stays in
+// flight until the server is closed.
 struct HangingGrid {
-    HangingGrid(const QString& storeKey, int count, QSize size)
-        : store(kv::ImageCache::instance().store({.key = storeKey, .indexName = storeKey})) {
+    HangingGrid(
+        const QString& storeKey, int count, QSize size,
+        kv::test::LoopbackHttp::Handler reply =
+            [](const kv::test::HttpExchange&) {
+                return kv::test::HttpReply{.status = 200, .body = {}, .hang = true};
+            })
+        : hanging(std::move(reply)),
+          store(kv::ImageCache::instance().store({.key = storeKey, .indexName = storeKey})) {
         model.setItems(manyMovies(count));
         view = std::make_unique<PosterGridView>(new PosterGridDelegate(
             model,
@@ -607,9 +614,7 @@ struct HangingGrid {
         return QStringLiteral("%1/p/%2.png").arg(hanging.base()).arg(row);
     }
 
-    kv::test::LoopbackHttp hanging{[](const kv::test::HttpExchange&) {
-        return kv::test::HttpReply{.status = 200, .body = {}, .hang = true};
-    }};
+    kv::test::LoopbackHttp hanging;
     kv::ImageStore& store;
     PosterGridModel<Movie> model;
     std::unique_ptr<PosterGridView> view;
@@ -681,6 +686,58 @@ TEST(GridKit, CellsScrolledAwayGiveUpTheirQueuedDownloads) {
     for (const int row : onScreen())
         EXPECT_EQ(images->statusOf(urlOf(row)), DelegateImageSource::Status::loading) << row;
     EXPECT_LE(store.queuedDownloads(), screenful);
+}
+
+TEST(GridKit, AScrollThroughAThousandPostersKeepsAFewScreensOfImages) {
+    QImage picture(300, 450, QImage::Format_RGB32);
+    picture.fill(QColor(0x3949ab));
+    QByteArray png;
+    QBuffer buffer(&png);
+    picture.save(&buffer, "PNG");
+    HangingGrid grid("gridBudget", 1200, QSize(1300, 900), [png](const kv::test::HttpExchange&) {
+        return kv::test::HttpReply{
+            .status = 200, .body = png, .headers = {{"Content-Type", "image/png"}}};
+    });
+    PosterGridView* view = grid.view.get();
+    DelegateImageSource* images = grid.images;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    const auto onScreen = [&] {
+        QList<int> rows;
+        for (int row = 0; row < grid.model.rowCount(); ++row) {
+            if (view->viewport()->rect().intersects(view->visualRect(grid.model.index(row, 0))))
+                rows.append(row);
+        }
+        return rows;
+    };
+    const auto allShown = [&] {
+        view->viewport()->repaint();
+        const QList<int> rows = onScreen();
+        return images->pending() == 0 && std::all_of(rows.cbegin(), rows.cend(), [&](int row) {
+                   return images->statusOf(grid.urlOf(row)) == DelegateImageSource::Status::shown;
+               });
+    };
+    // Every screenful shown whole on the way down: what is kept stays within the budget
+    // (and its slack), while the images passed by would fill hundreds of megabytes.
+    QScrollBar* bar = view->verticalScrollBar();
+    qint64 most = 0;
+    for (int value = 0; value < bar->maximum(); value += view->viewport()->height()) {
+        bar->setValue(value);
+        ASSERT_TRUE(spinUntil(allShown)) << value;
+        most = std::max(most, images->keptBytes());
+    }
+    EXPECT_LE(most, images->budgetBytes() + images->budgetBytes() / 4);
+    EXPECT_LT(images->requested(), 200);
+    // Far back up: the first cards are read again and shown.
+    bar->setValue(0);
+    ASSERT_TRUE(spinUntil(allShown));
+    // Hidden, the grid keeps those it painted last, and less than while it shows.
+    const qint64 shown = images->keptBytes();
+    view->hide();
+    EXPECT_LE(images->keptBytes(), std::max<qint64>(4LL << 20, images->budgetBytes() * 2 / 3));
+    EXPECT_LT(images->keptBytes(), shown);
+    view->show();
+    for (const int row : onScreen())
+        EXPECT_EQ(images->statusOf(grid.urlOf(row)), DelegateImageSource::Status::shown) << row;
 }
 
 TEST(MovieMenu, OptionsFollowTheRecordAndDownloadedIsInert) {
