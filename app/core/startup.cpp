@@ -10,6 +10,7 @@
 #include "app/core/media_backend.h"
 #include "app/services/firebase_service.h"
 #include "app/services/sync_manager.h"
+#include "app/utils/heap_trim.h"
 #include "platform/async/async.h"
 #include "platform/config/dotenv_loader.h"
 #include "platform/firebase/auth/authentication.h"
@@ -109,6 +110,7 @@ QCoro::Task<> printMyToken() {
 
 QCoro::Task<> main(StartupOptions options) {
     // 1-2: the engine is running (it called us); libmpv needs the C numeric locale.
+    returnLargeBlocksAtOnce();
     (void)initMediaBackend();
 
     co_await DeviceUtils::init();

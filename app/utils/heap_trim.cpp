@@ -18,6 +18,13 @@ void trimFreedHeap() {
 #endif
 }
 
+void returnLargeBlocksAtOnce() {
+#if defined(KV_TRIM_GLIBC_HEAP)
+    // Setting the bar also turns off its rise.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 void trimFreedHeapWhenQuiet() {
     static QPointer<QTimer> timer;
     if (!timer) {

@@ -43,6 +43,7 @@
 #include "app/services/box_service.h"
 #include "app/services/gzip_reader.h"
 #include "app/services/sync_manager.h"
+#include "app/utils/heap_trim.h"
 #include "bench/support/bench_support.h"
 #include "platform/log/log.h"
 
@@ -334,6 +335,7 @@ double median(const QList<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    returnLargeBlocksAtOnce();  // as the app's start-up sets its allocator
     QCoreApplication app(argc, argv);
     QCommandLineParser options;
     kv::bench::addCatalogueOptions(options);
@@ -398,9 +400,11 @@ int main(int argc, char** argv) {
         }
         std::printf("%-30s %9.1f %8.2f %9.1f %8.2f\n", "floor: inflate + simdjson", floor, 1.0,
                     floorCpu, 1.0);
-        QList<double> ratios;
-        for (qsizetype i = 0; i < figures["sync"].size(); ++i)
+        QList<double> ratios, cpuRatios;
+        for (qsizetype i = 0; i < figures["sync"].size(); ++i) {
             ratios.append(figures["sync"][i] / figures["floor"][i]);
+            cpuRatios.append(figures["sync cpu"][i] / figures["floor cpu"][i]);
+        }
         const auto spread = [&figures](const char* name, int decimals = 1) {
             return kv::bench::describe(kv::bench::spreadOf(figures[name]), decimals).toLocal8Bit();
         };
@@ -413,6 +417,11 @@ int main(int argc, char** argv) {
             qPrintable(kv::bench::describe(kv::bench::spreadOf(ratios), 2)), kSyncGoal,
             spread("sync", 0).constData(), spread("floor", 0).constData(),
             spread("sync cpu", 0).constData());
+        std::printf(
+            "  sync CPU / floor CPU        %sx   goal <= %.1fx   [CPU of all threads %s ms, "
+            "floor %s ms on one]\n",
+            qPrintable(kv::bench::describe(kv::bench::spreadOf(cpuRatios), 2)), kSyncGoal,
+            spread("sync cpu", 0).constData(), spread("floor cpu", 0).constData());
         std::printf(
             "  longest UI-thread stall     %s ms   goal < %.0f ms   [UI thread busy at most "
             "%s ms of it]\n",

@@ -51,8 +51,10 @@ namespace kv::journey {
 class SessionMemory : public Journey {
 protected:
     QJsonObject catalogue() const override {
-        return QJsonObject{{"titles", titles()},     {"seed", 8},
-                           {"media", true},          {"videos", false},
+        return QJsonObject{{"titles", titles()},
+                           {"seed", 8},
+                           {"media", true},
+                           {"videos", false},
                            {"posterLimit", 400}};
     }
 
@@ -68,8 +70,8 @@ protected:
         const bool listed = waitUntil(
             [&] {
                 grid = nullptr;
-                for (auto* each : window()->findChildren<QAbstractItemView*>(
-                         QStringLiteral("posterGrid"))) {
+                for (auto* each :
+                     window()->findChildren<QAbstractItemView*>(QStringLiteral("posterGrid"))) {
                     if (each->isVisible()) grid = each;
                 }
                 auto* model = grid ? dynamic_cast<PosterGridModelBase*>(grid->model()) : nullptr;
@@ -174,7 +176,8 @@ std::pair<double, double> runSession(const QString& cloudEnv, int titles) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet(kRunVariable)) {
-        kv::setLogEcho(false);
+        // The app's log on stderr with KORVANE_TEST_LOG set, as in the tests.
+        kv::setLogEcho(qEnvironmentVariableIsSet("KORVANE_TEST_LOG"));
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         return RUN_ALL_TESTS();
@@ -198,8 +201,9 @@ int main(int argc, char** argv) {
             "\nsigned-in session, %d titles, median (min-max) of %d runs\n"
             "  steady resident (after 30 s idle)  %s MB   goal <= %.0f MB (%.2fx)\n"
             "  peak resident (VmHWM)             %s MB   goal <= %.0f MB (%.2fx)\n",
-            options.titles, options.runs, qPrintable(kv::bench::describe(kv::bench::spreadOf(steady))),
-            kSteadyGoalMb, kv::bench::spreadOf(steady).median / kSteadyGoalMb,
+            options.titles, options.runs,
+            qPrintable(kv::bench::describe(kv::bench::spreadOf(steady))), kSteadyGoalMb,
+            kv::bench::spreadOf(steady).median / kSteadyGoalMb,
             qPrintable(kv::bench::describe(kv::bench::spreadOf(peak))), kPeakGoalMb,
             kv::bench::spreadOf(peak).median / kPeakGoalMb);
     } catch (const std::exception& error) {
