@@ -24,7 +24,7 @@ namespace kv {
 // theme changes. UI thread only.
 class PaintCache : public QObject {
 public:
-    static constexpr qint64 kBudgetBytes = 24LL * 1024 * 1024;
+    static constexpr qint64 kBudgetBytes = 8LL * 1024 * 1024;
 
     [[nodiscard]] static PaintCache& shared();
 
