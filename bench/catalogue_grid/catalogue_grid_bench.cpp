@@ -15,6 +15,9 @@
 // - steps: a third of the viewport down per frame, from the top to the bottom (once per
 //   run: the posters of a first scroll arrive as it goes);
 // - jumps: to seeded random positions across the list (three repetitions, other seeds).
+// Each pass opens a new screen, as the app does when the tab is opened, so that it starts
+// with an empty image source in memory; the disk cache keeps what it holds (the app's
+// default store: 1,000 files).
 // A frame is the scroll-bar move and a synchronous repaint of the whole viewport, up to
 // the flush to the X server; its wall time gives the median, p95 and worst. Between two
 // frames the event loop runs until the next tick and the UI thread's CPU time over it is
@@ -224,6 +227,23 @@ struct Window {
         movies().setSearchText(QString());
         settle();
         if (movies().items().isEmpty()) fail(QStringLiteral("the sync brought no movies"));
+        openScreen();
+    }
+    ~Window() {
+        floor.reset();
+        screen.reset();
+        scope.reset();
+        sync.reset();
+        store.closeAll();
+    }
+
+    // A new movies screen, shown and exposed, as the app makes one when the tab is opened:
+    // its grid's image source starts empty (the decoded images of the one before go with
+    // it), the disk cache keeps what it holds.
+    void openScreen() {
+        floor.reset();
+        screen.reset();
+        QCoreApplication::processEvents();
         screen = std::make_unique<MoviesScreen>();
         screen->resize(kWindowSize);
         screen->show();
@@ -238,13 +258,6 @@ struct Window {
         floor = std::make_unique<PrepaintedCards>(*grid());
         QObject::connect(images(), &DelegateImageSource::imageReady, images(),
                          [this] { ++arrived; });
-    }
-    ~Window() {
-        floor.reset();
-        screen.reset();
-        scope.reset();
-        sync.reset();
-        store.closeAll();
     }
 
     MoviesProvider& movies() { return scope->context().holder<MoviesProvider>(); }
@@ -449,12 +462,14 @@ void runGridPasses() {
     std::printf("grid: %d movies synced in %.0f ms, %d columns, viewport %dx%d, platform %s\n",
                 gGrid.titles, gGrid.syncMs, gGrid.columns, w.grid()->viewport()->width(),
                 w.grid()->viewport()->height(), qPrintable(QGuiApplication::platformName()));
+    // Each pass on a screen of its own: the one before filled the grid's image source.
     const QList<int> steps = stepPositions(w);
     gGrid.stepFrames = int(steps.size());
     gGrid.steps = realPass(w, steps);
     gGrid.stepsFloor = floorPass(w, steps);
     printPass("steps", gGrid.steps, gGrid.stepsFloor);
     for (int r = 0; r < kJumpRepetitions; ++r) {
+        w.openScreen();
         const QList<int> jumps = jumpPositions(w, quint32(8 + r));
         gGrid.jumpFrames = int(jumps.size());
         gGrid.jumps.append(realPass(w, jumps));
