@@ -67,7 +67,7 @@ Cloud::~Cloud() {
 }
 
 void Cloud::serve(const CatalogueOptions& options) {
-    const QString catalogue = ensureCatalogue(options.folder, options.titles);
+    const QString catalogue = ensureCatalogue(options.folder, options.titles, options.posters);
     // devcloud serves its default namespace's objects from this folder.
     const QString objects = state_.filePath(QStringLiteral("data/objects"));
     QDir().mkpath(objects);
@@ -94,20 +94,36 @@ CatalogueOptions catalogueOptions(const QCommandLineParser& parser) {
     out.runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     out.folder = parser.isSet(QStringLiteral("catalogue"))
                      ? parser.value(QStringLiteral("catalogue"))
-                     : QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/catalogue-%1").arg(out.titles);
+                     : defaultCatalogueFolder(out.titles);
     return out;
 }
 
-QString ensureCatalogue(const QString& folder, int titles) {
+QString defaultCatalogueFolder(int titles, bool posters) {
+    return QCoreApplication::applicationDirPath() +
+           QStringLiteral("/catalogue-%1%2").arg(titles).arg(posters ? "-posters" : "");
+}
+
+QString ensureCatalogue(const QString& folder, int titles, bool posters) {
     const QString manifest = folder + QStringLiteral("/korvane-public/library/version.json");
     if (!QFileInfo::exists(manifest)) {
-        std::printf("generating %d titles into %s ...\n", titles, qPrintable(folder));
+        std::printf("generating %d titles%s into %s ...\n", titles, posters ? " with posters" : "",
+                    qPrintable(folder));
         std::fflush(stdout);
-        run(QStringLiteral("node"),
-            {kSourceDir + QStringLiteral("/tools/devcloud/generate.js"), QStringLiteral("--out"),
-             folder, QStringLiteral("--titles"), QString::number(titles), QStringLiteral("--seed"),
-             QStringLiteral("8")});
+        // Made beside the folder and moved in when whole: the posters are written after the
+        // library, so a run cut short must not leave a manifest that passes for a catalogue.
+        const QString partial = folder + QStringLiteral(".partial");
+        QDir(partial).removeRecursively();
+        QStringList arguments{kSourceDir + QStringLiteral("/tools/devcloud/generate.js"),
+                              QStringLiteral("--out"),
+                              partial,
+                              QStringLiteral("--titles"),
+                              QString::number(titles),
+                              QStringLiteral("--seed"),
+                              QStringLiteral("8")};
+        if (posters) arguments.append(QStringLiteral("--posters-only"));
+        run(QStringLiteral("node"), arguments);
+        QDir(folder).removeRecursively();
+        if (!QDir().rename(partial, folder)) fail(QStringLiteral("cannot move %1").arg(partial));
     }
     return folder;
 }

@@ -31,11 +31,13 @@ void run(const QString& program, const QStringList& arguments);
 double threadCpuMs();
 
 // The options of a benchmark over the generated catalogue: --titles N (50,000), --runs N
-// (3), --catalogue DIR (beside the program, one folder per size).
+// (3), --catalogue DIR (beside the program, one folder per size). With `posters` the
+// catalogue carries its JPEG posters (generate.js --posters-only) in a folder of its own.
 struct CatalogueOptions {
     int titles = 50000;
     int runs = 3;
     QString folder;
+    bool posters = false;
 };
 void addCatalogueOptions(QCommandLineParser& parser);
 [[nodiscard]] CatalogueOptions catalogueOptions(const QCommandLineParser& parser);
@@ -64,9 +66,12 @@ private:
     QMap<QString, QString> env_;
 };
 
-// The folder of a catalogue of `titles` made by tools/devcloud/generate.js (seed 8);
-// generated into `folder` unless it is already there.
-QString ensureCatalogue(const QString& folder, int titles);
+// The folder beside the program for a catalogue of `titles`, with or without posters.
+[[nodiscard]] QString defaultCatalogueFolder(int titles, bool posters = false);
+
+// The folder of a catalogue of `titles` made by tools/devcloud/generate.js (seed 8), with
+// its posters when `posters`; generated into `folder` unless it is already there.
+QString ensureCatalogue(const QString& folder, int titles, bool posters = false);
 
 // Writes `count` movies made by `make` into the movies box of `store` in one putAll.
 void putMovies(kv::BoxStore& store, int count,
