@@ -20,10 +20,10 @@ UserMediaMetadataProvider::UserMediaMetadataProvider(kv::BoxStore& store,
     : UserRecordHolder(store, std::move(firestore),
                        {.name = QStringLiteral("UserMediaMetadataProvider"),
                         .box = QString::fromLatin1(BoxService::kMediaMetadataBox),
-                        .ownerKey = QStringLiteral("media_metadata_owner"),
                         .collection = QStringLiteral("media_metadata"),
-                        .stampName = &UserMediaMetadataProvider::stampName,
-                        .takeDeltaWhole = true},
+                        .takeDeltaWhole = true,
+                        .ownerKey = QStringLiteral("media_metadata_owner"),
+                        .stampName = &UserMediaMetadataProvider::stampName},
                        parent) {}
 
 QString UserMediaMetadataProvider::stampName(const QString& uid) {

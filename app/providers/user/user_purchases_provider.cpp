@@ -15,11 +15,11 @@ UserPurchasesProvider::UserPurchasesProvider(kv::BoxStore& store, FirestoreServi
     : UserRecordHolder(store, std::move(firestore),
                        {.name = QStringLiteral("UserPurchasesProvider"),
                         .box = QString::fromLatin1(BoxService::kPurchasesBox),
-                        .ownerKey = QStringLiteral("user_purchases_owner"),
                         .collection = QStringLiteral("purchases"),
-                        .stampName = &UserPurchasesProvider::stampName,
                         .notifyEveryFullFetchEnd = true,
-                        .stampEmptyDelta = true},
+                        .stampEmptyDelta = true,
+                        .ownerKey = QStringLiteral("user_purchases_owner"),
+                        .stampName = &UserPurchasesProvider::stampName},
                        parent) {}
 
 std::optional<Purchases> UserPurchasesProvider::recordOf(const QVariantMap& document,

@@ -72,9 +72,7 @@ protected:
     struct Setup {
         QString name;  // the holder's class name, in log lines and task labels
         QString box;
-        QString ownerKey;    // the owner's key in "_metaBox"
         QString collection;  // below users/{uid}/
-        QString (*stampName)(const QString& uid) = nullptr;
         // Every end of a full fetch notifies, a failed one too, once isSyncing() no longer
         // holds; otherwise only a stored read notifies, while isSyncing() still holds.
         bool notifyEveryFullFetchEnd = false;
@@ -83,6 +81,9 @@ protected:
         // A delta read goes into memory whole before its first record is stored; otherwise
         // each record goes to memory and box in turn.
         bool takeDeltaWhole = false;
+        // The holder's keys in "_metaBox": its owner's uid, and its stamp per user.
+        QString ownerKey;
+        QString (*stampName)(const QString& uid) = nullptr;
     };
     enum class Fetch { full, delta };
     // What a holder may log along a fetch; the count is hours, documents or records.
