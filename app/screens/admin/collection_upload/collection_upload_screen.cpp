@@ -84,11 +84,7 @@ QIcon stepCircle(int number, bool done, bool reached) {
 
 }  // namespace
 
-CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
-    : QWidget(parent),
-      app_(ScreenContext::current()),
-      upload_(makeUploadService(app_)),
-      picker_(makeMediaPicker(app_)) {
+CollectionUploadScreen::CollectionUploadScreen(QWidget* parent) : StepUploadScreen(parent) {
     callbacks_.titleChanged = [this](const QString& t) {
         if (values_.title == t) return;
         values_.title = t;
@@ -174,13 +170,8 @@ CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
 
     // Mobile: the progress card above the pages; tablet: pages in three fifths, the card in
     // the two fifths beside them; desktop: the card in the progress sidebar.
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    body->addWidget(buildSidebar());
-    auto* main = new QVBoxLayout;
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
+    QVBoxLayout* main = nullptr;
+    QHBoxLayout* body = makeBodyRow(buildSidebar(), main);
     topCard_ = new CollectionProgressCard;
     topCard_->setObjectName(QStringLiteral("topProgressCard"));
     topCard_->hide();
@@ -225,22 +216,16 @@ CollectionUploadScreen::CollectionUploadScreen(QWidget* parent)
 CollectionUploadScreen::~CollectionUploadScreen() = default;
 
 QWidget* CollectionUploadScreen::buildAppBar() {
-    const UploadAppBar bar = makeUploadAppBar(QStringLiteral("Create Collection"));
-    bar_ = bar;
-    connect(bar_.back, &QToolButton::clicked, this,
-            [this] { kv::detach(QStringLiteral("leave collection upload"), leave()); });
-    return bar.bar;
+    return makeAppBar(QStringLiteral("Create Collection"),
+                      QStringLiteral("leave collection upload"))
+        .bar;
 }
 
 QWidget* CollectionUploadScreen::buildSidebar() {
     QVBoxLayout* column = nullptr;
     sidebar_ = makeProgressSidebar(kSidebarWidth, column);
-    sidebarSteps_ = addSidebarSteps(column, stepTitles(), 24);
     sidebarCard_ = new CollectionProgressCard;
-    sidebarProgress_ = makeSidebarProgressPart(sidebarCard_);
-    column->addWidget(sidebarProgress_);
-    column->addStretch();
-    return sidebar_;
+    return finishSidebar(column, stepTitles(), 24, sidebarCard_);
 }
 
 QWidget* CollectionUploadScreen::buildBottomBar() {
@@ -274,11 +259,6 @@ void CollectionUploadScreen::nextStep() {
 
 void CollectionUploadScreen::previousStep() {
     if (step_ > 0) goToStep(step_ - 1);
-}
-
-void CollectionUploadScreen::markChanged() {
-    unsaved_ = true;
-    refresh();
 }
 
 void CollectionUploadScreen::updateAutomaticPricing() {
@@ -410,19 +390,6 @@ void CollectionUploadScreen::setStatus(const QString& text) {
 void CollectionUploadScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     refreshProgress();
-}
-
-void CollectionUploadScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    refreshProgress();
-    // The system's back action: held while something is unsaved, until "Discard".
-    guardSystemBack(this, [this] { return unsaved_; });
-}
-
-QCoro::Task<> CollectionUploadScreen::leave() {
-    if (uploading_) co_return;
-    auto leaving = leaveForDashboard(this, unsaved_);
-    co_await std::move(leaving);
 }
 
 void CollectionUploadScreen::resetForm() {

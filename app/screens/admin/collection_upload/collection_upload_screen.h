@@ -21,21 +21,16 @@
 #include "app/screens/admin/collection_upload/collection_forms.h"
 #include "app/screens/admin/collection_upload/collection_progress_card.h"
 #include "app/screens/admin/collection_upload/collection_upload_rules.h"
-#include "app/services/direct_upload_service.h"
-#include "app/widgets/uploads/upload_screen_parts.h"
+#include "app/widgets/uploads/step_upload_screen.h"
 
-class MediaPicker;
-class QLabel;
 class QProgressBar;
 class QTabBar;
-class QToolButton;
 
 namespace kv {
 class Button;
-class PageView;
 }  // namespace kv
 
-class CollectionUploadScreen : public QWidget {
+class CollectionUploadScreen : public StepUploadScreen {
     Q_OBJECT
 public:
     static constexpr int kSidebarWidth = 300;
@@ -45,9 +40,6 @@ public:
     ~CollectionUploadScreen() override;
 
     [[nodiscard]] const collection_upload::CollectionFormValues& values() const { return values_; }
-    [[nodiscard]] bool hasUnsavedChanges() const { return unsaved_; }
-    [[nodiscard]] bool isUploading() const { return uploading_; }
-    [[nodiscard]] QString uploadStatus() const { return status_; }
     [[nodiscard]] int currentStep() const { return step_; }
     [[nodiscard]] bool isStepComplete(int step) const;
 
@@ -68,8 +60,6 @@ public:
     QCoro::Task<> publishCollection();
     // Empties the form for another collection.
     void resetForm();
-    // The back arrow: asks when something is unsaved, then returns to the upload dashboard.
-    QCoro::Task<> leave();
 
     [[nodiscard]] collection_upload::CollectionDetailsForm* detailsForm() const { return details_; }
     [[nodiscard]] collection_upload::DjManagementForm* djForm() const { return dj_; }
@@ -77,14 +67,10 @@ public:
     [[nodiscard]] collection_upload::PricingStrategyForm* pricingForm() const { return pricing_; }
     [[nodiscard]] collection_upload::AdvancedSettingsForm* publishForm() const { return publish_; }
     [[nodiscard]] QTabBar* stepTabs() const { return tabs_; }
-    [[nodiscard]] kv::Button* previousButton() const { return buttons_.previous; }
     [[nodiscard]] kv::Button* mainButton() const { return buttons_.main; }
-    [[nodiscard]] QToolButton* backButton() const { return bar_.back; }
-    [[nodiscard]] QLabel* unsavedBadge() const { return bar_.unsavedBadge; }
     // The progress card the current layout shows: above the pages, beside them, or in the
     // sidebar.
     [[nodiscard]] collection_upload::CollectionProgressCard* progressCard() const;
-    [[nodiscard]] QWidget* sidebar() const { return sidebar_; }
     [[nodiscard]] QString progressText() const;
 
 signals:
@@ -93,47 +79,31 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildAppBar();
     QWidget* buildSidebar();
     QWidget* buildBottomBar();
-    void markChanged();
     void updateAutomaticPricing();
-    void refresh();
+    void refresh() override;
     void refreshChrome();
-    void refreshProgress();
+    void refreshProgress() override;
     void setStatus(const QString& text);
     void setEntryFile(const QString& entryId, bool poster, const QString& path);
     QCoro::Task<> showSuccessDialog(int count);
 
-    ScreenContext& app_;
     collection_upload::CollectionFormValues values_;
     collection_upload::FormCallbacks callbacks_;
     int step_ = 0;
-    bool unsaved_ = false;
-    bool uploading_ = false;
-    QString status_;
     // Progress of the entries being published, in their order.
     QList<collection_upload::EntryProgress> progress_;
 
-    std::unique_ptr<DirectUploadService> upload_;
-    std::unique_ptr<MediaPicker> picker_;
-
-    UploadAppBar bar_;
-    StepButtons buttons_;
-    QTabBar* tabs_ = nullptr;
     QProgressBar* stepBar_ = nullptr;
-    kv::PageView* pages_ = nullptr;
     collection_upload::CollectionDetailsForm* details_ = nullptr;
     collection_upload::DjManagementForm* dj_ = nullptr;
     collection_upload::MovieSelectionForm* movies_ = nullptr;
     collection_upload::PricingStrategyForm* pricing_ = nullptr;
     collection_upload::AdvancedSettingsForm* publish_ = nullptr;
-    QWidget* sidebar_ = nullptr;
-    QList<std::pair<QLabel*, QLabel*>> sidebarSteps_;  // circle, title
-    QWidget* sidebarProgress_ = nullptr;
     collection_upload::CollectionProgressCard* sidebarCard_ = nullptr;
     collection_upload::CollectionProgressCard* topCard_ = nullptr;
     QWidget* sidePanel_ = nullptr;

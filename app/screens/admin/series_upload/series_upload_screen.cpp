@@ -49,12 +49,7 @@ constexpr std::chrono::seconds kNoDurationLimit{0};
 }  // namespace
 
 SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
-    : QWidget(parent),
-      app_(ScreenContext::current()),
-      draftKey_(newId()),
-      seriesId_(newId()),
-      upload_(makeUploadService(app_)),
-      picker_(makeMediaPicker(app_)) {
+    : StepUploadScreen(parent), draftKey_(newId()), seriesId_(newId()) {
     // A kept draft comes back under its own key, so saving again replaces it.
     if (auto draft =
             app_.holder<UploadDraftProvider>().latestDraft(QString::fromUtf8(kDraftKind))) {
@@ -121,13 +116,8 @@ SeriesUploadScreen::SeriesUploadScreen(QWidget* parent)
     form_->addField(details_->djField());
     form_->addField(pricing_->seriesPriceField());
 
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    body->addWidget(buildSidebar());
-    auto* main = new QVBoxLayout;
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
+    QVBoxLayout* main = nullptr;
+    QHBoxLayout* body = makeBodyRow(buildSidebar(), main);
     topProgress_ = new UploadProgressBox;
     topProgress_->hide();
     main->addWidget(topProgress_);
@@ -166,11 +156,9 @@ SeriesUploadScreen::~SeriesUploadScreen() = default;
 
 QWidget* SeriesUploadScreen::buildAppBar() {
     const kv::Theme& theme = kv::currentTheme();
-    const UploadAppBar bar = makeUploadAppBar(QStringLiteral("Upload Series"));
+    const UploadAppBar bar =
+        makeAppBar(QStringLiteral("Upload Series"), QStringLiteral("leave series upload"));
     bar.bar->setObjectName(QStringLiteral("seriesAppBar"));
-    bar_ = bar;
-    connect(bar_.back, &QToolButton::clicked, this,
-            [this] { kv::detach(QStringLiteral("leave series upload"), leave()); });
     save_ = new QToolButton;
     save_->setObjectName(QStringLiteral("saveDraftButton"));
     save_->setIcon(kv::makeIcon(QStringLiteral("save"), theme.color(kv::ColorRole::onSurface), 24));
@@ -196,12 +184,8 @@ QWidget* SeriesUploadScreen::buildSidebar() {
     kv::applyTextStyle(completionLabel_, kv::TextRole::bodyMedium);
     column->addWidget(completionLabel_);
     column->addSpacing(8);
-    steps_ = addSidebarSteps(column, kTabNames, 28);
     sideProgress_ = new UploadProgressBox;
-    sideProgressPart_ = makeSidebarProgressPart(sideProgress_);
-    column->addWidget(sideProgressPart_);
-    column->addStretch();
-    return sidebar_;
+    return finishSidebar(column, kTabNames, 28, sideProgress_);
 }
 
 QWidget* SeriesUploadScreen::buildBottomBar() {
@@ -225,8 +209,8 @@ Completion SeriesUploadScreen::completion() const {
 }
 
 bool SeriesUploadScreen::stepTicked(int step) const {
-    return step >= 0 && step < int(steps_.size()) &&
-           steps_[step].first->property("ticked").toBool();
+    return step >= 0 && step < int(sidebarSteps_.size()) &&
+           sidebarSteps_[step].first->property("ticked").toBool();
 }
 
 int SeriesUploadScreen::currentTab() const {
@@ -238,11 +222,6 @@ void SeriesUploadScreen::goToTab(int tab, bool animate) {
         pages_->animateToPage(tab);
     else
         pages_->jumpToPage(tab);
-}
-
-void SeriesUploadScreen::markChanged() {
-    unsaved_ = true;
-    refresh();
 }
 
 void SeriesUploadScreen::refresh() {
@@ -263,8 +242,8 @@ void SeriesUploadScreen::refreshChrome() {
     const Completion done = completionOf(values_);
     completionBar_->setValue(int(done.percentage));
     completionLabel_->setText(QStringLiteral("%1% Complete").arg(int(done.percentage)));
-    for (int i = 0; i < int(steps_.size()); ++i) {
-        auto [sign, label] = steps_[i];
+    for (int i = 0; i < int(sidebarSteps_.size()); ++i) {
+        auto [sign, label] = sidebarSteps_[i];
         const bool marked = done.stepDone(i);
         sign->setProperty("ticked", marked);
         sign->setPixmap(marked ? kv::iconPixmap(QStringLiteral("check_circle"),
@@ -294,7 +273,7 @@ void SeriesUploadScreen::refreshProgress() {
     const bool desktop = uploadLayoutKind(this) == ResponsiveLayout::Kind::desktop;
     sidebar_->setVisible(desktop);
     topProgress_->setVisible(uploading_ && !desktop);
-    sideProgressPart_->setVisible(uploading_ && desktop);
+    sidebarProgress_->setVisible(uploading_ && desktop);
     topProgress_->setValues(status_, posterProgress_, clipProgress_);
     sideProgress_->setValues(status_, posterProgress_, clipProgress_);
 }
@@ -311,17 +290,8 @@ void SeriesUploadScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void SeriesUploadScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    refreshProgress();
-    resizeEvent(nullptr);
-    // The system's back action: held while something is unsaved, until "Discard".
-    guardSystemBack(this, [this] { return unsaved_; });
-}
-
-QCoro::Task<> SeriesUploadScreen::leave() {
-    if (uploading_) co_return;
-    auto leaving = leaveForDashboard(this, unsaved_);
-    co_await std::move(leaving);
+    StepUploadScreen::showEvent(event);
+    resizeEvent(nullptr);  // places the floating button
 }
 
 QCoro::Task<> SeriesUploadScreen::pickPoster() {

@@ -19,19 +19,15 @@
 
 #include "app/core/screen_context.h"
 #include "app/screens/admin/series_upload/series_upload_rules.h"
-#include "app/services/direct_upload_service.h"
 #include "app/services/firestore_service.h"
-#include "app/widgets/uploads/upload_screen_parts.h"
+#include "app/widgets/uploads/step_upload_screen.h"
 
-class MediaPicker;
 class QLabel;
-class QTabBar;
 class QToolButton;
 
 namespace kv {
 class Button;
 class Form;
-class PageView;
 }  // namespace kv
 
 namespace series_upload {
@@ -42,7 +38,7 @@ class SeriesPublishingForm;
 class UploadProgressBox;
 }  // namespace series_upload
 
-class SeriesUploadScreen : public QWidget {
+class SeriesUploadScreen : public StepUploadScreen {
     Q_OBJECT
 public:
     enum Tab { detailsTab, seasonsTab, pricingTab, publishTab };
@@ -53,9 +49,6 @@ public:
     ~SeriesUploadScreen() override;
 
     [[nodiscard]] const series_upload::SeriesFormValues& values() const { return values_; }
-    [[nodiscard]] bool hasUnsavedChanges() const { return unsaved_; }
-    [[nodiscard]] bool isUploading() const { return uploading_; }
-    [[nodiscard]] QString uploadStatus() const { return status_; }
     // The id the series is published under, the same for every attempt of this form.
     [[nodiscard]] QString seriesId() const { return seriesId_; }
     // Whether the sidebar shows the step (a Tab) as done.
@@ -77,9 +70,6 @@ public:
 
     QCoro::Task<> publishSeries();
     QCoro::Task<> saveDraft();
-    // The app bar's back arrow: asks when something is unsaved, then returns to the upload
-    // dashboard.
-    QCoro::Task<> leave();
 
     [[nodiscard]] series_upload::SeriesDetailsForm* detailsForm() const { return details_; }
     [[nodiscard]] series_upload::SeasonManagementForm* seasonsForm() const { return seasons_; }
@@ -87,14 +77,10 @@ public:
     [[nodiscard]] series_upload::SeriesPublishingForm* publishingForm() const {
         return publishing_;
     }
-    [[nodiscard]] QWidget* sidebar() const { return sidebar_; }
     [[nodiscard]] QLabel* completionLabel() const { return completionLabel_; }
     [[nodiscard]] kv::Button* floatingAddSeason() const { return fab_; }
-    [[nodiscard]] kv::Button* previousButton() const { return buttons_.previous; }
     [[nodiscard]] kv::Button* nextButton() const { return buttons_.main; }
-    [[nodiscard]] QToolButton* backButton() const { return bar_.back; }
     [[nodiscard]] QToolButton* saveButton() const { return save_; }
-    [[nodiscard]] QLabel* unsavedBadge() const { return bar_.unsavedBadge; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -104,47 +90,33 @@ private:
     QWidget* buildAppBar();
     QWidget* buildSidebar();
     QWidget* buildBottomBar();
-    void markChanged();
     // Shows the state: the pages, the completion, the buttons, the progress.
-    void refresh();
+    void refresh() override;
     void refreshChrome();
-    void refreshProgress();
+    void refreshProgress() override;
     void setStatus(const QString& text);
     void setEpisodeProgress(const QString& seasonId, const QString& episodeId,
                             std::optional<UploadProgress> progress, const QString& duration = {});
     [[nodiscard]] MediaPicker& picker() { return *picker_; }
 
-    ScreenContext& app_;
     series_upload::SeriesFormValues values_;
     QString draftKey_;
     QString seriesId_;
-    bool unsaved_ = false;
-    bool uploading_ = false;
     std::optional<UploadProgress> posterProgress_;
     std::optional<UploadProgress> clipProgress_;
-    QString status_;
 
     // Shared with each publish, whose writes may outlive the screen.
     std::shared_ptr<FirestoreService> firestore_ = std::make_shared<FirestoreService>();
-    std::unique_ptr<DirectUploadService> upload_;
-    std::unique_ptr<MediaPicker> picker_;
 
-    UploadAppBar bar_;
-    StepButtons buttons_;
     QToolButton* save_ = nullptr;
-    QTabBar* tabs_ = nullptr;
-    kv::PageView* pages_ = nullptr;
     kv::Form* form_ = nullptr;
     series_upload::SeriesDetailsForm* details_ = nullptr;
     series_upload::SeasonManagementForm* seasons_ = nullptr;
     series_upload::PricingConfigurationForm* pricing_ = nullptr;
     series_upload::SeriesPublishingForm* publishing_ = nullptr;
-    QWidget* sidebar_ = nullptr;
     QLabel* completionLabel_ = nullptr;
     class QProgressBar* completionBar_ = nullptr;
-    QList<std::pair<QLabel*, QLabel*>> steps_;  // sign, label
     series_upload::UploadProgressBox* topProgress_ = nullptr;
     series_upload::UploadProgressBox* sideProgress_ = nullptr;
-    QWidget* sideProgressPart_ = nullptr;
     kv::Button* fab_ = nullptr;
 };
