@@ -51,7 +51,7 @@ TEST(AppExit, ATerminationSignalLeavesThroughTheNormalExitAndTheDataFolderIsPriv
         while (syncFolders(tmp).isEmpty() && clock.elapsed() < 60000) QThread::msleep(50);
         ASSERT_FALSE(syncFolders(tmp).isEmpty()) << process.readAll().toStdString();
 
-        ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
+        ASSERT_TRUE(kv::test::signalProgram(process, signal)) << process.readAll().toStdString();
         ASSERT_TRUE(process.waitForFinished(60000)) << "korvane did not exit";
         const std::string output = process.readAll().toStdString();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output;

@@ -3,7 +3,10 @@
 // The environment the real program runs in for a test: offscreen, in a home of the test's
 // own (data, settings, cache and temporary files all inside it).
 
+#include <signal.h>
+
 #include <QDir>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -20,6 +23,14 @@ inline QProcessEnvironment programEnvironment(const QTemporaryDir& home) {
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("TMPDIR"), tmp);
     return env;
+}
+
+// Sends `signal` to the program while it runs; false, sending nothing, once it has ended:
+// its process id is then 0, and kill(0, ...) would signal the whole process group (ctest).
+inline bool signalProgram(QProcess& process, int signal) {
+    const qint64 pid = process.processId();
+    if (process.state() != QProcess::Running || pid <= 0) return false;
+    return ::kill(pid_t(pid), signal) == 0;
 }
 
 }  // namespace kv::test

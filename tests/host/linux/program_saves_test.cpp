@@ -123,7 +123,7 @@ protected:
         return output.contains(text);
     }
     static void terminate(QProcess& process, QByteArray& output) {
-        ::kill(pid_t(process.processId()), SIGTERM);
+        EXPECT_TRUE(kv::test::signalProgram(process, SIGTERM)) << "korvane had already exited";
         EXPECT_TRUE(process.waitForFinished(30000)) << "korvane did not exit";
         output += process.readAll();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
