@@ -365,22 +365,28 @@ void countCells(Window& w, Pass& pass) {
     }
 }
 
+// One frame: the scroll to `value` and a synchronous repaint of the whole viewport.
+void timeFrame(PosterGridView* grid, int value, Pass& pass) {
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuStart = threadCpuMs();
+    grid->verticalScrollBar()->setValue(value);
+    grid->viewport()->repaint();
+    pass.frameMs.append(msSince(clock));
+    pass.frameCpuMs.append(threadCpuMs() - cpuStart);
+}
+
 // The real grid at each position, one frame per tick, the event loop running in between.
 Pass realPass(Window& w, const QList<int>& positions) {
     Pass pass;
     PosterGridView* grid = w.grid();
-    QScrollBar* bar = grid->verticalScrollBar();
     const qint64 arrivedBefore = w.arrived;
     QElapsedTimer passClock;
     passClock.start();
     for (const int value : positions) {
         QElapsedTimer clock;
         clock.start();
-        const double cpuStart = threadCpuMs();
-        bar->setValue(value);
-        grid->viewport()->repaint();
-        pass.frameMs.append(msSince(clock));
-        pass.frameCpuMs.append(threadCpuMs() - cpuStart);
+        timeFrame(grid, value, pass);
         countCells(w, pass);
         // Until the next tick: what arrives meanwhile is handled as the app's loop does.
         const double betweenStart = threadCpuMs();
@@ -405,19 +411,12 @@ Pass realPass(Window& w, const QList<int>& positions) {
 Pass floorPass(Window& w, const QList<int>& positions) {
     Pass pass;
     PosterGridView* grid = w.grid();
-    QScrollBar* bar = grid->verticalScrollBar();
     QElapsedTimer passClock;
     passClock.start();
     for (const int value : positions) {
         w.floor->prepare(value);
         w.floor->setActive(true);
-        QElapsedTimer clock;
-        clock.start();
-        const double cpuStart = threadCpuMs();
-        bar->setValue(value);
-        grid->viewport()->repaint();
-        pass.frameMs.append(msSince(clock));
-        pass.frameCpuMs.append(threadCpuMs() - cpuStart);
+        timeFrame(grid, value, pass);
         w.floor->setActive(false);
         // The pre-paint asked for images too: their arrivals are no part of the floor.
         QCoreApplication::processEvents();
