@@ -1,6 +1,7 @@
 #include "platform/images/image_store.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QSet>
+#include <QtConcurrent>
 #include <algorithm>
 #include <stdexcept>
 
@@ -247,10 +249,20 @@ QCoro::Task<QString> ImageStore::download(QString key) {
         throw ImageFetchError(failure, status);
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
-        throw ImageFetchError(QStringLiteral("cannot store the image: %1").arg(file.errorString()));
-    }
+    // Written on a worker: the write costs the UI thread more than the rest of a download.
+    // The key leaves the index meanwhile, so that no eviction removes the file it replaces.
+    index_.remove(key);
+    QFuture<QString> writing = QtConcurrent::run([path, body]() -> QString {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+            return file.errorString().isEmpty() ? QStringLiteral("write failed")
+                                                : file.errorString();
+        return {};
+    });
+    const QString writeError = co_await writing;
+    if (!self) throw ImageFetchError(QStringLiteral("the image store was closed"));
+    if (!writeError.isEmpty())
+        throw ImageFetchError(QStringLiteral("cannot store the image: %1").arg(writeError));
     ImageIndexEntry entry;
     entry.url = key;
     entry.file = fileName;
