@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/widgets/catalogue/catalogue_grid_screen.h"
 #include "bench/support/bench_support.h"
 #include "platform/log/log.h"
 #include "tests/journeys/support/journey.h"
@@ -119,12 +118,12 @@ TEST_F(SessionMemory, SignedInBrowsing) {
     settle(2s);
     report("movies grid scrolled");
 
-    auto* screen = window()->findChild<CatalogueGridScreen*>();
+    // The movies grid's search field: the one text field the tab shows.
     QLineEdit* field = nullptr;
     for (auto* each : window()->findChildren<QLineEdit*>()) {
         if (each->isVisible()) field = each;
     }
-    ASSERT_TRUE(screen && field);
+    ASSERT_TRUE(field);
     typeInto(field, QStringLiteral("night"));
     auto* model = dynamic_cast<PosterGridModelBase*>(grid->model());
     ASSERT_TRUE(waitUntil([&] { return model->itemCount() < movies; }, 60s));

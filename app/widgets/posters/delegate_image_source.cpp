@@ -67,11 +67,6 @@ DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize 
                                                       const QModelIndex& index) {
     const QString key =
         url + u'|' + QString::number(box.width()) + u'x' + QString::number(box.height());
-    if (view_) {
-        const QSize size = view_->viewport()->size();
-        const qreal dpr = view_->devicePixelRatioF();
-        viewportBytes_ = qint64(qreal(size.width()) * dpr) * qint64(qreal(size.height()) * dpr) * 4;
-    }
     auto found = entries_.find(key);
     if (found != entries_.end()) {
         found->lastUse = ++clock_;
@@ -167,6 +162,11 @@ void DelegateImageSource::finish(const QString& key, quint64 ticket, Image image
     const QPixmap& pixmap = found->image.pixmap;
     found->bytes = qint64(pixmap.width()) * pixmap.height() * std::max(pixmap.depth(), 8) / 8;
     keptBytes_ += found->bytes;
+    if (view_) {
+        const QSize size = view_->viewport()->size();
+        const qreal dpr = view_->devicePixelRatioF();
+        viewportBytes_ = qint64(qreal(size.width()) * dpr) * qint64(qreal(size.height()) * dpr) * 4;
+    }
     const QList<QPersistentModelIndex> waiters = std::exchange(found->waiters, {});
     setPending(pending_ - 1);
     if (view_) {

@@ -98,7 +98,7 @@ private:
     QHash<QString, QStringList> keysOfUrl_;
     int pending_ = 0;
     qint64 keptBytes_ = 0;
-    // The bytes of the view's viewport at its pixel ratio, as of the last image asked for;
+    // The bytes of the view's viewport at its pixel ratio, as of the last image that arrived;
     // kept, because a view being destroyed announces its hide to a half-destroyed widget.
     qint64 viewportBytes_ = 0;
     QObject* watched_ = nullptr;
