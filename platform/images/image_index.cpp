@@ -51,6 +51,7 @@ bool isImageFileName(const QString& name) {
 
 void ImageIndex::load() {
     entries_.clear();
+    byUse_.clear();
     lastUseOrder_ = 0;
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly)) return;
@@ -76,8 +77,7 @@ void ImageIndex::load() {
         entry.useOrder = static_cast<quint64>(std::max<qint64>(0, numberOf(item, "useOrder")));
         entry.size = numberOf(item, "size");
         entry.etag = textOf(item, "etag");
-        lastUseOrder_ = std::max(lastUseOrder_, entry.useOrder);
-        entries_.insert(entry.url, entry);
+        put(std::move(entry));
     }
 }
 
@@ -113,26 +113,40 @@ const ImageIndexEntry* ImageIndex::find(const QString& url) const {
     return it == entries_.constEnd() ? nullptr : &*it;
 }
 
+ImageIndex::UseKey ImageIndex::useKeyOf(const ImageIndexEntry& entry) {
+    return {entry.usedAt.isValid(), entry.usedAt.isValid() ? entry.usedAt.toMSecsSinceEpoch() : 0,
+            entry.useOrder, entry.url};
+}
+
 void ImageIndex::put(ImageIndexEntry entry) {
     lastUseOrder_ = std::max(lastUseOrder_, entry.useOrder);
+    remove(entry.url);
+    byUse_.insert(useKeyOf(entry));
     entries_.insert(entry.url, std::move(entry));
 }
 
 void ImageIndex::remove(const QString& url) {
-    entries_.remove(url);
+    const auto it = entries_.find(url);
+    if (it == entries_.end()) return;
+    byUse_.erase(useKeyOf(*it));
+    entries_.erase(it);
+}
+
+void ImageIndex::markUsed(const QString& url, const QDateTime& at) {
+    const auto it = entries_.find(url);
+    if (it == entries_.end()) return;
+    byUse_.erase(useKeyOf(*it));
+    it->usedAt = at;
+    it->useOrder = nextUseOrder();
+    byUse_.insert(useKeyOf(*it));
 }
 
 std::optional<ImageIndexEntry> ImageIndex::leastRecentlyUsed(const QString& keep) const {
-    const ImageIndexEntry* oldest = nullptr;
-    for (const auto& entry : entries_) {
-        if (entry.url == keep) continue;
-        if (!oldest || entry.usedAt < oldest->usedAt ||
-            (entry.usedAt == oldest->usedAt && entry.useOrder < oldest->useOrder)) {
-            oldest = &entry;
-        }
+    for (const UseKey& key : byUse_) {
+        const QString& url = std::get<QString>(key);
+        if (url != keep) return entries_.value(url);
     }
-    if (!oldest) return std::nullopt;
-    return *oldest;
+    return std::nullopt;
 }
 
 }  // namespace kv

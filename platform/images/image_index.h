@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <set>
+#include <tuple>
 
 namespace kv {
 
@@ -44,10 +46,13 @@ public:
     // Throws std::runtime_error when the file cannot be written.
     void save() const;
 
+    // An entry's use changes only through markUsed (the index keeps the entries by use).
     [[nodiscard]] ImageIndexEntry* find(const QString& url);
     [[nodiscard]] const ImageIndexEntry* find(const QString& url) const;
     void put(ImageIndexEntry entry);
     void remove(const QString& url);
+    // `url`'s entry used at `at`, after every use before.
+    void markUsed(const QString& url, const QDateTime& at);
     [[nodiscard]] qsizetype size() const { return entries_.size(); }
     [[nodiscard]] QList<ImageIndexEntry> entries() const { return entries_.values(); }
     // The entry used longest ago, skipping `keep`.
@@ -55,8 +60,14 @@ public:
     [[nodiscard]] quint64 nextUseOrder() { return ++lastUseOrder_; }
 
 private:
+    // An entry's place in the order of use: usedAt (an invalid time first), then useOrder.
+    using UseKey = std::tuple<bool, qint64, quint64, QString>;
+    [[nodiscard]] static UseKey useKeyOf(const ImageIndexEntry& entry);
+
     QString path_;
     QHash<QString, ImageIndexEntry> entries_;
+    // The entries by use, oldest first: a full store evicts at every download.
+    std::set<UseKey> byUse_;
     quint64 lastUseOrder_ = 0;
 };
 

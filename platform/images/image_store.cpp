@@ -110,8 +110,7 @@ bool ImageStore::isFresh(const ImageIndexEntry& entry) const {
 }
 
 void ImageStore::touch(ImageIndexEntry& entry) {
-    entry.usedAt = cache_.now();
-    entry.useOrder = index_.nextUseOrder();
+    index_.markUsed(entry.url, cache_.now());
     scheduleSave();
 }
 

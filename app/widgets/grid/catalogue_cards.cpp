@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <functional>
 
 #include "app/models/enum_parser.h"
 #include "app/utils/media_utils.h"
@@ -45,28 +46,21 @@ qreal gridTextHeight(int spacing) {
         .height();
 }
 
-// One line of `text` after a small icon; returns the x where the line ends. `intoPart` says
-// that the painter paints a part for the paint cache: the icon then comes from the cache too
-// (drawn into a part's transparent image, the copy is exact).
+// One line of `text` after a small icon; returns the x where the line ends. `inPart` says
+// that the painter paints a part for the paint cache, maybe on a worker thread: the line
+// then measures its own elision (the cache's measures are the UI thread's).
 qreal iconLine(QPainter& painter, const QPointF& topLeft, qreal width, const QString& icon,
                const QColor& iconColor, const QString& text, const QFont& font, const QColor& color,
-               bool intoPart = false) {
+               bool inPart = false) {
     const QFontMetricsF metrics(font);
     const qreal height = metrics.lineSpacing();
     const qreal iconSize = 14;
     const QRectF iconRect(topLeft.x(), topLeft.y() + (height - iconSize) / 2, iconSize, iconSize);
-    kv::PaintCache& cache = kv::PaintCache::shared();
-    if (intoPart) {
-        cache.drawInPlace(painter, iconRect,
-                          kv::PaintCache::keyOf({u"icon", icon, iconColor.name(QColor::HexArgb)}),
-                          [&](QPainter& into, const QRectF& area) {
-                              kv::paintIcon(into, area, icon, iconColor);
-                          });
-    } else {
-        kv::paintIcon(painter, iconRect, icon, iconColor);
-    }
+    kv::paintIcon(painter, iconRect, icon, iconColor);
     const qreal textWidth = std::max<qreal>(0, width - iconSize - 4);
-    const kv::PaintCache::Elided shown = cache.elided(font, text, textWidth);
+    const kv::PaintCache::Elided shown =
+        inPart ? kv::PaintCache::elide(font, text, textWidth)
+               : kv::PaintCache::shared().elided(font, text, textWidth);
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
@@ -74,6 +68,12 @@ qreal iconLine(QPainter& painter, const QPointF& topLeft, qreal width, const QSt
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown.text);
     painter.restore();
     return topLeft.x() + iconSize + 4 + shown.advance;
+}
+
+// Where a grid card's texts go: under the poster, which takes what `textHeight` leaves.
+QRectF gridTextRect(const QRectF& rect, qreal textHeight) {
+    const qreal posterHeight = std::max<qreal>(40, rect.height() - textHeight);
+    return QRectF(rect.left() + 2, rect.top() + posterHeight + 6, rect.width() - 4, textHeight);
 }
 
 void paintPriceBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner,
@@ -129,10 +129,33 @@ struct InfoCard {
     bool trending = false;
 };
 
+QString infoTextKey(const InfoCard& card, const QString& rating) {
+    return kv::PaintCache::keyOf({u"infoText", card.title, card.djLine, rating, card.countText});
+}
+
+// The painting of the texts under a series or collection grid card's poster; any thread.
+std::function<void(QPainter&, const QRectF&)> infoTextPainter(const InfoCard& card,
+                                                              const QString& rating) {
+    const kv::Theme& theme = kv::currentTheme();
+    return [title = card.title, djLine = card.djLine, rating, countText = card.countText,
+            titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold),
+            smallFont = fontOf(kv::TextRole::bodySmall),
+            onSurface = theme.color(kv::ColorRole::onSurface),
+            muted = theme.color(kv::ColorRole::onSurfaceVariant)](QPainter& into, QRectF text) {
+        const qreal used = PosterPainting::paintLines(into, text, title, titleFont, onSurface, 2);
+        text.adjust(0, used + 2, 0, 0);
+        const qreal djUsed = PosterPainting::paintLines(into, text, djLine, smallFont, muted, 1);
+        text.adjust(0, djUsed + 4, 0, 0);
+        const qreal end = iconLine(into, text.topLeft(), text.width() / 2, QStringLiteral("star"),
+                                   kStar, rating, smallFont, muted, true);
+        iconLine(into, QPointF(end + 10, text.top()), text.right() - end - 10,
+                 QStringLiteral("video_library"), muted, countText, smallFont, muted, true);
+    };
+}
+
 void paintInfoGrid(QPainter& painter, const QRectF& rect, const InfoCard& card,
                    const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
                    bool hovered) {
-    const kv::Theme& theme = kv::currentTheme();
     const qreal textHeight = gridTextHeight(14);
     const QRectF poster =
         paintGridPoster(painter, rect, textHeight, card.poster, images, index, hovered,
@@ -144,29 +167,22 @@ void paintInfoGrid(QPainter& painter, const QRectF& rect, const InfoCard& card,
                                         QStringLiteral("local_fire_department"),
                                         QColor(0, 0, 0, 170), kFlame);
     }
-    const QColor onSurface = theme.color(kv::ColorRole::onSurface);
+    // The texts under the poster, painted once per look and then drawn from the cache.
     const QString rating = PosterLabels::rating(card.rating);
-    const QString key =
-        kv::PaintCache::keyOf({u"infoText", card.title, card.djLine, rating, card.countText});
     kv::PaintCache::shared().draw(
-        painter, QRectF(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight), key,
-        [&](QPainter& into, QRectF text) {
-            const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
-            const QFont smallFont = fontOf(kv::TextRole::bodySmall);
-            const qreal used =
-                PosterPainting::paintLines(into, text, card.title, titleFont, onSurface, 2);
-            text.adjust(0, used + 2, 0, 0);
-            const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);
-            const qreal djUsed =
-                PosterPainting::paintLines(into, text, card.djLine, smallFont, muted, 1);
-            text.adjust(0, djUsed + 4, 0, 0);
-            const qreal end =
-                iconLine(into, text.topLeft(), text.width() / 2, QStringLiteral("star"), kStar,
-                         rating, smallFont, muted, true);
-            iconLine(into, QPointF(end + 10, text.top()), text.right() - end - 10,
-                     QStringLiteral("video_library"), muted, card.countText, smallFont, muted,
-                     true);
-        });
+        painter, gridTextRect(rect, textHeight), infoTextKey(card, rating),
+        [&](QPainter& into, const QRectF& area) { infoTextPainter(card, rating)(into, area); });
+}
+
+// Adds the texts of a series or collection grid card, when the cache lacks them.
+void prepareInfoGrid(QList<kv::PaintCache::Part>& parts, const QRectF& rect, const InfoCard& card,
+                     qreal dpr) {
+    const QString rating = PosterLabels::rating(card.rating);
+    kv::PaintCache::Part part{
+        gridTextRect(rect, gridTextHeight(14)), infoTextKey(card, rating), {}};
+    if (kv::PaintCache::shared().holds(part.rect, part.key, dpr)) return;
+    part.paint = infoTextPainter(card, rating);
+    parts.append(std::move(part));
 }
 
 void paintInfoList(QPainter& painter, const QRectF& rect, const InfoCard& card,
@@ -243,97 +259,138 @@ QString moviesText(qint64 count) {
     return QStringLiteral("%1 Movies").arg(count);
 }
 
+namespace {
+
+QString movieTextKey(const Movie& movie, const QString& quality) {
+    return kv::PaintCache::keyOf(
+        {u"movieText", movie.title, movie.djName, movie.duration, quality});
+}
+
+// The painting of the texts under a movie grid card's poster; any thread.
+std::function<void(QPainter&, const QRectF&)> movieTextPainter(const Movie& movie,
+                                                               const QString& quality) {
+    const kv::Theme& theme = kv::currentTheme();
+    return [title = movie.title, djName = movie.djName, duration = movie.duration, quality,
+            titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold),
+            smallFont = fontOf(kv::TextRole::bodySmall),
+            badgeFont = fontOf(kv::TextRole::labelSmall, QFont::Bold),
+            onSurface = theme.color(kv::ColorRole::onSurface),
+            muted = theme.color(kv::ColorRole::onSurfaceVariant),
+            primary = theme.color(kv::ColorRole::primary)](QPainter& into, QRectF text) {
+        const qreal used =
+            PosterPainting::paintLines(into, text, toTitleCase(title), titleFont, onSurface, 2);
+        text.adjust(0, used + 2, 0, 0);
+        iconLine(into, text.topLeft(), text.width(), QStringLiteral("person"), muted,
+                 toTitleCase(djName), smallFont, muted, true);
+        text.adjust(0, PosterPainting::linesHeight(smallFont, 1) + 4, 0, 0);
+        // The quality badge sits at the far end of the duration line.
+        const qreal badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(quality) + 12;
+        const qreal lineHeight = PosterPainting::linesHeight(smallFont, 1);
+        const QRectF badge(text.right() - badgeWidth, text.top(), badgeWidth, lineHeight);
+        into.save();
+        into.setPen(Qt::NoPen);
+        into.setBrush(kv::withOpacity(primary, 0.15));
+        into.drawRoundedRect(badge, 4, 4);
+        into.setFont(badgeFont);
+        into.setPen(primary);
+        into.drawText(badge, Qt::AlignCenter, quality);
+        into.restore();
+        iconLine(into, text.topLeft(), text.width() - badgeWidth - 6, QStringLiteral("schedule"),
+                 muted, duration, smallFont, muted, true);
+    };
+}
+
+}  // namespace
+
+void prepareMovieGridCard(QList<kv::PaintCache::Part>& parts, const QRectF& rect,
+                          const Movie& movie, qreal dpr) {
+    const QString quality = displayLabel(movie.quality);
+    kv::PaintCache::Part part{
+        gridTextRect(rect, gridTextHeight(16)), movieTextKey(movie, quality), {}};
+    if (kv::PaintCache::shared().holds(part.rect, part.key, dpr)) return;
+    part.paint = movieTextPainter(movie, quality);
+    parts.append(std::move(part));
+}
+
 void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movie,
                         const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
                         bool hovered) {
-    const kv::Theme& theme = kv::currentTheme();
     const qreal textHeight = gridTextHeight(16);
-    const QRectF poster = paintGridPoster(
-        painter, rect, textHeight, posterSource(movie.posterUrl), images, index, hovered,
-        CardBadges::priceBadge(CardBadges::Card::movieGrid, movie.price, viewer.owned,
-                               viewer.premium));
+    paintGridPoster(painter, rect, textHeight, posterSource(movie.posterUrl), images, index,
+                    hovered,
+                    CardBadges::priceBadge(CardBadges::Card::movieGrid, movie.price, viewer.owned,
+                                           viewer.premium));
 
     // The texts under the poster, painted once per look and then drawn from the cache.
     const QString quality = displayLabel(movie.quality);
-    const QColor onSurface = theme.color(kv::ColorRole::onSurface);
-    const QString key =
-        kv::PaintCache::keyOf({u"movieText", movie.title, movie.djName, movie.duration, quality});
     kv::PaintCache::shared().draw(
-        painter, QRectF(rect.left() + 2, poster.bottom() + 6, rect.width() - 4, textHeight), key,
-        [&](QPainter& into, QRectF text) {
-            const QFont titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
-            const QFont smallFont = fontOf(kv::TextRole::bodySmall);
-            const qreal used = PosterPainting::paintLines(into, text, toTitleCase(movie.title),
-                                                          titleFont, onSurface, 2);
-            text.adjust(0, used + 2, 0, 0);
-            const QColor muted = theme.color(kv::ColorRole::onSurfaceVariant);
-            iconLine(into, text.topLeft(), text.width(), QStringLiteral("person"), muted,
-                     toTitleCase(movie.djName), smallFont, muted, true);
-            text.adjust(0, PosterPainting::linesHeight(smallFont, 1) + 4, 0, 0);
-            // The quality badge sits at the far end of the duration line.
-            QFont badgeFont = fontOf(kv::TextRole::labelSmall, QFont::Bold);
-            const qreal badgeWidth =
-                kv::PaintCache::shared()
-                    .sizeOf(kv::PaintCache::keyOf({u"advance", badgeFont.key(), quality}),
-                            [&] {
-                                return QSizeF(QFontMetricsF(badgeFont).horizontalAdvance(quality),
-                                              0);
-                            })
-                    .width() +
-                12;
-            const qreal lineHeight = PosterPainting::linesHeight(smallFont, 1);
-            const QRectF badge(text.right() - badgeWidth, text.top(), badgeWidth, lineHeight);
-            into.save();
-            into.setPen(Qt::NoPen);
-            into.setBrush(kv::withOpacity(theme.color(kv::ColorRole::primary), 0.15));
-            into.drawRoundedRect(badge, 4, 4);
-            into.setFont(badgeFont);
-            into.setPen(theme.color(kv::ColorRole::primary));
-            into.drawText(badge, Qt::AlignCenter, quality);
-            into.restore();
-            iconLine(into, text.topLeft(), text.width() - badgeWidth - 6,
-                     QStringLiteral("schedule"), muted, movie.duration, smallFont, muted, true);
-        });
+        painter, gridTextRect(rect, textHeight), movieTextKey(movie, quality),
+        [&](QPainter& into, const QRectF& area) { movieTextPainter(movie, quality)(into, area); });
 }
 
-void paintSeriesCard(QPainter& painter, const QRectF& rect, const Series& series,
-                     const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
-                     bool listForm, bool hovered) {
-    InfoCard card{series.id,
-                  posterSource(series.posterUrl),
-                  listForm ? series.title : toTitleCase(series.title),
-                  toTitleCase(series.djName),
-                  seasonsText(series.seasonsCount),
-                  series.contentRating,
-                  series.rating,
-                  series.price,
-                  series.views,
-                  series.isTrending};
+namespace {
+
+InfoCard seriesInfo(const Series& series, bool listForm) {
+    return {series.id,
+            posterSource(series.posterUrl),
+            listForm ? series.title : toTitleCase(series.title),
+            toTitleCase(series.djName),
+            seasonsText(series.seasonsCount),
+            series.contentRating,
+            series.rating,
+            series.price,
+            series.views,
+            series.isTrending};
+}
+
+InfoCard collectionInfo(const Collection& collection, bool listForm) {
+    return {collection.id,
+            posterSource(collectionPoster(collection)),
+            listForm ? collection.title : toTitleCase(collection.title),
+            PosterLabels::djNames(collection.djNames),
+            moviesText(collection.collectionCount),
+            collection.contentRating,
+            collection.rating,
+            collection.price,
+            collection.views,
+            collection.isTrending};
+}
+
+void paintInfoCard(QPainter& painter, const QRectF& rect, const InfoCard& card,
+                   const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
+                   bool listForm, bool hovered) {
     if (listForm) {
         paintInfoList(painter, rect, card, viewer, images, index, hovered);
     } else {
         paintInfoGrid(painter, rect, card, viewer, images, index, hovered);
     }
+}
+
+}  // namespace
+
+void paintSeriesCard(QPainter& painter, const QRectF& rect, const Series& series,
+                     const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
+                     bool listForm, bool hovered) {
+    paintInfoCard(painter, rect, seriesInfo(series, listForm), viewer, images, index, listForm,
+                  hovered);
+}
+
+void prepareSeriesCard(QList<kv::PaintCache::Part>& parts, const QRectF& rect, const Series& series,
+                       bool listForm, qreal dpr) {
+    // The list form paints its texts straight into the cell.
+    if (!listForm) prepareInfoGrid(parts, rect, seriesInfo(series, false), dpr);
 }
 
 void paintCollectionCard(QPainter& painter, const QRectF& rect, const Collection& collection,
                          const Viewer& viewer, DelegateImageSource& images,
                          const QModelIndex& index, bool listForm, bool hovered) {
-    InfoCard card{collection.id,
-                  posterSource(collectionPoster(collection)),
-                  listForm ? collection.title : toTitleCase(collection.title),
-                  PosterLabels::djNames(collection.djNames),
-                  moviesText(collection.collectionCount),
-                  collection.contentRating,
-                  collection.rating,
-                  collection.price,
-                  collection.views,
-                  collection.isTrending};
-    if (listForm) {
-        paintInfoList(painter, rect, card, viewer, images, index, hovered);
-    } else {
-        paintInfoGrid(painter, rect, card, viewer, images, index, hovered);
-    }
+    paintInfoCard(painter, rect, collectionInfo(collection, listForm), viewer, images, index,
+                  listForm, hovered);
+}
+
+void prepareCollectionCard(QList<kv::PaintCache::Part>& parts, const QRectF& rect,
+                           const Collection& collection, bool listForm, qreal dpr) {
+    if (!listForm) prepareInfoGrid(parts, rect, collectionInfo(collection, false), dpr);
 }
 
 }  // namespace CatalogueCards

@@ -4,15 +4,16 @@
 // shows beyond its record: whether the user owns it and whether the user is premium.
 // The design's MoviePosterCard, SeriesCardWidget and CollectionsCardWidget, in that order.
 
+#include <QList>
 #include <QRectF>
 #include <QString>
 
 #include "app/models/posters/collection.h"
 #include "app/models/posters/movie.h"
 #include "app/models/posters/series.h"
+#include "toolkit/ui/lists/paint_cache.h"
 
 class DelegateImageSource;
-class QPainter;
 class QModelIndex;
 
 namespace CatalogueCards {
@@ -36,6 +37,10 @@ struct Viewer {
 void paintMovieGridCard(QPainter& painter, const QRectF& rect, const Movie& movie,
                         const Viewer& viewer, DelegateImageSource& images, const QModelIndex& index,
                         bool hovered);
+// Each prepare function adds to `parts` what the card's painting would draw from the paint
+// cache and the cache lacks for painters of `dpr`, to be painted ahead (PaintCache::prepare).
+void prepareMovieGridCard(QList<kv::PaintCache::Part>& parts, const QRectF& rect,
+                          const Movie& movie, qreal dpr);
 
 // The series and collection cards: grid form (poster over the texts) or list form (poster
 // 120 by 180 on the left, the texts on the right).
@@ -45,5 +50,9 @@ void paintSeriesCard(QPainter& painter, const QRectF& rect, const Series& series
 void paintCollectionCard(QPainter& painter, const QRectF& rect, const Collection& collection,
                          const Viewer& viewer, DelegateImageSource& images,
                          const QModelIndex& index, bool listForm, bool hovered);
+void prepareSeriesCard(QList<kv::PaintCache::Part>& parts, const QRectF& rect, const Series& series,
+                       bool listForm, qreal dpr);
+void prepareCollectionCard(QList<kv::PaintCache::Part>& parts, const QRectF& rect,
+                           const Collection& collection, bool listForm, qreal dpr);
 
 }  // namespace CatalogueCards

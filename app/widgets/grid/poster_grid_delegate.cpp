@@ -62,6 +62,12 @@ void PosterGridDelegate::paintCard(QPainter& painter, const QRectF& rect, const 
     if (painter_) painter_(painter, rect, CellContext{index, state, list_});
 }
 
+void PosterGridDelegate::prepareCell(QList<kv::PaintCache::Part>& parts, const QRect& cell,
+                                     const QModelIndex& index, qreal dpr) const {
+    if (!preparer_ || !index.isValid() || index.row() >= model_.itemCount()) return;
+    preparer_(parts, QRectF(cardRect(cell)), index, list_, dpr);
+}
+
 void PosterGridDelegate::paintSkeleton(QPainter& painter, const QRectF& rect) const {
     const kv::Theme& theme = kv::currentTheme();
     // A static skeleton is drawn in the divider colour; a pulsing one in the on-surface

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "toolkit/ui/lists/card_delegate.h"
+#include "toolkit/ui/lists/paint_cache.h"
 
 class PosterGridModelBase;
 class QAbstractItemView;
@@ -22,6 +23,10 @@ public:
         bool listForm;
     };
     using CardPainter = std::function<void(QPainter&, const QRectF&, const CellContext&)>;
+    // Adds the parts a record's card would draw from the paint cache and the cache lacks
+    // (for painters of the given pixel ratio), so that the view paints them ahead.
+    using CardPreparer = std::function<void(QList<kv::PaintCache::Part>&, const QRectF&,
+                                            const QModelIndex&, bool listForm, qreal dpr)>;
 
     // The skeleton's bars under (grid) or beside (list) its block, as shares of the card's
     // width; the block takes `blockShare` of the card's height (grid) or width (list).
@@ -35,6 +40,11 @@ public:
     PosterGridDelegate(const PosterGridModelBase& model, CardPainter painter,
                        QObject* parent = nullptr);
     ~PosterGridDelegate() override;
+
+    void setCardPreparer(CardPreparer preparer) { preparer_ = std::move(preparer); }
+    // What painting the cell at `cell` would need painted ahead (none for a placeholder).
+    void prepareCell(QList<kv::PaintCache::Part>& parts, const QRect& cell,
+                     const QModelIndex& index, qreal dpr) const;
 
     void setSkeletonShape(SkeletonShape shape) { shape_ = std::move(shape); }
     [[nodiscard]] const SkeletonShape& skeletonShape() const { return shape_; }
@@ -56,6 +66,7 @@ private:
 
     const PosterGridModelBase& model_;
     CardPainter painter_;
+    CardPreparer preparer_;
     SkeletonShape shape_;
     bool list_ = false;
     bool holding_ = false;

@@ -148,6 +148,7 @@ void PosterGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 void PosterGridView::doItemsLayout() {
     // Nothing to place: the cells' rects are arithmetic. Only the scroll range follows.
     QAbstractItemView::doItemsLayout();
+    aheadOf_ = {-1, -1};  // the rows around may hold other cards now
     viewport()->update();
 }
 
@@ -241,8 +242,19 @@ void PosterGridView::paintEvent(QPaintEvent* event) {
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
     const QRect dirty = event->rect();
     const auto [firstLine, lastLine] = shownLines();
-    QPainter painter(viewport());
     const int end = std::min(count, (lastLine + 1) * columns_);
+    // What the cells lack from the paint cache is painted first, side by side on the paint
+    // pool: a new list or a jump shows only cards never painted before.
+    const qreal dpr = viewport()->devicePixelRatioF();
+    QList<kv::PaintCache::Part> parts;
+    for (int row = firstLine * columns_; row < end; ++row) {
+        const QModelIndex index = model()->index(row, 0, rootIndex());
+        const QRect cell = visualRect(index);
+        if (cell.intersects(dirty)) delegate_->prepareCell(parts, cell, index, dpr);
+    }
+    QPainter painter(viewport());
+    const QPainter::RenderHints hints = kv::CardDelegate::cardHints(painter);
+    kv::PaintCache::shared().prepare(std::move(parts), dpr, hints, true);
     for (int row = firstLine * columns_; row < end; ++row) {
         const QModelIndex index = model()->index(row, 0, rootIndex());
         option.rect = visualRect(index);
@@ -252,6 +264,28 @@ void PosterGridView::paintEvent(QPaintEvent* event) {
         if (index == hovered) option.state |= QStyle::State_MouseOver;
         itemDelegateForIndex(index)->paint(&painter, option, index);
     }
+    prepareAround(firstLine, lastLine, dpr, hints);
+}
+
+void PosterGridView::prepareAround(int firstLine, int lastLine, qreal dpr,
+                                   QPainter::RenderHints hints) {
+    // Once per place: the rows a viewport above and below, painted ahead on the pool while
+    // the user looks, so that the next scroll finds them in the cache.
+    if (aheadOf_ == std::pair{firstLine, lastLine}) return;
+    aheadOf_ = {firstLine, lastLine};
+    const int span = lastLine - firstLine + 1;
+    const int count = rowCount();
+    QList<kv::PaintCache::Part> parts;
+    const auto add = [&](int fromLine, int toLine) {
+        const int last = std::min(count, toLine * columns_);
+        for (int row = std::max(0, fromLine * columns_); row < last; ++row) {
+            const QModelIndex index = model()->index(row, 0, rootIndex());
+            delegate_->prepareCell(parts, visualRect(index), index, dpr);
+        }
+    };
+    add(lastLine + 1, lastLine + 1 + span);
+    add(firstLine - span, firstLine);
+    kv::PaintCache::shared().prepare(std::move(parts), dpr, hints, false);
 }
 
 void PosterGridView::resizeEvent(QResizeEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainter>
 #include <QPersistentModelIndex>
 #include <QRectF>
 #include <QTimer>
@@ -84,6 +85,7 @@ private:
     // The rows of cells (not of the model) that lie across the viewport, first and last.
     [[nodiscard]] std::pair<int, int> shownLines() const;
     [[nodiscard]] bool inMenuArea(const QModelIndex& index, QPoint point) const;
+    void prepareAround(int firstLine, int lastLine, qreal dpr, QPainter::RenderHints hints);
 
     PosterGridDelegate* delegate_;
     int sixFrom_;
@@ -99,4 +101,6 @@ private:
     // The card whose menu mark is held down.
     QPersistentModelIndex menuPressed_;
     mutable QSize minimumSizeHint_;  // invalid until measured
+    // The lines shown when the rows around them were last painted ahead.
+    std::pair<int, int> aheadOf_{-1, -1};
 };

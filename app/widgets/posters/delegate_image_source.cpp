@@ -18,6 +18,9 @@ namespace {
 // How soon after a scroll or a new request the source looks for cells gone from the screen:
 // often enough that a fast scroll leaves no long queue behind, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds kSweepDelay(100);
+// How long a view stays hidden before it gives up its extra images: a catalogue grid hides
+// behind its skeleton for the few milliseconds of every search pass.
+constexpr std::chrono::milliseconds kHiddenTrimDelay(1000);
 // A view's kept images: this many viewports' worth of pixels while it shows, so that a
 // scroll back a little finds its images; at least this many bytes for a small view.
 constexpr qint64 kViewportsKept = 3;
@@ -49,6 +52,11 @@ DelegateImageSource::DelegateImageSource(kv::ImageStore& store, QAbstractItemVie
     sweep_.setSingleShot(true);
     sweep_.setInterval(kSweepDelay);
     connect(&sweep_, &QTimer::timeout, this, &DelegateImageSource::sweep);
+    hiddenTrim_.setSingleShot(true);
+    hiddenTrim_.setInterval(kHiddenTrimDelay);
+    connect(&hiddenTrim_, &QTimer::timeout, this, [this] {
+        if (view_ && !view_->isVisible()) trimTo(std::max(kLeastBudgetBytes, 2 * viewportBytes_));
+    });
     if (view) {
         watched_ = view;
         view->installEventFilter(this);
@@ -185,10 +193,10 @@ qint64 DelegateImageSource::budgetBytes() const {
 }
 
 bool DelegateImageSource::eventFilter(QObject* watched, QEvent* event) {
-    // A hidden view keeps the images it painted last, so that it shows whole again at once:
-    // two viewports' worth, as the cells cut by its edges count whole.
-    if (watched == watched_ && event->type() == QEvent::Hide)
-        trimTo(std::max(kLeastBudgetBytes, 2 * viewportBytes_));
+    // A view hidden for a while keeps the images it painted last, so that it shows whole
+    // again at once: two viewports' worth, as the cells cut by its edges count whole.
+    if (watched == watched_ && event->type() == QEvent::Hide) hiddenTrim_.start();
+    if (watched == watched_ && event->type() == QEvent::Show) hiddenTrim_.stop();
     return QObject::eventFilter(watched, event);
 }
 

@@ -26,10 +26,10 @@ class ImageStore;
 // image. A download still waiting in the store's queue is given up once none of the cells
 // that asked for it is on screen (scrolled away, or gone with a new list), so that a fast
 // scroll queues only what it stops on; such a cell asks again when it comes back. The
-// decoded images are kept within a budget of three viewports' worth of pixels (two while the
-// view is hidden), the least recently painted going first: a scroll through tens of thousands
-// of cards holds a few screens of images, and a card that comes back is read again from the
-// store's disk cache. Lives as long as its view (its parent); UI thread only.
+// decoded images are kept within a budget of three viewports' worth of pixels (two once the
+// view has been hidden for a second), the least recently painted going first: a scroll through tens
+// of thousands of cards holds a few screens of images, and a card that comes back is read again
+// from the store's disk cache. Lives as long as its view (its parent); UI thread only.
 class DelegateImageSource : public QObject {
     Q_OBJECT
 public:
@@ -105,4 +105,5 @@ private:
     quint64 clock_ = 0;
     quint64 nextTicket_ = 1;
     QTimer sweep_;
+    QTimer hiddenTrim_;
 };

@@ -43,8 +43,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     state.selected = option.state.testFlag(QStyle::State_Selected);
     const QRectF rect = cardRect(option.rect);
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHints(cardHints(*painter));
     painter->setClipRect(option.rect);
     paintCard(*painter, rect, index, state);
     if (state.focused) {

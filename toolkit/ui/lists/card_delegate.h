@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QPainter>
 #include <QSize>
 #include <QStyledItemDelegate>
 
@@ -31,6 +32,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+
+    // The hints a card is painted with, on `painter`'s own.
+    [[nodiscard]] static QPainter::RenderHints cardHints(const QPainter& painter) {
+        return painter.renderHints() | QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
+    }
 
     // The card's rect inside a cell's rect.
     [[nodiscard]] QRect cardRect(const QRect& cell) const;

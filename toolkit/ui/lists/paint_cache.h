@@ -9,22 +9,31 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QTransform>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
-#include <memory>
 
 namespace kv {
 
 // Images of the painted parts of cells, under a key naming everything they show. Shaping,
 // wrapping and eliding text costs far more than drawing a pixmap, and a grid that scrolls
 // or gets a narrowed list paints the same cards again. Bounded by bytes; emptied when the
-// theme changes. UI thread only.
+// theme changes. UI thread only, but for the painting of the parts given to prepare().
 class PaintCache : public QObject {
 public:
     static constexpr qint64 kBudgetBytes = 8LL * 1024 * 1024;
+
+    // A part drawn with draw() that can also be painted ahead: `paint` touches nothing but
+    // what it owns (copies of its texts, fonts and colours), so it may run on any thread.
+    struct Part {
+        QRectF rect;
+        QString key;
+        std::function<void(QPainter&, const QRectF&)> paint;
+    };
 
     [[nodiscard]] static PaintCache& shared();
 
@@ -50,10 +59,27 @@ public:
     void draw(QPainter& painter, const QRectF& rect, const QString& key, Paint&& paint) {
         const QSize size = rect.size().toSize();
         if (size.isEmpty()) return;
-        const QString full = key + kSeparator + QString::number(size.width()) + u'x' +
-                             QString::number(size.height());
         drawImageOf(painter, rect.topLeft().toPoint(), size, QRectF(QPointF(0, 0), QSizeF(size)),
-                    full, paint);
+                    sizedKey(key, size), paint);
+    }
+    // Whether draw() of `key` at `rect` in a painter of `dpr` draws from the cache.
+    [[nodiscard]] bool holds(const QRectF& rect, const QString& key, qreal dpr) const {
+        return images_.contains(withRatio(sizedKey(key, rect.size().toSize()), dpr));
+    }
+
+    // Paints the parts not held yet on worker threads, for painters of `dpr` and `hints`.
+    // `wait`: the frame being painted needs them, so the calling thread paints its share too
+    // and returns once all are held; else each lands as it is done, for the frames to come.
+    void prepare(QList<Part> parts, qreal dpr, QPainter::RenderHints hints, bool wait);
+    // `part` painted into an image of its own, as draw() would keep it; any thread.
+    [[nodiscard]] static QImage paintPart(const Part& part, qreal dpr,
+                                          QPainter::RenderHints hints) {
+        const QSize size = part.rect.size().toSize();
+        QImage image = blankPart(size, dpr);
+        QPainter into(&image);
+        into.setRenderHints(hints);
+        part.paint(into, QRectF(QPointF(0, 0), QSizeF(size)));
+        return image;
     }
 
     // As draw(), but the part lands on exactly the pixels that painting it straight into
@@ -90,11 +116,16 @@ public:
         const auto found = elided_.constFind(key);
         if (found != elided_.cend()) return *found;
         if (elided_.size() >= kMaxSizes) elided_.clear();
+        const Elided shown = elide(font, text, width);
+        elided_.insert(key, shown);
+        return shown;
+    }
+    // The same measured now, on any thread (inside a part's painting).
+    [[nodiscard]] static Elided elide(const QFont& font, const QString& text, qreal width) {
         const QFontMetricsF metrics(font);
         Elided shown;
         shown.text = metrics.elidedText(text, Qt::ElideRight, width);
         shown.advance = metrics.horizontalAdvance(shown.text);
-        elided_.insert(key, shown);
         return shown;
     }
 
@@ -113,11 +144,32 @@ public:
         images_.clear();
         sizes_.clear();
         elided_.clear();
+        // What is being painted ahead now shows the old look: it is dropped as it lands.
+        ++generation_;
+        preparing_.clear();
     }
     [[nodiscard]] int count() const { return static_cast<int>(images_.count()); }
 
 private:
     PaintCache();
+
+    static QString sizedKey(const QString& key, QSize size) {
+        return key + kSeparator + QString::number(size.width()) + u'x' +
+               QString::number(size.height());
+    }
+    static QString withRatio(const QString& key, qreal dpr) { return key + u'@' + numberKey(dpr); }
+    static QImage blankPart(QSize size, qreal dpr) {
+        // Images, not pixmaps: they need no window system, so the process-wide cache may
+        // outlive the application object (and workers may paint them).
+        QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        return image;
+    }
+    void keep(const QString& full, QImage image) {
+        const qint64 bytes = image.sizeInBytes();
+        images_.insert(full, new QImage(std::move(image)), bytes);
+    }
 
     // Draws the image kept under `key` (and the pixel ratio) at `at`, painting it first into
     // an image of `size` when there is none.
@@ -125,24 +177,19 @@ private:
     void drawImageOf(QPainter& painter, QPoint at, QSize size, const QRectF& area,
                      const QString& key, Paint& paint) {
         const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QString full = key + u'@' + numberKey(dpr);
+        const QString full = withRatio(key, dpr);
         if (const QImage* hit = images_.object(full)) {
             blit(painter, at, *hit);
             return;
         }
-        // Images, not pixmaps: they need no window system, so the process-wide cache may
-        // outlive the application object.
-        auto image = std::make_unique<QImage>(size * dpr, QImage::Format_ARGB32_Premultiplied);
-        image->setDevicePixelRatio(dpr);
-        image->fill(Qt::transparent);
+        QImage image = blankPart(size, dpr);
         {
-            QPainter into(image.get());
+            QPainter into(&image);
             into.setRenderHints(painter.renderHints());
             paint(into, area);
         }
-        blit(painter, at, *image);
-        const qint64 bytes = image->sizeInBytes();
-        images_.insert(full, image.release(), bytes);
+        blit(painter, at, image);
+        keep(full, std::move(image));
     }
 
     // Copies `image` to `at`, pixel for pixel when the painter is moved by whole pixels.
@@ -166,6 +213,9 @@ private:
     QCache<QString, QImage> images_;
     QHash<QString, QSizeF> sizes_;
     QHash<QString, Elided> elided_;
+    // Parts painted ahead, not landed yet, and the looks they belong to.
+    QSet<QString> preparing_;
+    quint64 generation_ = 0;
 };
 
 }  // namespace kv

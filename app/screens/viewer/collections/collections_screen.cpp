@@ -48,6 +48,10 @@ CollectionsScreen::CollectionsScreen(QWidget* parent)
                 {purchases.hasPurchased(collection.id), viewerIsPremium()}, *images(), cell.index,
                 cell.listForm, cell.state.hovered);
         });
+    delegate->setCardPreparer([this](QList<kv::PaintCache::Part>& parts, const QRectF& rect,
+                                     const QModelIndex& index, bool listForm, qreal dpr) {
+        CatalogueCards::prepareCollectionCard(parts, rect, model_.at(index.row()), listForm, dpr);
+    });
     installGrid(model_, delegate);
     // The reload is left running; its spinner ends at once.
     refreshArea()->addAction([this]() -> QCoro::Task<> {

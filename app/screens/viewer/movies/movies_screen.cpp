@@ -48,6 +48,10 @@ MoviesScreen::MoviesScreen(QWidget* parent)
                                                {purchases.hasPurchased(movie.id), false}, *images(),
                                                cell.index, cell.state.hovered);
         });
+    delegate->setCardPreparer([this](QList<kv::PaintCache::Part>& parts, const QRectF& rect,
+                                     const QModelIndex& index, bool, qreal dpr) {
+        CatalogueCards::prepareMovieGridCard(parts, rect, model_.at(index.row()), dpr);
+    });
     installGrid(model_, delegate);
     refreshArea()->addAction([this] { return movies_.refreshMovies(); });
 }

@@ -46,6 +46,10 @@ SeriesScreen::SeriesScreen(QWidget* parent)
                 painter, rect, series, {purchases.hasPurchased(series.id), viewerIsPremium()},
                 *images(), cell.index, cell.listForm, cell.state.hovered);
         });
+    delegate->setCardPreparer([this](QList<kv::PaintCache::Part>& parts, const QRectF& rect,
+                                     const QModelIndex& index, bool listForm, qreal dpr) {
+        CatalogueCards::prepareSeriesCard(parts, rect, model_.at(index.row()), listForm, dpr);
+    });
     installGrid(model_, delegate);
     // One pull runs both: the re-read, which holds the spinner, and a reload left running
     // with its toast.

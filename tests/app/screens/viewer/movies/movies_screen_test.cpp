@@ -730,10 +730,17 @@ TEST(GridKit, AScrollThroughAThousandPostersKeepsAFewScreensOfImages) {
     // Far back up: the first cards are read again and shown.
     bar->setValue(0);
     ASSERT_TRUE(spinUntil(allShown));
-    // Hidden, the grid keeps those it painted last, and less than while it shows.
+    // Hidden for a moment (a catalogue grid behind its skeleton during a search pass), the
+    // grid keeps everything; hidden for longer, those it painted last, less than shown.
     const qint64 shown = images->keptBytes();
     view->hide();
-    EXPECT_LE(images->keptBytes(), std::max<qint64>(4LL << 20, images->budgetBytes() * 2 / 3));
+    QCoreApplication::processEvents();
+    view->show();
+    EXPECT_EQ(images->keptBytes(), shown);
+    view->hide();
+    EXPECT_TRUE(spinUntil([&] {
+        return images->keptBytes() <= std::max<qint64>(4LL << 20, images->budgetBytes() * 2 / 3);
+    }));
     EXPECT_LT(images->keptBytes(), shown);
     view->show();
     for (const int row : onScreen())
