@@ -148,7 +148,9 @@ void PosterGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 void PosterGridView::doItemsLayout() {
     // Nothing to place: the cells' rects are arithmetic. Only the scroll range follows.
     QAbstractItemView::doItemsLayout();
-    aheadOf_ = {-1, -1};  // the rows around may hold other cards now
+    // The lines around may hold other cards now.
+    aheadLines_ = {-1, -1};
+    shownAt_ = {-1, -1};
     viewport()->update();
 }
 
@@ -269,23 +271,40 @@ void PosterGridView::paintEvent(QPaintEvent* event) {
 
 void PosterGridView::prepareAround(int firstLine, int lastLine, qreal dpr,
                                    QPainter::RenderHints hints) {
-    // Once per place: the rows a viewport above and below, painted ahead on the pool while
-    // the user looks, so that the next scroll finds them in the cache.
-    if (aheadOf_ == std::pair{firstLine, lastLine}) return;
-    aheadOf_ = {firstLine, lastLine};
-    const int span = lastLine - firstLine + 1;
-    const int count = rowCount();
-    QList<kv::PaintCache::Part> parts;
-    const auto add = [&](int fromLine, int toLine) {
-        const int last = std::min(count, toLine * columns_);
-        for (int row = std::max(0, fromLine * columns_); row < last; ++row) {
-            const QModelIndex index = model()->index(row, 0, rootIndex());
-            delegate_->prepareCell(parts, visualRect(index), index, dpr);
+    // After the frame, once per place: the lines half a viewport above and below, painted
+    // ahead on the pool while the user looks, so that the next scroll finds them in the
+    // cache. A scroll asks only for the lines it brought near.
+    aheadDpr_ = dpr;
+    aheadHints_ = hints;
+    if (aheadPosted_ || (firstLine == shownAt_.first && lastLine == shownAt_.second)) return;
+    aheadPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+        aheadPosted_ = false;
+        if (!isVisible() || !model()) return;
+        const auto [first, last] = shownLines();
+        shownAt_ = {first, last};
+        const int reach = std::max(1, (last - first + 2) / 2);
+        const std::pair<int, int> wanted{std::max(0, first - reach), last + 1 + reach};
+        const int count = rowCount();
+        QList<kv::PaintCache::Part> parts;
+        const auto add = [&](int fromLine, int toLine) {
+            const int end = std::min(count, toLine * columns_);
+            for (int row = std::max(0, fromLine * columns_); row < end; ++row) {
+                const QModelIndex index = model()->index(row, 0, rootIndex());
+                delegate_->prepareCell(parts, visualRect(index), index, aheadDpr_);
+            }
+        };
+        const auto [had, hadEnd] = aheadLines_;
+        if (had < 0 || wanted.second <= had || wanted.first >= hadEnd) {
+            add(wanted.first, first);  // the lines shown were painted with the frame
+            add(last + 1, wanted.second);
+        } else {
+            add(wanted.first, had);
+            add(hadEnd, wanted.second);
         }
-    };
-    add(lastLine + 1, lastLine + 1 + span);
-    add(firstLine - span, firstLine);
-    kv::PaintCache::shared().prepare(std::move(parts), dpr, hints, false);
+        aheadLines_ = wanted;
+        kv::PaintCache::shared().prepare(std::move(parts), aheadDpr_, aheadHints_, false);
+    });
 }
 
 void PosterGridView::resizeEvent(QResizeEvent* event) {

@@ -101,6 +101,11 @@ private:
     // The card whose menu mark is held down.
     QPersistentModelIndex menuPressed_;
     mutable QSize minimumSizeHint_;  // invalid until measured
-    // The lines shown when the rows around them were last painted ahead.
-    std::pair<int, int> aheadOf_{-1, -1};
+    // The lines shown when those around them were last painted ahead, and the lines (first,
+    // past the last) asked for by then.
+    std::pair<int, int> shownAt_{-1, -1};
+    std::pair<int, int> aheadLines_{-1, -1};
+    bool aheadPosted_ = false;
+    qreal aheadDpr_ = 1;
+    QPainter::RenderHints aheadHints_;
 };

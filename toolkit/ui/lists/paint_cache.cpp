@@ -45,7 +45,7 @@ struct Batch {
     bool paintNext(Landed&& landed) {
         const qsizetype i = next.fetch_add(1);
         if (i >= parts.size()) return false;
-        landed(i, PaintCache::paintPart(parts[i], dpr, hints));
+        landed(i, PaintCache::paintPart(std::as_const(parts)[i], dpr, hints));
         return true;
     }
 };
@@ -78,8 +78,9 @@ void PaintCache::prepare(QList<Part> parts, qreal dpr, QPainter::RenderHints hin
     }
     const qsizetype count = batch->parts.size();
     if (count == 0) return;
+    // A helper's wake-up costs this thread a system call: each takes a few parts at least.
     const int helpers =
-        int(std::min<qsizetype>(paintPool().maxThreadCount(), wait ? count - 1 : count));
+        int(std::min<qsizetype>(paintPool().maxThreadCount(), wait ? count / 3 : (count + 3) / 4));
     if (wait) {
         batch->images.resize(size_t(count));
         const auto landed = [&batch = *batch](qsizetype i, QImage image) {
@@ -105,20 +106,24 @@ void PaintCache::prepare(QList<Part> parts, qreal dpr, QPainter::RenderHints hin
     }
     for (const QString& key : std::as_const(batch->keys)) preparing_.insert(key);
     const quint64 generation = generation_;
-    const auto landed = [this, batch, generation](qsizetype i, QImage image) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, key = batch->keys[i], image = std::move(image), generation]() mutable {
-                if (generation != generation_) return;
-                preparing_.remove(key);
-                if (!images_.contains(key)) keep(key, std::move(image));
-            },
-            Qt::QueuedConnection);
-    };
     for (int i = 0; i < helpers; ++i) {
-        paintPool().start([batch, landed] {
-            while (batch->paintNext(landed)) {
+        paintPool().start([this, batch, generation] {
+            // What a helper painted lands at once, after its last part.
+            QList<std::pair<QString, QImage>> painted;
+            while (batch->paintNext([&](qsizetype at, QImage image) {
+                painted.append({std::as_const(batch->keys)[at], std::move(image)});
+            })) {
             }
+            QMetaObject::invokeMethod(
+                this,
+                [this, painted = std::move(painted), generation]() mutable {
+                    if (generation != generation_) return;
+                    for (auto& [key, image] : painted) {
+                        preparing_.remove(key);
+                        if (!images_.contains(key)) keep(key, std::move(image));
+                    }
+                },
+                Qt::QueuedConnection);
         });
     }
 }

@@ -1,15 +1,20 @@
 // The cache of painted parts: a part is painted once per key and size, drawn where asked,
 // and painted again after a theme switch (its colours were the old theme's); a part drawn in
-// place covers exactly the pixels that painting it straight would, fractions included.
+// place covers exactly the pixels that painting it straight would, fractions included; parts
+// painted ahead on the pool are drawn from the cache afterwards, pixel for pixel the same.
 
 #include "toolkit/ui/lists/paint_cache.h"
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QImage>
 #include <QPainterPath>
+#include <QTest>
+#include <atomic>
 #include <functional>
 
+#include "tests/support/run_task.h"
 #include "tests/toolkit/ui/ui_fixture.h"
 
 namespace {
@@ -83,6 +88,76 @@ TEST(PaintCache, DrawsAPartInPlaceOnThePixelsPaintingItStraightWouldCover) {
         EXPECT_EQ(again,
                   imageOf([&](QPainter& painter) { paintPart(painter, rect.translated(7, 2)); }));
     }
+}
+
+TEST(PaintCache, PartsPaintedAheadAreDrawnFromTheCacheAsPaintingThemWouldDraw) {
+    kv::test::useTheme(false);
+    kv::PaintCache& cache = kv::PaintCache::shared();
+    cache.clear();
+    std::atomic<int> painted = 0;
+    // Text on a worker thread, as a card's texts are painted there.
+    const auto partOf = [&](int n) {
+        kv::PaintCache::Part part;
+        part.rect = QRectF(0, 0, 90, 24);
+        part.key = kv::PaintCache::keyOf({u"ahead", QString::number(n)});
+        part.paint = [&painted, n, font = QFont(QStringLiteral("Sans"), 11)](QPainter& into,
+                                                                             const QRectF& area) {
+            ++painted;
+            into.setFont(font);
+            into.setPen(Qt::black);
+            into.drawText(area, Qt::AlignCenter, QStringLiteral("Title %1").arg(n));
+        };
+        return part;
+    };
+    const QPainter::RenderHints hints = QPainter::Antialiasing | QPainter::TextAntialiasing;
+    const auto imageOf = [&](const kv::PaintCache::Part& part, bool fromCache) {
+        QImage image(90, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHints(hints);
+        if (fromCache) {
+            cache.draw(painter, part.rect, part.key, part.paint);
+        } else {
+            part.paint(painter, part.rect);
+        }
+        return image;
+    };
+
+    // A frame's parts: all painted when prepare returns, each once.
+    QList<kv::PaintCache::Part> frame;
+    for (int n = 0; n < 12; ++n) frame.append(partOf(n));
+    cache.prepare(frame, 1.0, hints, true);
+    EXPECT_EQ(painted, 12);
+    for (int n = 0; n < 12; ++n) {
+        EXPECT_TRUE(cache.holds(frame[n].rect, frame[n].key, 1.0));
+        EXPECT_EQ(imageOf(frame[n], true), imageOf(partOf(n), false)) << n;
+    }
+    painted = 0;
+    cache.prepare(frame, 1.0, hints, true);  // held: nothing painted again
+    EXPECT_EQ(painted, 0);
+
+    // Ahead of the frames: they land as the event loop runs.
+    QList<kv::PaintCache::Part> ahead;
+    for (int n = 12; n < 30; ++n) ahead.append(partOf(n));
+    cache.prepare(ahead, 1.0, hints, false);
+    ASSERT_TRUE(kv::test::spinUntil([&] {
+        return std::all_of(ahead.cbegin(), ahead.cend(), [&](const kv::PaintCache::Part& part) {
+            return cache.holds(part.rect, part.key, 1.0);
+        });
+    }));
+    EXPECT_EQ(painted, 18);
+    EXPECT_EQ(imageOf(ahead[5], true), imageOf(partOf(17), false));
+
+    // Painted for a theme left meanwhile: dropped as they land.
+    QList<kv::PaintCache::Part> stale{partOf(40), partOf(41)};
+    painted = 0;
+    cache.prepare(stale, 1.0, hints, false);
+    kv::test::useTheme(true);
+    ASSERT_TRUE(kv::test::spinUntil([&] { return painted == 2; }));
+    QTest::qWait(200);  // their landing, had it been kept (a slower one would pass unseen)
+    EXPECT_FALSE(cache.holds(stale[0].rect, stale[0].key, 1.0));
+    EXPECT_FALSE(cache.holds(stale[1].rect, stale[1].key, 1.0));
+    kv::test::useTheme(false);
 }
 
 }  // namespace
