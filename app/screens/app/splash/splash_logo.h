@@ -30,8 +30,12 @@ protected:
 
 private:
     // The badge (circle and icon) and the two lines of text, drawn again only when the
-    // theme's primary colour or the pixel ratio changes, or another theme is applied.
-    void renderParts(qreal devicePixelRatio);
+    // theme's primary colour or the pixel ratio changes, or another theme is applied. Each
+    // loads its own fonts (the badge the icon font), which together hold the UI thread for
+    // most of a frame. The first frame shows the group fully transparent and needs neither:
+    // the badge is drawn right after it, the caption at the first paint that shows it.
+    void renderBadge(qreal devicePixelRatio);
+    void renderCaption(qreal devicePixelRatio);
     // `part` at `pixels`, scaled once per size.
     static const QImage& scaledPart(const QImage& part, QSize pixels,
                                     QHash<quint64, QImage>& cache);
@@ -43,7 +47,9 @@ private:
         qreal ratio = 0;
         bool operator==(const PartsKey&) const = default;
     };
-    std::optional<PartsKey> partsKey_;  // what the parts were drawn for
+    [[nodiscard]] PartsKey partsKey(qreal devicePixelRatio) const;
+    std::optional<PartsKey> badgeKey_;  // what each part was drawn for
+    std::optional<PartsKey> captionKey_;
     QImage badge_;
     QImage caption_;
     QHash<quint64, QImage> scaledBadges_;
