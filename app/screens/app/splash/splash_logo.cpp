@@ -3,6 +3,7 @@
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -29,8 +30,15 @@ SplashLogo::SplashLogo(QWidget* parent) : QWidget(parent) {
     connect(&kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, this, [this] {
         badgeKey_.reset();
         captionKey_.reset();
+        preparingKey_.reset();
+        preparing_ = {};
     });
-    kv::addPostFrameCallback(this, [this] { renderBadge(devicePixelRatioF()); });
+    kv::addPostFrameCallback(this, [this] {
+        if (badgeKey_ || preparingKey_) return;
+        preparingKey_ = partsKey(devicePixelRatioF());
+        preparing_ =
+            QtConcurrent::run(&SplashLogo::drawBadge, preparingKey_->primary, preparingKey_->ratio);
+    });
 }
 
 void SplashLogo::setValue(qreal value) {
@@ -71,21 +79,31 @@ QImage blankPart(QSizeF size, qreal devicePixelRatio) {
 
 }  // namespace
 
+QImage SplashLogo::drawBadge(QRgb primary, qreal devicePixelRatio) {
+    QImage badge = blankPart(QSizeF(kBadgeSide, kBadgeSide), devicePixelRatio);
+    QPainter painter(&badge);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(0, 0, kBadgeSide, kBadgeSide);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(primary));
+    painter.drawEllipse(circle);
+    const qreal inset = kBadgeSide * 0.2;
+    kv::paintIcon(painter, circle.adjusted(inset, inset, -inset, -inset),
+                  QStringLiteral("play_arrow"), Qt::white);
+    painter.end();
+    return badge;
+}
+
 void SplashLogo::renderBadge(qreal devicePixelRatio) {
     const PartsKey key = partsKey(devicePixelRatio);
     if (badgeKey_ && *badgeKey_ == key) return;
     badgeKey_ = key;
     scaledBadges_.clear();
-    badge_ = blankPart(QSizeF(kBadgeSide, kBadgeSide), devicePixelRatio);
-    QPainter painter(&badge_);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(0, 0, kBadgeSide, kBadgeSide);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(key.primary));
-    painter.drawEllipse(circle);
-    const qreal inset = kBadgeSide * 0.2;
-    kv::paintIcon(painter, circle.adjusted(inset, inset, -inset, -inset),
-                  QStringLiteral("play_arrow"), Qt::white);
+    // The worker's badge when it is for this theme and ratio, waiting for the rest of its
+    // drawing if need be.
+    badge_ = preparingKey_ == key ? preparing_.result() : drawBadge(key.primary, key.ratio);
+    preparingKey_.reset();
+    preparing_ = {};
 }
 
 void SplashLogo::renderCaption(qreal devicePixelRatio) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QWidget>
@@ -31,11 +32,14 @@ protected:
 private:
     // The badge (circle and icon) and the two lines of text, drawn again only when the
     // theme's primary colour or the pixel ratio changes, or another theme is applied. Each
-    // loads its own fonts (the badge the icon font), which together hold the UI thread for
-    // most of a frame. The first frame shows the group fully transparent and needs neither:
-    // the badge is drawn right after it, the caption at the first paint that shows it.
+    // loads its own fonts, which together hold a thread for most of a frame. The first frame
+    // shows the group fully transparent and needs neither: after it a worker draws the badge
+    // (the icon font is the slow one), and the caption is drawn at the first paint that
+    // shows it.
     void renderBadge(qreal devicePixelRatio);
     void renderCaption(qreal devicePixelRatio);
+    // Any thread: the badge for `key`, with fonts of the calling thread's own.
+    [[nodiscard]] static QImage drawBadge(QRgb primary, qreal devicePixelRatio);
     // `part` at `pixels`, scaled once per size.
     static const QImage& scaledPart(const QImage& part, QSize pixels,
                                     QHash<quint64, QImage>& cache);
@@ -50,6 +54,8 @@ private:
     [[nodiscard]] PartsKey partsKey(qreal devicePixelRatio) const;
     std::optional<PartsKey> badgeKey_;  // what each part was drawn for
     std::optional<PartsKey> captionKey_;
+    std::optional<PartsKey> preparingKey_;  // what the worker's badge is drawn for
+    QFuture<QImage> preparing_;
     QImage badge_;
     QImage caption_;
     QHash<quint64, QImage> scaledBadges_;
