@@ -1,8 +1,10 @@
 #include "app/screens/app/splash/splash_logo.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,18 @@ constexpr qreal kCaptionTop = 112;    // below the group's top
 constexpr qreal kCaptionHeight = 76;  // the name (44) and the tag line (28) 4 apart
 constexpr qsizetype kMaxScaledSizes = 96;
 
+// The badge's worker ends with its task: the fonts it loads, which Qt keeps per thread, go
+// with it instead of staying loaded for as long as an idle thread of a shared pool lives on.
+QThreadPool& badgeThread() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(1);
+        made->setExpiryTimeout(0);
+        return made;
+    }();
+    return *pool;
+}
+
 }  // namespace
 
 SplashLogo::SplashLogo(QWidget* parent) : QWidget(parent) {
@@ -36,8 +50,8 @@ SplashLogo::SplashLogo(QWidget* parent) : QWidget(parent) {
     kv::addPostFrameCallback(this, [this] {
         if (badgeKey_ || preparingKey_) return;
         preparingKey_ = partsKey(devicePixelRatioF());
-        preparing_ =
-            QtConcurrent::run(&SplashLogo::drawBadge, preparingKey_->primary, preparingKey_->ratio);
+        preparing_ = QtConcurrent::run(&badgeThread(), &SplashLogo::drawBadge,
+                                       preparingKey_->primary, preparingKey_->ratio);
     });
 }
 
