@@ -38,7 +38,8 @@ private:
     // shows it.
     void renderBadge(qreal devicePixelRatio);
     void renderCaption(qreal devicePixelRatio);
-    // Any thread: the badge for `key`, with fonts of the calling thread's own.
+    // Any thread: the badge in `primary` at `devicePixelRatio`, with the calling thread's own
+    // fonts (Qt keeps them per thread).
     [[nodiscard]] static QImage drawBadge(QRgb primary, qreal devicePixelRatio);
     // `part` at `pixels`, scaled once per size.
     static const QImage& scaledPart(const QImage& part, QSize pixels,
