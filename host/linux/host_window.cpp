@@ -1,6 +1,5 @@
 #include "host/linux/host_window.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "host/linux/plugin_registrant.h"
@@ -59,8 +58,9 @@ bool HostWindow::create(const QString& title, QPoint origin, QSize size) {
 }
 
 void HostWindow::onFirstFrame(void* self) {
-    auto* window = static_cast<HostWindow*>(self);
-    QTimer::singleShot(0, window, [window] { window->show(); });
+    // At once, ahead of the work the app queued for after its first frame: that frame is in
+    // the window's backing store already and reaches the screen with the window's map.
+    static_cast<HostWindow*>(self)->show();
 }
 
 }  // namespace kv::host

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFontDatabase>
+#include <QThreadPool>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +37,11 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
     kv::host::HostWindow window(QStringLiteral("data"), std::move(arguments));
     if (!window.create(QStringLiteral("Korvane"), QPoint(10, 10), QSize(1280, 720))) return 1;
+    // The font database is filled from fontconfig's configuration and caches at its first
+    // use, which is the first frame's text; a worker fills it while the app starts and builds
+    // its first screen (not sooner: it would slow the loading of the app library down). The
+    // database guards itself: a reader that comes early waits for it.
+    QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
     app.exec();
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QWidget>
@@ -30,8 +31,16 @@ protected:
 
 private:
     // The badge (circle and icon) and the two lines of text, drawn again only when the
-    // theme's primary colour or the pixel ratio changes, or another theme is applied.
-    void renderParts(qreal devicePixelRatio);
+    // theme's primary colour or the pixel ratio changes, or another theme is applied. Each
+    // loads its own fonts, which together hold a thread for most of a frame. The first frame
+    // shows the group fully transparent and needs neither: after it a worker draws the badge
+    // (the icon font is the slow one), and the caption is drawn at the first paint that
+    // shows it.
+    void renderBadge(qreal devicePixelRatio);
+    void renderCaption(qreal devicePixelRatio);
+    // Any thread: the badge in `primary` at `devicePixelRatio`, with the calling thread's own
+    // fonts (Qt keeps them per thread).
+    [[nodiscard]] static QImage drawBadge(QRgb primary, qreal devicePixelRatio);
     // `part` at `pixels`, scaled once per size.
     static const QImage& scaledPart(const QImage& part, QSize pixels,
                                     QHash<quint64, QImage>& cache);
@@ -43,7 +52,11 @@ private:
         qreal ratio = 0;
         bool operator==(const PartsKey&) const = default;
     };
-    std::optional<PartsKey> partsKey_;  // what the parts were drawn for
+    [[nodiscard]] PartsKey partsKey(qreal devicePixelRatio) const;
+    std::optional<PartsKey> badgeKey_;  // what each part was drawn for
+    std::optional<PartsKey> captionKey_;
+    std::optional<PartsKey> preparingKey_;  // what the worker's badge is drawn for
+    QFuture<QImage> preparing_;
     QImage badge_;
     QImage caption_;
     QHash<quint64, QImage> scaledBadges_;

@@ -210,9 +210,12 @@ void SplashScreen::setStatus(const QString& status) {
 
 void SplashScreen::refreshSections() {
     badge_->setVisible(!online_);
-    badge_->adjustSize();
-    badge_->move((width() - badge_->width()) / 2, 16);
-    badge_->raise();
+    // Sized once shown: laying out its text loads a font that an online start never shows.
+    if (!online_) {
+        badge_->adjustSize();
+        badge_->move((width() - badge_->width()) / 2, 16);
+        badge_->raise();
+    }
     retrySection_->setVisible(error_);
     loadingSection_->setVisible(!error_ && loading_);
     loadingStatus_->setText(status_);

@@ -187,7 +187,11 @@ TEST_F(Splash, TheOfflineBadgeFollowsDistinctReports) {
     EXPECT_FALSE(splash->offlineBadge()->isVisible());
     connectivity->setConnectivity({kv::ConnectionKind::none});
     connectivity->setConnectivity({kv::ConnectionKind::none});
-    EXPECT_TRUE(splash->offlineBadge()->isVisible());
+    const QWidget* badge = splash->offlineBadge();
+    EXPECT_TRUE(badge->isVisible());
+    // Sized to its text once it shows, and centred at the top.
+    EXPECT_EQ(badge->size(), badge->sizeHint());
+    EXPECT_EQ(badge->pos(), QPoint((splash->width() - badge->width()) / 2, 16));
     EXPECT_EQ(log.count("📱 Went offline"), 1);
     connectivity->setConnectivity({kv::ConnectionKind::wifi});
     EXPECT_FALSE(splash->offlineBadge()->isVisible());
