@@ -1,5 +1,6 @@
 #include "app/services/json_array_runs.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -7,6 +8,13 @@ namespace {
 bool isSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
+
+// The bytes that matter inside an element outside its strings.
+constexpr std::array<bool, 256> kNesting = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'"', '{', '}', '[', ']'}) table[quint8(c)] = true;
+    return table;
+}();
 
 }  // namespace
 
@@ -51,18 +59,33 @@ void JsonArrayRuns::scan(std::vector<QByteArrayView>& runs) {
             continue;
         }
         if (inString_) {
-            const void* quote = std::memchr(text + at, '"', size_t(size - at));
-            if (!quote) {
+            // Strings are short (names, paths): a plain loop beats a call per string.
+            qsizetype q = at;
+            while (q < size && text[q] != '"') ++q;
+            if (q == size) {
                 at = size;
                 break;
             }
-            const qsizetype q = static_cast<const char*>(quote) - text;
             // Escaped when an odd number of backslashes stands before it; the string's opening
             // quote bounds the count.
             qsizetype slashes = 0;
             while (text[q - 1 - slashes] == '\\') ++slashes;
             at = q + 1;
             if (slashes % 2 == 0) inString_ = false;
+            continue;
+        }
+        if (depth_ > 0) {
+            // Inside an element only strings and nesting count; its commas are its own.
+            while (at < size && !kNesting[quint8(text[at])]) ++at;
+            if (at == size) break;
+            const char c = text[at++];
+            if (c == '"') {
+                inString_ = true;
+            } else if (c == '{' || c == '[') {
+                ++depth_;
+            } else {
+                --depth_;
+            }
             continue;
         }
         const char c = text[at];

@@ -26,14 +26,16 @@ class object;
     const std::shared_ptr<const kv::AdapterTable>& store);
 
 // Adds the put of the record `object` reads as, under `id`, to `batch` (made with
-// libraryFrameAdapters' table). Throws what the record reader or the box writer throws.
+// libraryFrameAdapters' table), first making room in the batch for `room` bytes of frames
+// (the first put of a batch says about how many its frames will take, so the batch does not
+// grow and copy them step by step). Throws what the record reader or the box writer throws.
 template <typename Record>
 void addLibraryPut(kv::box::FrameBatch& batch, const simdjson::dom::object& object,
-                   const QString& id);
+                   const QString& id, qsizetype room = 0);
 
 extern template void addLibraryPut<Movie>(kv::box::FrameBatch&, const simdjson::dom::object&,
-                                          const QString&);
+                                          const QString&, qsizetype);
 extern template void addLibraryPut<Series>(kv::box::FrameBatch&, const simdjson::dom::object&,
-                                           const QString&);
+                                           const QString&, qsizetype);
 extern template void addLibraryPut<Collection>(kv::box::FrameBatch&, const simdjson::dom::object&,
-                                               const QString&);
+                                               const QString&, qsizetype);

@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "app/models/map_view/map_view.h"
 #include "app/services/byte_feed.h"
@@ -267,7 +268,7 @@ void yieldToForegroundThreads() {
 // The run's records straight from their JSON into frames (library_frames.h), or, when the
 // store's adapters do not allow that (`direct` is null), as records encoded.
 template <typename Record>
-RunFrames framesOf(const simdjson::dom::array& items,
+RunFrames framesOf(const simdjson::dom::array& items, qsizetype textBytes,
                    const std::shared_ptr<const kv::AdapterTable>& adapters,
                    const std::shared_ptr<const kv::AdapterTable>& direct) {
     if (!direct) {
@@ -277,8 +278,10 @@ RunFrames framesOf(const simdjson::dom::array& items,
     RunFrames out{0, kv::box::FrameBatch(direct), {}};
     out.batch.reserve(qsizetype(items.size()));
     out.ids.reserve(qsizetype(items.size()));
-    forEachRecord(items, [&out](const simdjson::dom::object& object, const QString& id) {
-        addLibraryPut<Record>(out.batch, object, id);
+    // The frames take about as many bytes as the text: room for them is made at once.
+    qsizetype room = textBytes;
+    forEachRecord(items, [&out, &room](const simdjson::dom::object& object, const QString& id) {
+        addLibraryPut<Record>(out.batch, object, id, std::exchange(room, 0));
         out.ids.append(id);
         ++out.count;
     });
@@ -298,7 +301,7 @@ std::optional<RunFrames> readRun(QByteArray run, RunTexts& texts, ParserPool& pa
         // The run was cut with the parser's padding to spare, so it is parsed in place.
         if ((*parser).parse(run.constData(), size_t(run.size()), false).get(items))
             return std::nullopt;
-        return framesOf<Record>(items, adapters, direct);
+        return framesOf<Record>(items, run.size(), adapters, direct);
     } catch (const std::exception&) {
         return std::nullopt;
     }
