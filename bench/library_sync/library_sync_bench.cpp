@@ -373,10 +373,6 @@ int main(int argc, char** argv) {
             const SyncRun sync = measureSync(cloud.url());
             if (i == 0 && options.isSet(QStringLiteral("trace")))
                 for (const QString& line : sync.trace) std::printf("%s\n", qPrintable(line));
-            if (qEnvironmentVariableIsSet("SYNC_ONLY")) {
-                for (int k = 0; k < 4; ++k) (void)measureSync(cloud.url());
-                return 0;
-            }
             const Stages stages = measureStages(network, library);
             last = stages;
             add(QStringLiteral("download"), stages.download);
