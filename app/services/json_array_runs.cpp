@@ -1,12 +1,32 @@
 #include "app/services/json_array_runs.h"
 
+#include <QtEndian>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
 
 bool isSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// The first '"' at or after `at`, or `size`. Eight bytes at a time: strings are short (names,
+// paths), so a call per string costs more than it saves, and a byte at a time is slow.
+qsizetype nextQuote(const char* text, qsizetype at, qsizetype size) {
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kQuotes = kOnes * quint8('"');
+    constexpr quint64 kHighs = kOnes * 0x80;
+    for (; at + 8 <= size; at += 8) {
+        quint64 word;
+        std::memcpy(&word, text + at, 8);
+        const quint64 x = qFromLittleEndian(word) ^ kQuotes;
+        // The lowest byte that is 0 in x, i.e. '"' in the text, has its high bit set here.
+        const quint64 zero = (x - kOnes) & ~x & kHighs;
+        if (zero != 0) return at + std::countr_zero(zero) / 8;
+    }
+    while (at < size && text[at] != '"') ++at;
+    return at;
 }
 
 // The bytes that matter inside an element outside its strings.
@@ -59,9 +79,7 @@ void JsonArrayRuns::scan(std::vector<QByteArrayView>& runs) {
             continue;
         }
         if (inString_) {
-            // Strings are short (names, paths): a plain loop beats a call per string.
-            qsizetype q = at;
-            while (q < size && text[q] != '"') ++q;
+            const qsizetype q = nextQuote(text, at, size);
             if (q == size) {
                 at = size;
                 break;
