@@ -1,5 +1,8 @@
 #include "app/services/json_array_runs.h"
 
+#include <QtEndian>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -7,6 +10,31 @@ namespace {
 bool isSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
+
+// The first '"' at or after `at`, or `size`. Eight bytes at a time: strings are short (names,
+// paths), so a call per string costs more than it saves, and a byte at a time is slow.
+qsizetype nextQuote(const char* text, qsizetype at, qsizetype size) {
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    constexpr quint64 kQuotes = kOnes * quint8('"');
+    constexpr quint64 kHighs = kOnes * 0x80;
+    for (; at + 8 <= size; at += 8) {
+        quint64 word;
+        std::memcpy(&word, text + at, 8);
+        const quint64 x = qFromLittleEndian(word) ^ kQuotes;
+        // The lowest byte that is 0 in x, i.e. '"' in the text, has its high bit set here.
+        const quint64 zero = (x - kOnes) & ~x & kHighs;
+        if (zero != 0) return at + std::countr_zero(zero) / 8;
+    }
+    while (at < size && text[at] != '"') ++at;
+    return at;
+}
+
+// The bytes that matter inside an element outside its strings.
+constexpr std::array<bool, 256> kNesting = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'"', '{', '}', '[', ']'}) table[quint8(c)] = true;
+    return table;
+}();
 
 }  // namespace
 
@@ -51,18 +79,31 @@ void JsonArrayRuns::scan(std::vector<QByteArrayView>& runs) {
             continue;
         }
         if (inString_) {
-            const void* quote = std::memchr(text + at, '"', size_t(size - at));
-            if (!quote) {
+            const qsizetype q = nextQuote(text, at, size);
+            if (q == size) {
                 at = size;
                 break;
             }
-            const qsizetype q = static_cast<const char*>(quote) - text;
             // Escaped when an odd number of backslashes stands before it; the string's opening
             // quote bounds the count.
             qsizetype slashes = 0;
             while (text[q - 1 - slashes] == '\\') ++slashes;
             at = q + 1;
             if (slashes % 2 == 0) inString_ = false;
+            continue;
+        }
+        if (depth_ > 0) {
+            // Inside an element only strings and nesting count; its commas are its own.
+            while (at < size && !kNesting[quint8(text[at])]) ++at;
+            if (at == size) break;
+            const char c = text[at++];
+            if (c == '"') {
+                inString_ = true;
+            } else if (c == '{' || c == '[') {
+                ++depth_;
+            } else {
+                --depth_;
+            }
             continue;
         }
         const char c = text[at];

@@ -21,12 +21,14 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "app/models/map_view/map_view.h"
 #include "app/services/byte_feed.h"
 #include "app/services/gzip_reader.h"
 #include "app/services/gzip_stream.h"
 #include "app/services/json_array_runs.h"
+#include "app/services/library_frames.h"
 #include "platform/log/log.h"
 
 namespace {
@@ -49,19 +51,28 @@ QString kindOf(const simdjson::dom::element& value) {
     return ValueView::fromJson(value).describeKind();
 }
 
-template <typename Record>
-QList<Record> readRecords(const simdjson::dom::array& items) {
-    QList<Record> out;
-    out.reserve(static_cast<qsizetype>(items.size()));
+// Calls `take` with each element of `items` and its id; throws for the first element that
+// is no object with a text id.
+template <typename Take>
+void forEachRecord(const simdjson::dom::array& items, Take&& take) {
     qsizetype index = 0;
     for (const auto item : items) {
         simdjson::dom::object object;
         if (item.get(object)) fail(QStringLiteral("item %1 is not an object").arg(index));
         std::string_view id;
         if (object["id"].get(id)) fail(QStringLiteral("item %1 has no text id").arg(index));
-        out.append(Record::fromFirestore(MapView::fromJson(object), textOf(id)));
+        take(object, textOf(id));
         ++index;
     }
+}
+
+template <typename Record>
+QList<Record> readRecords(const simdjson::dom::array& items) {
+    QList<Record> out;
+    out.reserve(static_cast<qsizetype>(items.size()));
+    forEachRecord(items, [&out](const simdjson::dom::object& object, const QString& id) {
+        out.append(Record::fromFirestore(MapView::fromJson(object), id));
+    });
     return out;
 }
 
@@ -254,9 +265,33 @@ void yieldToForegroundThreads() {
 #endif
 }
 
+// The run's records straight from their JSON into frames (library_frames.h), or, when the
+// store's adapters do not allow that (`direct` is null), as records encoded.
+template <typename Record>
+RunFrames framesOf(const simdjson::dom::array& items, qsizetype textBytes,
+                   const std::shared_ptr<const kv::AdapterTable>& adapters,
+                   const std::shared_ptr<const kv::AdapterTable>& direct) {
+    if (!direct) {
+        const QList<Record> records = readRecords<Record>(items);
+        return RunFrames{records.size(), encode(records, adapters), idsOf(records)};
+    }
+    RunFrames out{0, kv::box::FrameBatch(direct), {}};
+    out.batch.reserve(qsizetype(items.size()));
+    out.ids.reserve(qsizetype(items.size()));
+    // The frames take about as many bytes as the text: room for them is made at once.
+    qsizetype room = textBytes;
+    forEachRecord(items, [&out, &room](const simdjson::dom::object& object, const QString& id) {
+        addLibraryPut<Record>(out.batch, object, id, std::exchange(room, 0));
+        out.ids.append(id);
+        ++out.count;
+    });
+    return out;
+}
+
 template <typename Record>
 std::optional<RunFrames> readRun(QByteArray run, RunTexts& texts, ParserPool& parsers,
-                                 const std::shared_ptr<const kv::AdapterTable>& adapters) {
+                                 const std::shared_ptr<const kv::AdapterTable>& adapters,
+                                 const std::shared_ptr<const kv::AdapterTable>& direct) {
     yieldToForegroundThreads();
     // Whatever comes of it, the text goes back for another run.
     const auto giveBack = qScopeGuard([&] { texts.give(std::move(run)); });
@@ -266,9 +301,7 @@ std::optional<RunFrames> readRun(QByteArray run, RunTexts& texts, ParserPool& pa
         // The run was cut with the parser's padding to spare, so it is parsed in place.
         if ((*parser).parse(run.constData(), size_t(run.size()), false).get(items))
             return std::nullopt;
-        const QList<Record> records = readRecords<Record>(items);
-        RunFrames out{records.size(), encode(records, adapters), idsOf(records)};
-        return out;
+        return framesOf<Record>(items, run.size(), adapters, direct);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -300,6 +333,7 @@ SectionFrames readFrames(const QString& section, const std::shared_ptr<ByteFeed>
                          qsizetype maxInflated, std::shared_ptr<const kv::AdapterTable> adapters) {
     ParserPool parsers;
     RunTexts texts;
+    const std::shared_ptr<const kv::AdapterTable> direct = libraryFrameAdapters(adapters);
     std::vector<QFuture<std::optional<RunFrames>>> jobs;
     bool readable = true;
     std::exception_ptr gzipError;
@@ -317,8 +351,8 @@ SectionFrames readFrames(const QString& section, const std::shared_ptr<ByteFeed>
             for (const QByteArrayView run : runs)
                 jobs.push_back(QtConcurrent::run(
                     &sectionReadPool(),
-                    [&texts, &parsers, &adapters](QByteArray text) {
-                        return readRun<Record>(std::move(text), texts, parsers, adapters);
+                    [&texts, &parsers, &adapters, &direct](QByteArray text) {
+                        return readRun<Record>(std::move(text), texts, parsers, adapters, direct);
                     },
                     texts.take(run)));
             runs.clear();

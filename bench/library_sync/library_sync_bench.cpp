@@ -230,7 +230,10 @@ QCoro::Task<> syncOnce(SyncManager& manager, LibraryMetadataReceiver& metadata, 
 
 struct SyncRun {
     double total = 0;
-    double cpu = 0;  // of every thread of the process
+    double cpu = 0;         // of every thread of the process
+    double cpuKernel = 0;   // of it in the kernel
+    double cpuUi = 0;       // of it on the UI thread
+    qint64 pageFaults = 0;  // minor ones: fresh pages touched
     double longestStall = 0;
     double longestBusyStall = 0;          // the UI thread's own CPU time within one gap
     double busyUser = 0, busySystem = 0;  // of that gap: in the program, in the kernel
@@ -308,6 +311,9 @@ SyncRun measureSync(const QUrl& host) {
     bool done = false;
     QEventLoop loop;
     const qint64 processCpu = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+    const qint64 uiCpu = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+    rusage usageBefore{};
+    getrusage(RUSAGE_SELF, &usageBefore);
     clock.start();
     lastTickCpu = cpuNs(CLOCK_THREAD_CPUTIME_ID);
     lastTimes = threadTimes();
@@ -316,6 +322,14 @@ SyncRun measureSync(const QUrl& host) {
     if (!done) loop.exec();
     result.total = msSince(clock);
     result.cpu = double(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - processCpu) / 1e6;
+    result.cpuUi = double(cpuNs(CLOCK_THREAD_CPUTIME_ID) - uiCpu) / 1e6;
+    rusage usageAfter{};
+    getrusage(RUSAGE_SELF, &usageAfter);
+    const auto ms = [](const timeval& t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    result.cpuKernel = ms(usageAfter.ru_stime) - ms(usageBefore.ru_stime);
+    result.pageFaults = usageAfter.ru_minflt - usageBefore.ru_minflt;
     ticker.stop();
     result.peakKb = statusKb("VmHWM:");
     kv::removeLogSink(sink);
@@ -374,13 +388,14 @@ int main(int argc, char** argv) {
             figures["peak"].append(double(sync.peakKb) / 1024.0);
             figures["peak over start"].append(double(sync.peakKb - sync.rssBeforeKb) / 1024.0);
             std::printf(
-                "run %d: sync %.0f ms (%.0f ms CPU), floor %.0f ms, longest stall %.1f ms "
+                "run %d: sync %.0f ms (%.0f ms CPU: %.0f ms in the kernel, %.0f ms on the UI "
+                "thread; %lld page faults), floor %.0f ms, longest stall %.1f ms "
                 "after \"%s\", UI thread busy at most %.1f ms (user %.0f, kernel %.0f), "
                 "peak %.0f MB, boxes %lld/%lld/%lld\n",
-                i + 1, sync.total, sync.cpu, stages.floor.wall, sync.longestStall,
-                qPrintable(sync.stallAfter), sync.longestBusyStall, sync.busyUser, sync.busySystem,
-                double(sync.peakKb) / 1024.0, qlonglong(sync.movies), qlonglong(sync.series),
-                qlonglong(sync.collections));
+                i + 1, sync.total, sync.cpu, sync.cpuKernel, sync.cpuUi, qlonglong(sync.pageFaults),
+                stages.floor.wall, sync.longestStall, qPrintable(sync.stallAfter),
+                sync.longestBusyStall, sync.busyUser, sync.busySystem, double(sync.peakKb) / 1024.0,
+                qlonglong(sync.movies), qlonglong(sync.series), qlonglong(sync.collections));
             std::fflush(stdout);
             if (sync.movies + sync.series + sync.collections != stages.items)
                 fail(QStringLiteral("the sync did not fill the boxes"));

@@ -58,6 +58,10 @@ TEST(JsonArrayRuns, RunsReadAsTheWholeTextDoesAtEveryRunSizeAndPiece) {
         {"brackets and commas inside texts", R"([{"a":"},{\"},{"},{"b":"]","c":"[,"}])"},
         {"escaped backslashes before quotes", R"(["a\\","b\\\"c\\\\",{"k\\":"v\"\\"}])"},
         {"unicode", "[\"na\xc3\xafve \xe2\x82\xac\",\"\\u00e9\"]"},
+        // Quotes at every place in the eight-byte steps that look for a text's end.
+        {"long texts",
+         R"(["0123456789\"abcdefgh\\","xxxxxxx\\\"yyyyyyyyyyyyyyy\"z","]],{,",)"
+         R"({"a key, with ] and } in it, longer than eight":"v\"\"\"\"\"\"\"\"\""}])"},
         {"whitespace between elements", "[ 1 ,\n 2 ,\t{ \"a\" : [ ] } ]"},
         {"an empty element after a comma", "[1,]"},
         {"an empty element before a comma", "[,1]"},

@@ -112,6 +112,70 @@ TEST_F(SectionReader, RunsGiveTheFramesOfTheWholeRead) {
     }
 }
 
+// Values off the generator's beaten track (absent, null, other kinds and forms, texts that
+// are not plain ASCII, repeated keys) give the frames their records give, byte for byte.
+TEST_F(SectionReader, UnusualValuesGiveTheFramesOfTheirRecords) {
+    const QByteArray date = R"("createdAt":"2024-05-01T10:20:30Z")";
+    const QList<std::pair<QString, QByteArray>> files{
+        {"movies", R"([
+            {"id":"m1","createdAt":"2024-05-01"},
+            {"id":"m2","title":null,"genres":null,"price":null,"rating":null,"isPopular":null,
+             "category":null,"updatedAt":null,"b2FileId":null,"isDirty":null,
+             "createdAt":"2024-05-01T10:20:30+03:00"},
+            {"id":"m3","rating":"4.5","createdAt":"20240501 102030","updatedAt":20240501,
+             "category":"series","status":"nope","quality":7,"contentRating":"r18",
+             "likes":18446744073709551615,"genres":[],"isDirty":true},
+            {"id":"m4 \u00fcn\u00efc\u00f8d\u00e9","title":"\u00dcn\u00efcode \u2014 \u65e5\u672c",
+             "djName":"a\"b\\c\n\u0000d","duration":"\uabcd\ue000","rating":3,
+             "createdAt":"2024-05-01T10:20:30.123456Z","updatedAt":"not a date",
+             "genres":["Drama","\u03a9mega"],"extra":{"a":[1,{"b":"]"}]}},
+            {"id":"m4b","title":"\ud83d\ude00","posterUrl":"\ufeffbom","videoPath":"\uffff",)" +
+                       date + R"(},
+            {"id":"m5","title":"first","title":"second","price":5,"price":"x",
+             "ti\u0074le":"third",)" +
+                       date + R"(},
+            {"id":"m6","rating":1e300,"price":-9007199254740993,"views":0,"updatedAt":true,
+             "isTrending":false,"rating":"ignored",)" +
+                       date + R"(},
+            {"id":"m7","rating":true,"updatedAt":1.5,"fileSize":"","status":"premium",)" +
+                       date + R"(}
+        ])"},
+        {"series", R"([
+            {"id":"s1","seasonsCount":2.7,)" +
+                       date + R"(},
+            {"id":"s2","seasonsCount":3,"b2PosterId":null,"b2ClipId":"c",)" +
+                       date + R"(},
+            {"id":"s3","seasonsCount":-1,"djName":"x","quality":"max_8k_4320p",)" +
+                       date + R"(}
+        ])"},
+        {"collections", R"([
+            {"id":"c1",)" + date +
+                            R"(},
+            {"id":"c2","movies":[{"movieId":"a","price":2.5,"status":"premium"},{}],)" +
+                            date + R"(},
+            {"id":"c3","collectionCount":9,"movies":null,"djNames":["A","B"],"posterUrls":[],)" +
+                            date + R"(},
+            {"id":"c4","movies":[{"movieId":"x","movieName":"Y","posterUrl":"p","price":10,
+             "status":"private","videoPath":"v","fileSize":"1 MB","duration":"01:00",
+             "b2FileId":"b","price":"again"}],"posterUrls":["p","p"],)" +
+                            date + R"(}
+        ])"},
+    };
+    const auto table = adapters();
+    for (const auto& [section, json] : files) {
+        SCOPED_TRACE(section.toStdString());
+        const QByteArray file = gzip(json);
+        const SectionRecords records = whole(section, file);
+        ASSERT_GT(records.count, 2);
+        const SectionFrames frames = readSectionFrames(section, file, kLimit, table);
+        EXPECT_EQ(frames.ids, records.ids);
+        EXPECT_EQ(bytesOf(frames.batches), section == u"movies" ? encoded(records.movies, table)
+                                           : section == u"series"
+                                               ? encoded(records.series, table)
+                                               : encoded(records.collections, table));
+    }
+}
+
 // A download that breaks off ends its read with an error; it never waits for more.
 TEST_F(SectionReader, AFeedThatFailsEndsTheRead) {
     seed(900, 1, 1);
@@ -146,6 +210,9 @@ TEST_F(SectionReader, ABrokenFileFailsWithTheWholeReadsError) {
         {"text after the array", gzip(json + "x")},
         {"an element that is no object", gzip(noRecord)},
         {"an id that is no text", gzip(textId)},
+        {"a price that is no integer",
+         gzip(QByteArray(json).insert(middle + 1, R"("price":1.5,)"))},
+        {"genres that are no texts", gzip(QByteArray(json).insert(middle + 1, R"("genres":[1],)"))},
         {"malformed UTF-8 in the middle", gzip(json.left(middle) + "\"\xff\"," + json.mid(middle))},
     };
     const auto table = adapters();
