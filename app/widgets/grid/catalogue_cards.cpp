@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <functional>
+#include <memory>
 
 #include "app/models/enum_parser.h"
 #include "app/utils/media_utils.h"
@@ -29,6 +30,32 @@ QFont fontOf(kv::TextRole role, int weight = -1) {
     QFont font = kv::currentTheme().textStyle(role).font();
     if (weight > 0) font.setWeight(QFont::Weight(weight));
     return font;
+}
+
+// The fonts and colours of the grid cards' texts, read from the theme once per theme (every
+// card of every frame asks), and shared with the parts painted on the pool.
+struct TextLook {
+    QFont title;
+    QFont small;
+    QFont badge;
+    QColor onSurface;
+    QColor muted;
+    QColor primary;
+};
+
+std::shared_ptr<const TextLook> textLook() {
+    static std::shared_ptr<const TextLook> look;
+    static const QMetaObject::Connection follow = QObject::connect(
+        &kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, [] { look.reset(); });
+    (void)follow;
+    if (!look) {
+        const kv::Theme& theme = kv::currentTheme();
+        look = std::make_shared<const TextLook>(TextLook{
+            fontOf(kv::TextRole::titleSmall, QFont::DemiBold), fontOf(kv::TextRole::bodySmall),
+            fontOf(kv::TextRole::labelSmall, QFont::Bold), theme.color(kv::ColorRole::onSurface),
+            theme.color(kv::ColorRole::onSurfaceVariant), theme.color(kv::ColorRole::primary)});
+    }
+    return look;
 }
 
 // The height of a grid card's texts: a two-line title and two small lines, and `spacing`.
@@ -136,20 +163,19 @@ QString infoTextKey(const InfoCard& card, const QString& rating) {
 // The painting of the texts under a series or collection grid card's poster; any thread.
 std::function<void(QPainter&, const QRectF&)> infoTextPainter(const InfoCard& card,
                                                               const QString& rating) {
-    const kv::Theme& theme = kv::currentTheme();
     return [title = card.title, djLine = card.djLine, rating, countText = card.countText,
-            titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold),
-            smallFont = fontOf(kv::TextRole::bodySmall),
-            onSurface = theme.color(kv::ColorRole::onSurface),
-            muted = theme.color(kv::ColorRole::onSurfaceVariant)](QPainter& into, QRectF text) {
-        const qreal used = PosterPainting::paintLines(into, text, title, titleFont, onSurface, 2);
+            look = textLook()](QPainter& into, QRectF text) {
+        const qreal used =
+            PosterPainting::paintLines(into, text, title, look->title, look->onSurface, 2);
         text.adjust(0, used + 2, 0, 0);
-        const qreal djUsed = PosterPainting::paintLines(into, text, djLine, smallFont, muted, 1);
+        const qreal djUsed =
+            PosterPainting::paintLines(into, text, djLine, look->small, look->muted, 1);
         text.adjust(0, djUsed + 4, 0, 0);
         const qreal end = iconLine(into, text.topLeft(), text.width() / 2, QStringLiteral("star"),
-                                   kStar, rating, smallFont, muted, true);
+                                   kStar, rating, look->small, look->muted, true);
         iconLine(into, QPointF(end + 10, text.top()), text.right() - end - 10,
-                 QStringLiteral("video_library"), muted, countText, smallFont, muted, true);
+                 QStringLiteral("video_library"), look->muted, countText, look->small, look->muted,
+                 true);
     };
 }
 
@@ -269,34 +295,28 @@ QString movieTextKey(const Movie& movie, const QString& quality) {
 // The painting of the texts under a movie grid card's poster; any thread.
 std::function<void(QPainter&, const QRectF&)> movieTextPainter(const Movie& movie,
                                                                const QString& quality) {
-    const kv::Theme& theme = kv::currentTheme();
     return [title = movie.title, djName = movie.djName, duration = movie.duration, quality,
-            titleFont = fontOf(kv::TextRole::titleSmall, QFont::DemiBold),
-            smallFont = fontOf(kv::TextRole::bodySmall),
-            badgeFont = fontOf(kv::TextRole::labelSmall, QFont::Bold),
-            onSurface = theme.color(kv::ColorRole::onSurface),
-            muted = theme.color(kv::ColorRole::onSurfaceVariant),
-            primary = theme.color(kv::ColorRole::primary)](QPainter& into, QRectF text) {
-        const qreal used =
-            PosterPainting::paintLines(into, text, toTitleCase(title), titleFont, onSurface, 2);
+            look = textLook()](QPainter& into, QRectF text) {
+        const qreal used = PosterPainting::paintLines(into, text, toTitleCase(title), look->title,
+                                                      look->onSurface, 2);
         text.adjust(0, used + 2, 0, 0);
-        iconLine(into, text.topLeft(), text.width(), QStringLiteral("person"), muted,
-                 toTitleCase(djName), smallFont, muted, true);
-        text.adjust(0, PosterPainting::linesHeight(smallFont, 1) + 4, 0, 0);
+        iconLine(into, text.topLeft(), text.width(), QStringLiteral("person"), look->muted,
+                 toTitleCase(djName), look->small, look->muted, true);
+        text.adjust(0, PosterPainting::linesHeight(look->small, 1) + 4, 0, 0);
         // The quality badge sits at the far end of the duration line.
-        const qreal badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(quality) + 12;
-        const qreal lineHeight = PosterPainting::linesHeight(smallFont, 1);
+        const qreal badgeWidth = QFontMetricsF(look->badge).horizontalAdvance(quality) + 12;
+        const qreal lineHeight = PosterPainting::linesHeight(look->small, 1);
         const QRectF badge(text.right() - badgeWidth, text.top(), badgeWidth, lineHeight);
         into.save();
         into.setPen(Qt::NoPen);
-        into.setBrush(kv::withOpacity(primary, 0.15));
+        into.setBrush(kv::withOpacity(look->primary, 0.15));
         into.drawRoundedRect(badge, 4, 4);
-        into.setFont(badgeFont);
-        into.setPen(primary);
+        into.setFont(look->badge);
+        into.setPen(look->primary);
         into.drawText(badge, Qt::AlignCenter, quality);
         into.restore();
         iconLine(into, text.topLeft(), text.width() - badgeWidth - 6, QStringLiteral("schedule"),
-                 muted, duration, smallFont, muted, true);
+                 look->muted, duration, look->small, look->muted, true);
     };
 }
 
