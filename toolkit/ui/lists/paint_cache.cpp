@@ -19,7 +19,8 @@ QThreadPool& paintPool() {
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;  // lives for the process, like the cache
         made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
-        // Each thread holds glyph caches of its own: kept warm while the user scrolls.
+        // Each thread holds fonts and glyph caches of its own: kept warm while the user
+        // scrolls (a thread's first icon costs it milliseconds of font loading).
         made->setExpiryTimeout(30000);
         return made;
     }();
