@@ -20,14 +20,22 @@ void paintRounded(QPainter& painter, const QRectF& rect, qreal radius,
                   const DelegateImageSource::Image& image, Qt::Alignment alignment) {
     using Status = DelegateImageSource::Status;
     const kv::Theme& theme = kv::currentTheme();
+    const QColor grey = theme.color(kv::ColorRole::divider);
     painter.save();
+    if (image.status == Status::loading) {
+        // The same rounded block as a clip would cut, at a fraction of a clip's cost: every
+        // card of a jump through the list shows it for a frame or more.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kv::withOpacity(grey, kv::SkeletonPulse::shared().value()));
+        painter.drawRoundedRect(rect, radius, radius);
+        painter.restore();
+        return;
+    }
     QPainterPath clip;
     clip.addRoundedRect(rect, radius, radius);
     painter.setClipPath(clip, Qt::IntersectClip);
-    const QColor grey = theme.color(kv::ColorRole::divider);
     switch (image.status) {
         case Status::loading:
-            painter.fillRect(rect, kv::withOpacity(grey, kv::SkeletonPulse::shared().value()));
             break;
         case Status::shown: {
             const QSizeF size = image.pixmap.deviceIndependentSize();
