@@ -32,36 +32,6 @@ bool spells(QByteArrayView bytes, const QString& text) {
     return true;
 }
 
-// The UTF-16 of the texts a checking reader hands out, in blocks reused from one checked
-// value to the next on each thread.
-class TextScratch {
-public:
-    QChar* take(qsizetype size) {
-        if (size > kBlock) return oversized_.emplace_back(std::make_unique<QChar[]>(size)).get();
-        if (used_ + size > kBlock) {
-            ++block_;
-            used_ = 0;
-        }
-        if (block_ == blocks_.size()) blocks_.push_back(std::make_unique<QChar[]>(kBlock));
-        QChar* at = blocks_[block_].get() + used_;
-        used_ += size;
-        return at;
-    }
-    void reset() {
-        block_ = 0;
-        used_ = 0;
-        oversized_.clear();
-    }
-
-private:
-    static constexpr qsizetype kBlock = 16384;
-    std::vector<std::unique_ptr<QChar[]>> blocks_;
-    size_t block_ = 0;
-    qsizetype used_ = 0;
-    std::vector<std::unique_ptr<QChar[]>> oversized_;
-};
-
-thread_local TextScratch scratch;
 thread_local box::SharedTexts* sharedTexts = nullptr;
 
 constexpr auto kDecoderFlags =
@@ -111,6 +81,37 @@ QString KnownTexts::find(const QString& text) const {
     collect();
     const auto found = texts_.constFind(text);
     return found == texts_.constEnd() ? QString() : *found;
+}
+
+KeyTexts::~KeyTexts() {
+    release();
+}
+
+void KeyTexts::release() {
+    if (block_ && !block_->deref()) QTypedArrayData<char16_t>::deallocate(block_);
+    block_ = nullptr;
+    left_ = 0;
+}
+
+QString KeyTexts::take(QByteArrayView ascii) {
+    const qsizetype size = ascii.size();
+    if (size == 0) return QString::fromLatin1(ascii);
+    if (size + 1 > left_) {  // each text keeps its terminating null
+        release();
+        const qsizetype units = std::max(kBlockUnits, size + 1);
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(units);
+        if (!header) throw std::bad_alloc();
+        block_ = header;
+        next_ = data;
+        left_ = units;
+    }
+    char16_t* at = next_;
+    for (qsizetype i = 0; i < size; ++i) at[i] = static_cast<unsigned char>(ascii[i]);
+    at[size] = u'\0';
+    next_ += size + 1;
+    left_ -= size + 1;
+    block_->ref();
+    return QString(QString::DataPointer(block_, at, size));
 }
 
 void packTexts(std::initializer_list<QString*> texts) {
@@ -193,41 +194,22 @@ QByteArrayView BoxReader::readRaw(qsizetype size) {
 }
 
 QString BoxReader::readUtf8(qsizetype size) {
-    return readText(size, mode_);
+    return textOf(readRaw(size));
 }
 
-QString BoxReader::readText(qsizetype size, Mode mode) {
-    const QByteArrayView bytes = readRaw(size);
+QString BoxReader::textOf(QByteArrayView bytes) const {
     // Strict: malformed or truncated sequences fail, and a leading BOM is kept as text.
-    if (mode == Mode::decode || bytes.isEmpty()) {
-        if (isAscii(bytes)) {
-            if (!keyText_.isEmpty() && spells(bytes, keyText_)) return keyText_;
-            QString shared = box::SharedTexts::lookup(bytes);
-            if (!shared.isNull()) return shared;
-            if (known_ && bytes.size() > box::SharedTexts::kMaxShared) return knownOrNew(bytes);
-            return QString::fromLatin1(bytes);
-        }
-        QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
-        QString text = decoder.decode(bytes);
-        if (decoder.hasError()) throw BoxError(QStringLiteral("Invalid UTF-8 text in box data."));
-        return text;
+    if (isAscii(bytes)) {
+        if (!keyText_.isEmpty() && spells(bytes, keyText_)) return keyText_;
+        QString shared = box::SharedTexts::lookup(bytes);
+        if (!shared.isNull()) return shared;
+        if (known_ && bytes.size() > box::SharedTexts::kMaxShared) return knownOrNew(bytes);
+        return QString::fromLatin1(bytes);
     }
-    // The same text, over borrowed memory; ASCII is widened as it is checked.
-    TextScratch& texts = scratch;
-    QChar* out = texts.take(bytes.size());
-    char16_t* wide = reinterpret_cast<char16_t*>(out);
-    unsigned char high = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        high |= byte;
-        wide[i] = byte;
-    }
-    if (high < 0x80) return QString::fromRawData(out, bytes.size());
     QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
-    out = texts.take(decoder.requiredSpace(bytes.size()));
-    QChar* end = decoder.appendToBuffer(out, bytes);
+    QString text = decoder.decode(bytes);
     if (decoder.hasError()) throw BoxError(QStringLiteral("Invalid UTF-8 text in box data."));
-    return QString::fromRawData(out, end - out);
+    return text;
 }
 
 qsizetype BoxReader::readCount(qsizetype minElementSize) {
@@ -240,14 +222,23 @@ qsizetype BoxReader::readCount(qsizetype minElementSize) {
     return static_cast<qsizetype>(count);
 }
 
-BoxKey BoxReader::readKey() {
+bool BoxReader::readKeyType() {
     const quint8 type = readByte();
-    if (type == box::kIntKey) return BoxKey(readUint32());
-    if (type == box::kTextKey) {
-        const quint8 size = readByte();
-        return BoxKey(readText(size, Mode::decode));
-    }
+    if (type == box::kIntKey) return false;
+    if (type == box::kTextKey) return true;
     throw BoxError(QStringLiteral("Unsupported key type. Frame might be corrupted."));
+}
+
+BoxKey BoxReader::readKey() {
+    if (!readKeyType()) return BoxKey(readUint32());
+    const quint8 size = readByte();
+    return BoxKey(textOf(readRaw(size)));
+}
+
+BoxKey BoxReader::readKey(box::KeyTexts& texts) {
+    if (!readKeyType()) return BoxKey(readUint32());
+    const QByteArrayView bytes = readRaw(readByte());
+    return BoxKey(isAscii(bytes) ? texts.take(bytes) : textOf(bytes));
 }
 
 void BoxReader::skipKey() {
@@ -272,27 +263,12 @@ QString BoxReader::knownOrNew(QByteArrayView ascii) const {
 
 void BoxReader::skipKey(const BoxKey& key) {
     skipKey();
-    if (mode_ == Mode::decode && key.isText()) keyText_ = key.text();
+    if (key.isText()) keyText_ = key.text();
 }
 
 QVariant BoxReader::readValue() {
     const Depth depth(*this);
     return readTypedValue();
-}
-
-void BoxReader::checkValue() {
-    if (mode_ == Mode::check) scratch.reset();
-    if (remaining() >= 1) {
-        // A record is checked by its adapter without a QVariant around it.
-        const AdapterEntry* entry = adapters_.forTypeByte(static_cast<quint8>(data_[position_]));
-        if (entry) {
-            const Depth depth(*this);
-            ++position_;
-            entry->adapter->check(*this);
-            return;
-        }
-    }
-    (void)readValue();
 }
 
 QVariant BoxReader::readTypedValue() {
@@ -309,12 +285,8 @@ QVariant BoxReader::readTypedValue() {
             return readByte() != 0;
         case ValueType::Text:
             return readUtf8(readUint32());
-        case ValueType::Bytes: {
-            const QByteArrayView bytes = readRaw(readUint32());
-            if (mode_ == Mode::check && !bytes.isEmpty())
-                return QByteArray::fromRawData(bytes.data(), bytes.size());
-            return bytes.toByteArray();
-        }
+        case ValueType::Bytes:
+            return readRaw(readUint32()).toByteArray();
         case ValueType::IntList: {
             const qsizetype count = readCount(8);
             QList<qint64> list;
@@ -345,8 +317,7 @@ QVariant BoxReader::readTypedValue() {
                 list.append(readUtf8(readUint32()));
                 shortTexts = shortTexts && list.back().size() <= box::SharedTexts::kMaxShared;
             }
-            if (mode_ == Mode::decode && shortTexts)
-                return box::SharedTexts::lookup(std::move(list));
+            if (shortTexts) return box::SharedTexts::lookup(std::move(list));
             return list;
         }
         case ValueType::List: {

@@ -13,24 +13,18 @@
 namespace kv {
 
 namespace box {
+class KeyTexts;
 class KnownTexts;
-}
+}  // namespace box
 class RecordFields;
 
 // Reads box encodings from a byte range. Every read past the end throws BoxError "Not
 // enough bytes available."; malformed UTF-8, an unsupported key type and an unknown type
 // byte throw their own errors.
-//
-// A checking reader (Mode::check) reads exactly as a decoding one does and throws the same
-// errors, adapters included, but the texts and bytes it hands out borrow memory that lives
-// only until the next frame is checked on this thread (see checkValue): opening a box runs
-// every value through one, without the allocations of keeping them.
 class BoxReader {
 public:
-    enum class Mode { decode, check };
-
-    BoxReader(QByteArrayView data, const AdapterTable& adapters, Mode mode = Mode::decode)
-        : data_(data), adapters_(adapters), mode_(mode) {}
+    BoxReader(QByteArrayView data, const AdapterTable& adapters)
+        : data_(data), adapters_(adapters) {}
 
     [[nodiscard]] const AdapterTable& adapters() const { return adapters_; }
     [[nodiscard]] qsizetype position() const { return position_; }
@@ -47,8 +41,9 @@ public:
     [[nodiscard]] QString readUtf8(qsizetype size);
     void skip(qsizetype size) { (void)readRaw(size); }
 
-    // The key always owns its text, in either mode.
     [[nodiscard]] BoxKey readKey();
+    // The same, an ASCII text key's text taken from `texts`.
+    [[nodiscard]] BoxKey readKey(box::KeyTexts& texts);
     // Reads past a key, throwing what readKey would.
     void skipKey();
     // Reads past the key of a frame whose key is known to be `key`. A decoding reader then
@@ -61,10 +56,6 @@ public:
     // One typed value: the type byte, then its payload. Throws when it sits deeper than
     // box::kMaxValueDepth inside the values this reader is reading.
     [[nodiscard]] QVariant readValue();
-    // Reads one typed value as readValue does, throwing what it throws, and drops it. On a
-    // checking reader, what the previous checkValue on this thread handed out is released
-    // first, so nothing read through it may be kept.
-    void checkValue();
     // The next value when it is one of the adapter registered for T (read by that adapter
     // without a QVariant around it); nullopt, having read nothing, when it is of another type.
     template <typename T>
@@ -96,14 +87,16 @@ private:
     void need(qsizetype size) const;
     [[nodiscard]] qsizetype readCount(qsizetype minElementSize);
     [[nodiscard]] QVariant readTypedValue();
-    [[nodiscard]] QString readText(qsizetype size, Mode mode);
+    // The strict UTF-8 `bytes` as text.
+    [[nodiscard]] QString textOf(QByteArrayView bytes) const;
+    // Throws "Unsupported key type" for anything but a text key's type byte.
+    [[nodiscard]] bool readKeyType();
     [[nodiscard]] QString knownOrNew(QByteArrayView ascii) const;
 
     QByteArrayView data_;
     qsizetype position_ = 0;
     int depth_ = 0;  // readValue calls under way
     const AdapterTable& adapters_;
-    Mode mode_;
     QString keyText_;  // see skipKey(const BoxKey&)
     const box::KnownTexts* known_ = nullptr;
 };

@@ -66,6 +66,30 @@ private:
     mutable QSet<QString> texts_;
 };
 
+// Hands out texts from blocks of memory that hundreds of them share, each still a QString of
+// its own: the keys of a box are read at its open with one allocation for a few hundred of
+// them, not one each. A block lives for as long as any text of it does, and the texts are
+// far smaller together than apart (an allocation of its own costs a text of a key's size
+// twice its bytes). One per thread at a time.
+class KeyTexts {
+public:
+    KeyTexts() = default;
+    ~KeyTexts();
+    KeyTexts(const KeyTexts&) = delete;
+    KeyTexts& operator=(const KeyTexts&) = delete;
+
+    // The text of `ascii`, which must be ASCII.
+    [[nodiscard]] QString take(QByteArrayView ascii);
+
+private:
+    static constexpr qsizetype kBlockUnits = 4096;
+    void release();
+
+    QTypedArrayData<char16_t>* block_ = nullptr;  // holds one reference of its own
+    char16_t* next_ = nullptr;
+    qsizetype left_ = 0;
+};
+
 // Moves the given texts into one block of memory, each still a QString of its own (a change
 // to one detaches it, as ever): a record read from a box then costs one allocation for its
 // texts, not one each. Texts that are empty, or shared with anything else, stay as they are.
