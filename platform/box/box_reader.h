@@ -42,16 +42,16 @@ public:
     void skip(qsizetype size) { (void)readRaw(size); }
 
     [[nodiscard]] BoxKey readKey();
-    // The same, an ASCII text key's text taken from `texts`.
+    // The same, with an ASCII text key's text taken from `texts`.
     [[nodiscard]] BoxKey readKey(box::KeyTexts& texts);
     // Reads past a key, throwing what readKey would.
     void skipKey();
-    // Reads past the key of a frame whose key is known to be `key`. A decoding reader then
-    // hands out, for a text of the value equal to a text key, the key's own QString: a
-    // record's id is mostly its key, which the box's index holds already.
+    // Reads past the key of a frame whose key is known to be `key`. The reader then hands
+    // out, for a text of the value equal to a text key, the key's own QString: a record's
+    // id is mostly its key, which the box's index holds already.
     void skipKey(const BoxKey& key);
-    // A decoding reader hands out the text of `known` (which must outlive the reader) for
-    // an equal ASCII text it reads.
+    // The reader hands out the text of `known` (which must outlive the reader) for an
+    // equal ASCII text it reads.
     void setKnownTexts(const box::KnownTexts* known) { known_ = known; }
     // One typed value: the type byte, then its payload. Throws when it sits deeper than
     // box::kMaxValueDepth inside the values this reader is reading.
@@ -89,7 +89,8 @@ private:
     [[nodiscard]] QVariant readTypedValue();
     // The strict UTF-8 `bytes` as text.
     [[nodiscard]] QString textOf(QByteArrayView bytes) const;
-    // Throws "Unsupported key type" for anything but a text key's type byte.
+    // Reads a key's type byte: true for a text key, false for an integer key; throws for any
+    // other.
     [[nodiscard]] bool readKeyType();
     [[nodiscard]] QString knownOrNew(QByteArrayView ascii) const;
 

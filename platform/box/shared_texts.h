@@ -12,7 +12,7 @@
 
 namespace kv::box {
 
-// While one lives on a thread, the decoding readers of that thread hand out one shared
+// While one lives on a thread, the box readers of that thread hand out one shared
 // QString for equal short ASCII texts (genres, names, durations repeat across tens of
 // thousands of records): fewer allocations and far less heap for the records kept. The
 // bytes the texts were read from must outlive it.

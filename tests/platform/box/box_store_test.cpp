@@ -435,6 +435,66 @@ TEST_F(BoxStoreTest, ALargeBoxOpensAsItsFramesReadInOrder) {
     EXPECT_FALSE(store.isBoxOpen("big"));
 }
 
+// The open reads a file in pieces of 4 MiB and checks each piece's frames as it goes. A
+// file of several pieces opens as its frames read in order, the frames that span the end
+// of a piece included (here one whose length field does), and damage in a later piece is
+// judged as in the first: a bad checksum ends the box there, a bad key fails the open.
+TEST_F(BoxStoreTest, AFileOfSeveralReadPiecesOpensAsItsFramesReadInOrder) {
+    constexpr qsizetype kPiece = 4 << 20;
+    constexpr qsizetype kFrameBytes = 21;  // a frame's bytes beside its value's text
+    QList<QByteArray> frames;
+    QList<QByteArray> texts;
+    QList<qsizetype> starts;
+    qsizetype size = 0;
+    const auto add = [&](qsizetype textBytes) {
+        const qsizetype i = frames.size();
+        texts.append(QByteArray(textBytes, char('a' + i % 26)));
+        starts.append(size);
+        frames.append(textFrame("k" + QByteArray::number(i).rightJustified(5, '0'), texts[i]));
+        size += frames.back().size();
+    };
+    const auto varied = [&] { return 379 + (frames.size() * 7919) % 1000; };
+    while (size < kPiece - 3000) add(varied());
+    add(kPiece - 2 - size - kFrameBytes);
+    const qsizetype straddling = frames.size();
+    while (size < 2 * kPiece + 100000) add(varied());
+    ASSERT_EQ(starts[straddling], kPiece - 2);
+    const QByteArray file = frames.join();
+    writeBox(file, "pieces.box");
+    {
+        auto box = store.openUntypedBox("pieces");
+        const QList<QVariant> values = box.values();
+        ASSERT_EQ(values.size(), frames.size());
+        for (qsizetype i = 0; i < values.size(); ++i)
+            ASSERT_EQ(values[i], QVariant(QString::fromLatin1(texts[i]))) << i;
+        box.close();
+    }
+
+    const qsizetype third =
+        std::upper_bound(starts.begin(), starts.end(), 2 * kPiece + 10) - starts.begin();
+    for (const qsizetype damaged : {straddling, third}) {
+        SCOPED_TRACE(damaged);
+        QByteArray bytes = file;
+        bytes[starts[damaged] + 30] = char(bytes[starts[damaged] + 30] ^ 1);
+        writeBox(bytes, "pieces.box");
+        LogCapture logs;
+        auto box = store.openUntypedBox("pieces");
+        EXPECT_EQ(box.size(), damaged);
+        EXPECT_EQ(box.values().size(), damaged);
+        EXPECT_EQ(readFile(path("pieces.box")), file.first(starts[damaged]));
+        EXPECT_EQ(logs.count("Recovering corrupted box."), 1);
+        store.closeAll();
+    }
+
+    QList<QByteArray> badKey = frames;
+    badKey[straddling + 100] = frame(QByteArray("\x02\x00", 2));
+    const QByteArray refused = badKey.join();
+    writeBox(refused, "pieces.box");
+    EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("pieces"); }),
+              "Unsupported key type. Frame might be corrupted.");
+    EXPECT_EQ(readFile(path("pieces.box")), refused);
+}
+
 // One sound frame holding 50,000 nested lists used to exhaust the stack at every open. It
 // is refused like any value that does not decode: its reads fail, the file stays whole.
 TEST_F(BoxStoreTest, AFrameNestedTooDeepFailsItsReadsWithoutExhaustingTheStack) {
