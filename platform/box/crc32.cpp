@@ -1,16 +1,23 @@
 #include "platform/box/crc32.h"
 
+#include <zlib.h>
+
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace kv::box {
 namespace {
 
-// Slicing by 16: table k gives the CRC of a byte followed by k zero bytes, so sixteen bytes
-// are folded in with sixteen independent lookups. zlib's own CRC is as fast over a whole
-// file but pays a fixed cost at every call, which doubled the time of checking one frame
-// (a few hundred bytes) at a time.
+// zlib's CRC is the fastest here over long data but pays a fixed cost at every call, which
+// doubled the time of checking a box's frames (a few hundred bytes each) one at a time.
+// Data shorter than this goes through slicing by 16 instead: table k gives the CRC of a
+// byte followed by k zero bytes, so sixteen bytes are folded in with sixteen independent
+// lookups (measured: twice zlib's speed on 285 bytes, 0.8 of it from 4 KiB on).
+constexpr qsizetype kZlibFrom = 2048;
+
 constexpr quint32 kPolynomial = 0xEDB88320u;  // reflected 0x04C11DB7
 constexpr int kSlices = 16;
 using Tables = std::array<std::array<quint32, 256>, kSlices>;
@@ -40,9 +47,25 @@ quint32 littleEndianWord(const unsigned char* at) {
     return word;
 }
 
+quint32 zlibCrc32(QByteArrayView data) {
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
+    qsizetype left = data.size();
+    // zlib takes a uInt count; feed larger buffers in pieces.
+    while (left > 0) {
+        const auto chunk =
+            static_cast<uInt>(std::min<qsizetype>(left, std::numeric_limits<uInt>::max() / 2));
+        crc = ::crc32(crc, bytes, chunk);
+        bytes += chunk;
+        left -= chunk;
+    }
+    return static_cast<quint32>(crc);
+}
+
 }  // namespace
 
 quint32 crc32(QByteArrayView data) {
+    if (data.size() >= kZlibFrom) return zlibCrc32(data);
     const auto* at = reinterpret_cast<const unsigned char*>(data.data());
     qsizetype left = data.size();
     quint32 crc = 0xFFFFFFFFu;
