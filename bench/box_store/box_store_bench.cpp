@@ -1,8 +1,7 @@
 // The box store against SQLite on the same workload: a box of 100,000 records of about
-// 300 bytes. Open (every frame's checksum and key checked; values are decoded when read),
-// 10,000 single puts, one put of 100,000 pairs, and a compaction. SQLite holds the same
-// payload bytes in one table (key text, value blob), in WAL mode with synchronous=OFF; its
-// open reads them all and decodes them with the same code. A plain read of the
+// 300 bytes. Open (load and decode), 10,000 single puts, one put of 100,000 pairs, and a
+// compaction. SQLite holds the same payload bytes in one table (key text, value blob), in
+// WAL mode with synchronous=OFF, and decodes them with the same code. A plain read of the
 // box file gives the open's reference speed, and a plain read with a CRC-32 of the whole
 // file the floor of its goal (printed at the end beside the same run's figures).
 #include <benchmark/benchmark.h>

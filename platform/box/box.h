@@ -28,8 +28,8 @@ public:
     [[nodiscard]] bool contains(const BoxKey& key) const { return file().find(key) != nullptr; }
 
     // The value under `key`; nullopt when absent. For a typed box a stored null also reads
-    // as nullopt; Box<QVariant> gives a null QVariant for it. A value of another type, or
-    // one that does not decode, throws BoxError.
+    // as nullopt; Box<QVariant> gives a null QVariant for it. A value of another type
+    // throws BoxError.
     [[nodiscard]] std::optional<T> get(const BoxKey& key) const { return getAs<T>(key); }
     // The value under `key` read as U (see boxValueAs: a stored list of any values reads as
     // a QStringList when it holds only texts); nullopt when absent or null.
@@ -49,9 +49,8 @@ public:
         for (const BoxFile::Entry& entry : file().index()) out.append(entry.key);
         return out;
     }
-    // In key order. A typed box throws on a null or a value of another type; a value that
-    // does not decode throws, the first in key order deciding. Each call decodes every
-    // value anew; a text equal to one of `known` is handed out as that one.
+    // In key order. A typed box throws on a null or a value of another type. Each call
+    // decodes every value anew; a text equal to one of `known` is handed out as that one.
     [[nodiscard]] QList<T> values(const box::KnownTexts* known = nullptr) const {
         const BoxFile& box = file();
         const auto adapters = box.adapters();

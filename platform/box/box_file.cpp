@@ -57,8 +57,7 @@ QThreadPool& decodePool() {
 // first throw; what the first run that threw threw is rethrown, so the error is the one of
 // doing the items in order.
 constexpr size_t kItemsPerRun = 2048;
-// An open checks only a checksum and a key per frame, so its runs are shorter: a piece of
-// the file still gives every thread a few.
+// An open's runs are shorter, so that one piece of the file still gives every thread a few.
 constexpr size_t kFramesPerRun = 512;
 constexpr qint64 kReadPiece = 4 << 20;
 
@@ -201,12 +200,12 @@ void BoxFile::load() {
     box::FrameReader frames(data, &damage);
     std::vector<LoadedFrame> loaded;
     loaded.reserve(size_t(size / 128) + 16);
-    // Frames are independent once their lengths are known, so checksums and keys are
+    // Frames are independent once their lengths are known, so checksums and values are
     // checked in runs on several threads. A run stops at its first unreadable frame or its
-    // first key that does not decode; the first of those in the file decides, as when the
-    // frames are read in order. Values are left to the reads, which decode them anyway: a
-    // checksum-valid value that does not decode fails the read that meets it, and nothing
-    // repairs it (the file stays as it is, for a newer adapter to read).
+    // first value that does not decode; the first of those in the file decides, as when
+    // the frames are read in order. Every value is read as a later read will decode it,
+    // adapters included, so that a checksum-valid frame that does not decode fails the open
+    // here (it is not repaired: the file stays as it is). Only the keys are kept.
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
     std::atomic<size_t> firstBadChecksum{kNone};
     QMutex failedMutex;
@@ -222,9 +221,10 @@ void BoxFile::load() {
                 return;
             }
             try {
-                BoxReader reader(frame.raw.body, *adapters);
+                BoxReader reader(frame.raw.body, *adapters, BoxReader::Mode::check);
                 frame.key = reader.readKey(texts);
                 frame.deletion = reader.remaining() == 0;
+                if (!frame.deletion) reader.checkValue();
                 // The first frame of a run is compared with the one before it below.
                 frame.follows = !frame.deletion && i > begin && loaded[i - 1].key < frame.key;
             } catch (...) {

@@ -37,11 +37,10 @@ struct BoxStats {
 // Every operation runs to its end before it returns, so writes, clears and compactions of
 // a box are done one at a time in call order.
 //
-// The index holds where each live frame lies, not its value: every frame's checksum and
-// key were checked at the open (or it was written by this box), and a value is decoded
-// from its frame, read from the file again, each time it is asked for, so a value that does
-// not decode fails only the reads of it. Whoever keeps the values keeps the only decoded
-// copy.
+// The index holds where each live frame lies, not its value: every frame was read and
+// checked at the open (or written by this box), and a value is decoded from its frame,
+// read from the file again, each time it is asked for. Whoever keeps the values keeps the
+// only decoded copy.
 class BoxFile {
 public:
     using Entry = box::IndexEntry;
@@ -49,9 +48,8 @@ public:
     using Index = std::vector<Entry>;
 
     // Locks, resolves a leftover compaction file, loads and repairs the box file. Throws
-    // BoxLockedError when another process holds the box, BoxError for anything else (a key
-    // that does not decode among them); a failed open releases the lock and leaves the box
-    // file as it was.
+    // BoxLockedError when another process holds the box, BoxError for anything else; a
+    // failed open releases the lock and leaves the box file as it was.
     static std::shared_ptr<BoxFile> open(const QString& name, QMetaType elementType,
                                          const BoxPaths& paths,
                                          std::shared_ptr<BoxFileSystem> fileSystem,

@@ -32,6 +32,36 @@ bool spells(QByteArrayView bytes, const QString& text) {
     return true;
 }
 
+// The UTF-16 of the texts a checking reader hands out, in blocks reused from one checked
+// value to the next on each thread.
+class TextScratch {
+public:
+    QChar* take(qsizetype size) {
+        if (size > kBlock) return oversized_.emplace_back(std::make_unique<QChar[]>(size)).get();
+        if (used_ + size > kBlock) {
+            ++block_;
+            used_ = 0;
+        }
+        if (block_ == blocks_.size()) blocks_.push_back(std::make_unique<QChar[]>(kBlock));
+        QChar* at = blocks_[block_].get() + used_;
+        used_ += size;
+        return at;
+    }
+    void reset() {
+        block_ = 0;
+        used_ = 0;
+        oversized_.clear();
+    }
+
+private:
+    static constexpr qsizetype kBlock = 16384;
+    std::vector<std::unique_ptr<QChar[]>> blocks_;
+    size_t block_ = 0;
+    qsizetype used_ = 0;
+    std::vector<std::unique_ptr<QChar[]>> oversized_;
+};
+
+thread_local TextScratch scratch;
 thread_local box::SharedTexts* sharedTexts = nullptr;
 
 constexpr auto kDecoderFlags =
@@ -194,7 +224,24 @@ QByteArrayView BoxReader::readRaw(qsizetype size) {
 }
 
 QString BoxReader::readUtf8(qsizetype size) {
-    return textOf(readRaw(size));
+    const QByteArrayView bytes = readRaw(size);
+    if (mode_ == Mode::decode || bytes.isEmpty()) return textOf(bytes);
+    // The same text, over borrowed memory; ASCII is widened as it is checked.
+    TextScratch& texts = scratch;
+    QChar* out = texts.take(bytes.size());
+    char16_t* wide = reinterpret_cast<char16_t*>(out);
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        high |= byte;
+        wide[i] = byte;
+    }
+    if (high < 0x80) return QString::fromRawData(out, bytes.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
+    out = texts.take(decoder.requiredSpace(bytes.size()));
+    QChar* end = decoder.appendToBuffer(out, bytes);
+    if (decoder.hasError()) throw BoxError(QStringLiteral("Invalid UTF-8 text in box data."));
+    return QString::fromRawData(out, end - out);
 }
 
 QString BoxReader::textOf(QByteArrayView bytes) const {
@@ -263,12 +310,27 @@ QString BoxReader::knownOrNew(QByteArrayView ascii) const {
 
 void BoxReader::skipKey(const BoxKey& key) {
     skipKey();
-    if (key.isText()) keyText_ = key.text();
+    if (mode_ == Mode::decode && key.isText()) keyText_ = key.text();
 }
 
 QVariant BoxReader::readValue() {
     const Depth depth(*this);
     return readTypedValue();
+}
+
+void BoxReader::checkValue() {
+    if (mode_ == Mode::check) scratch.reset();
+    if (remaining() >= 1) {
+        // A record is checked by its adapter without a QVariant around it.
+        const AdapterEntry* entry = adapters_.forTypeByte(static_cast<quint8>(data_[position_]));
+        if (entry) {
+            const Depth depth(*this);
+            ++position_;
+            entry->adapter->check(*this);
+            return;
+        }
+    }
+    (void)readValue();
 }
 
 QVariant BoxReader::readTypedValue() {
@@ -285,8 +347,12 @@ QVariant BoxReader::readTypedValue() {
             return readByte() != 0;
         case ValueType::Text:
             return readUtf8(readUint32());
-        case ValueType::Bytes:
-            return readRaw(readUint32()).toByteArray();
+        case ValueType::Bytes: {
+            const QByteArrayView bytes = readRaw(readUint32());
+            if (mode_ == Mode::check && !bytes.isEmpty())
+                return QByteArray::fromRawData(bytes.data(), bytes.size());
+            return bytes.toByteArray();
+        }
         case ValueType::IntList: {
             const qsizetype count = readCount(8);
             QList<qint64> list;
@@ -317,7 +383,8 @@ QVariant BoxReader::readTypedValue() {
                 list.append(readUtf8(readUint32()));
                 shortTexts = shortTexts && list.back().size() <= box::SharedTexts::kMaxShared;
             }
-            if (shortTexts) return box::SharedTexts::lookup(std::move(list));
+            if (mode_ == Mode::decode && shortTexts)
+                return box::SharedTexts::lookup(std::move(list));
             return list;
         }
         case ValueType::List: {

@@ -21,10 +21,17 @@ class RecordFields;
 // Reads box encodings from a byte range. Every read past the end throws BoxError "Not
 // enough bytes available."; malformed UTF-8, an unsupported key type and an unknown type
 // byte throw their own errors.
+//
+// A checking reader (Mode::check) reads exactly as a decoding one does and throws the same
+// errors, adapters included, but the texts and bytes it hands out borrow memory that lives
+// only until the next frame is checked on this thread (see checkValue): opening a box runs
+// every value through one, without the allocations of keeping them.
 class BoxReader {
 public:
-    BoxReader(QByteArrayView data, const AdapterTable& adapters)
-        : data_(data), adapters_(adapters) {}
+    enum class Mode { decode, check };
+
+    BoxReader(QByteArrayView data, const AdapterTable& adapters, Mode mode = Mode::decode)
+        : data_(data), adapters_(adapters), mode_(mode) {}
 
     [[nodiscard]] const AdapterTable& adapters() const { return adapters_; }
     [[nodiscard]] qsizetype position() const { return position_; }
@@ -41,21 +48,26 @@ public:
     [[nodiscard]] QString readUtf8(qsizetype size);
     void skip(qsizetype size) { (void)readRaw(size); }
 
+    // The key always owns its text, in either mode.
     [[nodiscard]] BoxKey readKey();
     // The same, with an ASCII text key's text taken from `texts`.
     [[nodiscard]] BoxKey readKey(box::KeyTexts& texts);
     // Reads past a key, throwing what readKey would.
     void skipKey();
-    // Reads past the key of a frame whose key is known to be `key`. The reader then hands
-    // out, for a text of the value equal to a text key, the key's own QString: a record's
-    // id is mostly its key, which the box's index holds already.
+    // Reads past the key of a frame whose key is known to be `key`. A decoding reader then
+    // hands out, for a text of the value equal to a text key, the key's own QString: a
+    // record's id is mostly its key, which the box's index holds already.
     void skipKey(const BoxKey& key);
-    // The reader hands out the text of `known` (which must outlive the reader) for an
-    // equal ASCII text it reads.
+    // A decoding reader hands out the text of `known` (which must outlive the reader) for
+    // an equal ASCII text it reads.
     void setKnownTexts(const box::KnownTexts* known) { known_ = known; }
     // One typed value: the type byte, then its payload. Throws when it sits deeper than
     // box::kMaxValueDepth inside the values this reader is reading.
     [[nodiscard]] QVariant readValue();
+    // Reads one typed value as readValue does, throwing what it throws, and drops it. On a
+    // checking reader, what the previous checkValue on this thread handed out is released
+    // first, so nothing read through it may be kept.
+    void checkValue();
     // The next value when it is one of the adapter registered for T (read by that adapter
     // without a QVariant around it); nullopt, having read nothing, when it is of another type.
     template <typename T>
@@ -98,6 +110,7 @@ private:
     qsizetype position_ = 0;
     int depth_ = 0;  // readValue calls under way
     const AdapterTable& adapters_;
+    Mode mode_;
     QString keyText_;  // see skipKey(const BoxKey&)
     const box::KnownTexts* known_ = nullptr;
 };

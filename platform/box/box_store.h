@@ -62,9 +62,8 @@ public:
 
     // Opens the box `name` (case-insensitive) with values of type T, or returns the box
     // already open under that name. Throws when it is open with another value type, when
-    // no folder is set, when another process holds it, and on a key it cannot decode (a
-    // value that does not decode fails the reads of it instead); a failed open leaves
-    // nothing behind, so the next call tries again.
+    // no folder is set, when another process holds it, and on data it cannot decode; a
+    // failed open leaves nothing behind, so the next call tries again.
     template <typename T>
     [[nodiscard]] Box<T> openBox(const QString& name) {
         return Box<T>(openFile(state_, name, QMetaType::fromType<T>()));
@@ -76,8 +75,8 @@ public:
     // A job for a pool thread, so that a large box loads away from the UI thread: it opens
     // `name` there when nobody has opened it yet and reads its values and statistics before
     // publishing the box. It gives nullopt when the box is open already (read it on the UI
-    // thread then), and throws what openBox throws; values it cannot decode or read as T
-    // throw too, the box staying open as openBox and values() would leave it. The job holds its own
+    // thread then), and throws what openBox throws; values it cannot read as T throw too,
+    // the box staying open as openBox and values() would leave it. The job holds its own
     // share of the store: run after the store is gone, it throws and opens nothing.
     // Texts of the values equal to one of `known` are read as that one (Box::values).
     template <typename T>

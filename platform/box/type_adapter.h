@@ -54,6 +54,8 @@ public:
     }
 
     [[nodiscard]] virtual QVariant readVariant(BoxReader& reader) const = 0;
+    // Reads one payload as readVariant does, throwing what it throws, and drops the value.
+    virtual void check(BoxReader& reader) const { (void)readVariant(reader); }
     virtual void writeVariant(BoxWriter& writer, const QVariant& value) const = 0;
 
 protected:
@@ -77,6 +79,7 @@ public:
     QVariant readVariant(BoxReader& reader) const override {
         return QVariant::fromValue(read(reader));
     }
+    void check(BoxReader& reader) const override { (void)read(reader); }
     // An adapter that accepts() other types overrides this to convert them.
     void writeVariant(BoxWriter& writer, const QVariant& value) const override {
         if (value.metaType() != valueType()) {
