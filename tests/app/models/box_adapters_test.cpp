@@ -306,7 +306,7 @@ TEST_F(StoredFieldsTest, UnknownFieldsAreSkippedAndMissingRequiredOnesFail) {
     storeRaw("brokenSeries", "s1", SeriesAdapter::kTypeId,
              [](kv::RecordWriter& r) { seriesFields(r, false); });
     reopen();
-    EXPECT_THROW((void)store().openBox<Series>("brokenSeries").get("s1"), kv::BoxError);
+    EXPECT_THROW((void)store().openBox<Series>("brokenSeries"), kv::BoxError);
 }
 
 TEST_F(StoredFieldsTest, RatingMustBeADouble) {
@@ -315,7 +315,7 @@ TEST_F(StoredFieldsTest, RatingMustBeADouble) {
         r.field(13, qint64(4));  // a later duplicate wins
     });
     reopen();
-    EXPECT_THROW((void)store().openBox<BasePosterModel>("intRating").get("b"), kv::BoxError);
+    EXPECT_THROW((void)store().openBox<BasePosterModel>("intRating"), kv::BoxError);
 }
 
 TEST_F(StoredFieldsTest, UnknownEnumerationBytesAndOlderUserRecords) {
@@ -367,7 +367,7 @@ TEST_F(StoredFieldsTest, UnknownEnumerationBytesAndOlderUserRecords) {
     EXPECT_FALSE(user->premiumExpiry.has_value());
     EXPECT_FALSE(user->isDirty);
     EXPECT_EQ(user->role, UserRole::admin);
-    EXPECT_THROW((void)store().openBox<Users>("noCreatedAt").get("currentUser"), kv::BoxError);
+    EXPECT_THROW((void)store().openBox<Users>("noCreatedAt"), kv::BoxError);
 }
 
 }  // namespace

@@ -1,17 +1,14 @@
 // Opens thousands of damaged box files made from one the engine wrote itself. Whatever the
 // bytes, an open either succeeds, keeping a prefix of the file, or throws BoxError and
 // leaves the file as it was; it never crashes (the suite runs under ASan and UBSan) and
-// never throws anything else. It fails exactly when decoding the keys of the file's sound
-// frames one by one fails, with the same error. A box it opened reads all its values back,
-// or fails that read exactly as decoding its live values in key order fails, the file
-// staying as the open left it.
+// never throws anything else. It fails exactly when decoding the file's sound frames one
+// by one fails, with the same error, and every value of a box it opened reads back.
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <iterator>
-#include <map>
 #include <random>
 #include <typeinfo>
 
@@ -83,35 +80,16 @@ struct Span {
     qsizetype size;
 };
 
-// What decoding the keys of the sound frames of `file` in order throws first, then what
-// decoding the values they leave live in key order throws first; empty when all decode.
-struct Expected {
-    QString open;
-    QString read;
-};
-
-Expected expectedErrors(const QByteArray& file, const kv::AdapterTable& adapters) {
+// What decoding the sound frames of `file` in order throws first; empty when they all decode.
+QString firstDecodingError(const QByteArray& file, const kv::AdapterTable& adapters) {
     kv::box::FrameReader frames(file, nullptr);
-    std::map<BoxKey, QByteArrayView> live;
     for (kv::box::RawFrame frame; frames.next(frame);) {
         try {
             kv::BoxReader reader(frame.body, adapters);
-            const BoxKey key = reader.readKey();
-            if (reader.remaining() > 0) {
-                live.insert_or_assign(key, frame.body.sliced(reader.position()));
-            } else {
-                live.erase(key);
-            }
+            (void)reader.readKey();
+            if (reader.remaining() > 0) (void)reader.readValue();
         } catch (const BoxError& e) {
-            return {e.message(), {}};
-        }
-    }
-    for (const auto& [key, value] : live) {
-        try {
-            kv::BoxReader reader(value, adapters);
-            (void)reader.readValue();
-        } catch (const BoxError& e) {
-            return {{}, e.message()};
+            return e.message();
         }
     }
     return {};
@@ -266,7 +244,6 @@ TEST(BoxFuzz, DamagedFilesOpenOrFailWithBoxErrorAndNeverCrash) {
     int opened = 0;
     int repaired = 0;
     int refused = 0;
-    int unreadable = 0;
     for (int n = 0; n < kCases; ++n) {
         QString what;
         const QByteArray damaged = mutator.damage(seed, frames, what);
@@ -274,32 +251,27 @@ TEST(BoxFuzz, DamagedFilesOpenOrFailWithBoxErrorAndNeverCrash) {
             return QStringLiteral("case %1, %2").arg(n).arg(what).toStdString();
         };
         writeFile(path, damaged);
-        const Expected expected = expectedErrors(damaged, *store.adapters()->snapshot());
+        const QString expected = firstDecodingError(damaged, *store.adapters()->snapshot());
         try {
             auto box = store.openUntypedBox("fuzz");
-            if (!expected.open.isEmpty())
-                ADD_FAILURE() << where() << ": opened, though " << expected.open.toStdString();
+            if (!expected.isEmpty())
+                ADD_FAILURE() << where() << ": opened, though " << expected.toStdString();
+            // Every value was checked at the open; reading them all holds no surprise.
+            try {
+                (void)box.values();
+            } catch (const BoxError& e) {
+                ADD_FAILURE() << where()
+                              << ": opened, then a read failed: " << e.message().toStdString();
+            }
             // A repair only ever cuts the damaged tail off.
             const QByteArray kept = readFile(path);
             if (!damaged.startsWith(kept)) ADD_FAILURE() << where() << ": not a prefix";
             if (kept.size() != damaged.size()) ++repaired;
             ++opened;
-            QString read;
-            try {
-                (void)box.values();
-            } catch (const BoxError& e) {
-                read = e.message();
-                ++unreadable;
-            }
-            if (read != expected.read) {
-                ADD_FAILURE() << where() << ": reading the values gave \"" << read.toStdString()
-                              << "\", not \"" << expected.read.toStdString() << "\"";
-            }
-            if (readFile(path) != kept) ADD_FAILURE() << where() << ": a read changed the file";
         } catch (const BoxError& e) {
-            if (e.message() != expected.open)
+            if (e.message() != expected)
                 ADD_FAILURE() << where() << ": refused with " << e.message().toStdString()
-                              << ", not " << expected.open.toStdString();
+                              << ", not " << expected.toStdString();
             if (readFile(path) != damaged) ADD_FAILURE() << where() << ": a refused file changed";
             if (QFileInfo::exists(lock)) ADD_FAILURE() << where() << ": the lock is left behind";
             ++refused;
@@ -314,7 +286,6 @@ TEST(BoxFuzz, DamagedFilesOpenOrFailWithBoxErrorAndNeverCrash) {
     EXPECT_GT(opened - repaired, kCases / 10);
     EXPECT_GT(repaired, kCases / 10);
     EXPECT_GT(refused, kCases / 10);
-    EXPECT_GT(unreadable, kCases / 10);
 }
 
 }  // namespace

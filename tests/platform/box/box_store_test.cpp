@@ -147,40 +147,7 @@ TEST_F(BoxStoreTest, OpenRepairsADamagedTailByTruncation) {
     }
 }
 
-// The open reads a sound frame's key; a key that does not decode fails it and leaves the
-// file as it is.
-TEST_F(BoxStoreTest, AKeyThatDoesNotDecodeFailsTheOpenAndTouchesNothing) {
-    const QByteArray good = textFrame("a", "1");
-    const struct {
-        const char* name;
-        QByteArray body;
-        QString message;
-    } cases[] = {
-        {"unsupported key type", QByteArray("\x02\x00", 2),
-         "Unsupported key type. Frame might be corrupted."},
-        {"text key longer than the frame", QByteArray::fromHex("01 09 6162"),
-         "Not enough bytes available."},
-        {"malformed UTF-8 in a key", QByteArray::fromHex("01 02 61ff"),
-         "Invalid UTF-8 text in box data."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QByteArray file = good + frame(c.body) + textFrame("z", "9");
-        writeBox(file);
-        LogCapture logs;
-        EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("damaged"); }), c.message);
-        EXPECT_EQ(readFile(path("damaged.box")), file);
-        EXPECT_FALSE(logs.contains("Recovering corrupted box."));
-        EXPECT_FALSE(store.isBoxOpen("damaged"));
-        EXPECT_FALSE(QFileInfo::exists(path("damaged.lock")));
-    }
-}
-
-// Values are decoded only when read. A sound frame whose value does not decode fails each
-// read that meets it, with the decoder's error, and nothing repairs it: the file keeps its
-// bytes through reads, a compaction and a reopen, and the other keys read and write as
-// ever. A put over the key, or its deletion, ends the failure.
-TEST_F(BoxStoreTest, AValueThatDoesNotDecodeFailsItsReadsAndTouchesNothing) {
+TEST_F(BoxStoreTest, ADecodingErrorInASoundFrameFailsTheOpenAndTouchesNothing) {
     const QByteArray good = textFrame("a", "1");
     const struct {
         const char* name;
@@ -189,6 +156,12 @@ TEST_F(BoxStoreTest, AValueThatDoesNotDecodeFailsItsReadsAndTouchesNothing) {
     } cases[] = {
         {"unknown type byte", textKey("b") + QByteArray(1, '\x0d'),
          "Cannot read, unknown typeId: 13. Did you forget to register an adapter?"},
+        {"unsupported key type", QByteArray("\x02\x00", 2),
+         "Unsupported key type. Frame might be corrupted."},
+        {"text key longer than the frame", QByteArray::fromHex("01 09 6162"),
+         "Not enough bytes available."},
+        {"malformed UTF-8 in a key", QByteArray::fromHex("01 02 61ff"),
+         "Invalid UTF-8 text in box data."},
         {"payload longer than the frame", textKey("b") + QByteArray::fromHex("04 09000000 61"),
          "Not enough bytes available."},
         {"malformed UTF-8", textKey("b") + QByteArray::fromHex("04 01000000 ff"),
@@ -206,43 +179,19 @@ TEST_F(BoxStoreTest, AValueThatDoesNotDecodeFailsItsReadsAndTouchesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // "a" twice, so that the compaction has a frame to drop.
-        const QByteArray bad = frame(c.body);
-        writeBox(good + good + bad + textFrame("z", "9"));
+        const QByteArray file = good + frame(c.body) + textFrame("z", "9");
+        writeBox(file);
         LogCapture logs;
-        {
-            auto box = store.openUntypedBox("damaged");
-            EXPECT_EQ(box.keys(), (QList<BoxKey>{"a", "b", "z"}));
-            EXPECT_EQ(errorOf([&] { (void)box.get("b"); }), c.message);
-            EXPECT_EQ(errorOf([&] { (void)box.values(); }), c.message);
-            EXPECT_EQ(box.get("z"), QVariant(QStringLiteral("9")));
-            box.put("c", QStringLiteral("3"));
-            box.compact();
-            EXPECT_EQ(errorOf([&] { (void)box.get("b"); }), c.message);
-        }
-        store.closeAll();
-        // The compaction copied the frame as it was.
-        const QByteArray compacted = good + bad + textFrame("z", "9") + textFrame("c", "3");
-        EXPECT_EQ(readFile(path("damaged.box")), compacted);
+        EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("damaged"); }), c.message);
+        EXPECT_EQ(readFile(path("damaged.box")), file);
         EXPECT_FALSE(logs.contains("Recovering corrupted box."));
-        {
-            auto again = store.openUntypedBox("damaged");
-            EXPECT_EQ(errorOf([&] { (void)again.getAs<QString>("b"); }), c.message);
-            EXPECT_EQ(again.get("c"), QVariant(QStringLiteral("3")));
-            EXPECT_EQ(readFile(path("damaged.box")), compacted);
-            again.put("b", QStringLiteral("2"));
-            EXPECT_EQ(again.values().size(), 4);
-            again.deleteKey("b");
-            again.deleteKey("c");
-        }
-        store.closeAll();
-        auto healed = store.openUntypedBox("damaged");
-        EXPECT_EQ(healed.values(), (QList<QVariant>{QStringLiteral("1"), QStringLiteral("9")}));
-        store.closeAll();
+        EXPECT_FALSE(store.isBoxOpen("damaged"));
+        EXPECT_FALSE(QFileInfo::exists(path("damaged.lock")));
     }
-    // Only a live value is read: one that a later frame replaces never fails anything.
+    // A frame is checked even when a later one replaces its key.
     writeBox(good + frame(textKey("a") + QByteArray(1, '\x0d')) + good);
-    EXPECT_EQ(store.openUntypedBox("damaged").values(), QList<QVariant>{QStringLiteral("1")});
+    EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("damaged"); }),
+              "Cannot read, unknown typeId: 13. Did you forget to register an adapter?");
 }
 
 // Values are decoded from their frames at each read: after overwrites, deletions, a
@@ -413,24 +362,12 @@ TEST_F(BoxStoreTest, ALargeBoxOpensAsItsFramesReadInOrder) {
         box.close();
     }
 
-    // Values that do not decode fail the read of all values with the error of the first of
-    // them in key order, which here is the later one in the file.
     frames[15000] = frame(textKey("b") + QByteArray(1, '\x0d'));
-    frames[25000] = frame(textKey("a") + QByteArray::fromHex("04 01000000 ff"));
-    writeBox(frames.join(), "big.box");
-    {
-        auto box = store.openUntypedBox("big");
-        EXPECT_EQ(errorOf([&] { (void)box.values(); }), "Invalid UTF-8 text in box data.");
-        box.close();
-    }
-
-    // Keys that do not decode fail the open with the error of the first of them in the file.
-    frames[15000] = frame(QByteArray("\x02\x00", 2));
-    frames[25000] = frame(QByteArray::fromHex("01 02 61ff"));
+    frames[25000] = frame(textKey("b") + QByteArray::fromHex("04 01000000 ff"));
     const QByteArray broken = frames.join();
     writeBox(broken, "big.box");
     EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("big"); }),
-              "Unsupported key type. Frame might be corrupted.");
+              "Cannot read, unknown typeId: 13. Did you forget to register an adapter?");
     EXPECT_EQ(readFile(path("big.box")), broken);
     EXPECT_FALSE(store.isBoxOpen("big"));
 }
@@ -438,7 +375,8 @@ TEST_F(BoxStoreTest, ALargeBoxOpensAsItsFramesReadInOrder) {
 // The open reads a file in pieces of 4 MiB and checks each piece's frames as it goes. A
 // file of several pieces opens as its frames read in order, the frames that span the end
 // of a piece included (here one whose length field does), and damage in a later piece is
-// judged as in the first: a bad checksum ends the box there, a bad key fails the open.
+// judged as in the first: a bad checksum ends the box there, a key or a value that does
+// not decode fails the open.
 TEST_F(BoxStoreTest, AFileOfSeveralReadPiecesOpensAsItsFramesReadInOrder) {
     constexpr qsizetype kPiece = 4 << 20;
     constexpr qsizetype kFrameBytes = 21;  // a frame's bytes beside its value's text
@@ -486,32 +424,51 @@ TEST_F(BoxStoreTest, AFileOfSeveralReadPiecesOpensAsItsFramesReadInOrder) {
         store.closeAll();
     }
 
-    QList<QByteArray> badKey = frames;
-    badKey[straddling + 100] = frame(QByteArray("\x02\x00", 2));
-    const QByteArray refused = badKey.join();
-    writeBox(refused, "pieces.box");
-    EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("pieces"); }),
-              "Unsupported key type. Frame might be corrupted.");
-    EXPECT_EQ(readFile(path("pieces.box")), refused);
+    // A key or a value that does not decode in a later piece fails the open, the file
+    // staying whole; so does one in the frame that spans two pieces.
+    const struct {
+        qsizetype at;
+        QByteArray body;
+        QString message;
+    } refusals[] = {
+        {straddling + 100, QByteArray("\x02\x00", 2),
+         "Unsupported key type. Frame might be corrupted."},
+        {third, textKey("k") + QByteArray::fromHex("04 01000000 ff"),
+         "Invalid UTF-8 text in box data."},
+        {straddling, textKey("k") + QByteArray(1, '\x0d'),
+         "Cannot read, unknown typeId: 13. Did you forget to register an adapter?"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.at);
+        QList<QByteArray> bad = frames;
+        // The same size, so that the frame keeps its place across the pieces.
+        QByteArray body = r.body;
+        body += QByteArray(frames[r.at].size() - frame(body).size(), '\0');
+        bad[r.at] = frame(body);
+        ASSERT_EQ(bad[r.at].size(), frames[r.at].size());
+        const QByteArray refused = bad.join();
+        writeBox(refused, "pieces.box");
+        EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("pieces"); }), r.message);
+        EXPECT_EQ(readFile(path("pieces.box")), refused);
+        EXPECT_FALSE(store.isBoxOpen("pieces"));
+    }
 }
 
 // One sound frame holding 50,000 nested lists used to exhaust the stack at every open. It
-// is refused like any value that does not decode: its reads fail, the file stays whole.
-TEST_F(BoxStoreTest, AFrameNestedTooDeepFailsItsReadsWithoutExhaustingTheStack) {
+// is refused like any frame that does not decode: the open fails, the file stays whole.
+TEST_F(BoxStoreTest, AFrameNestedTooDeepFailsTheOpenWithoutExhaustingTheStack) {
     QByteArray deep = textKey("deep");
     for (int i = 0; i < 50000; ++i) deep += QByteArray::fromHex("0a 01000000");
     deep += QByteArray(1, '\0');
     const QByteArray file = textFrame("a", "1") + frame(deep) + textFrame("z", "9");
     writeBox(file, "_metabox.box");
     LogCapture logs;
-    auto box = store.openUntypedBox("_metaBox");
-    const QString tooDeep = "Cannot read a value nested more than 64 levels deep.";
-    EXPECT_EQ(errorOf([&] { (void)box.get("deep"); }), tooDeep);
-    EXPECT_EQ(errorOf([&] { (void)box.values(); }), tooDeep);
-    EXPECT_EQ(box.get("z"), QVariant(QStringLiteral("9")));
-    box.close();
+    EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("_metaBox"); }),
+              "Cannot read a value nested more than 64 levels deep.");
     EXPECT_EQ(readFile(path("_metabox.box")), file);
     EXPECT_FALSE(logs.contains("Recovering corrupted box."));
+    EXPECT_FALSE(store.isBoxOpen("_metaBox"));
+    EXPECT_FALSE(QFileInfo::exists(path("_metabox.lock")));
 }
 
 TEST_F(BoxStoreTest, DeletionAndNullFrames) {
@@ -1027,8 +984,9 @@ TEST_F(BoxStoreTest, AFreshOpenReadsWhatItOpensAndNothingOfABoxOpenAlready) {
 // itself, and once the file is sound the next one succeeds.
 TEST_F(BoxStoreTest, AFailedFreshOpenLeavesNothingBehindAndTheNextOpenTriesAgain) {
     const QByteArray sound = textFrame("a", "1");
-    const QByteArray broken = sound + frame(QByteArray("\x02\x00", 2));
-    const QString refusal = "Unsupported key type. Frame might be corrupted.";
+    const QByteArray broken = sound + frame(textKey("b") + QByteArray(1, '\x0d'));
+    const QString refusal =
+        "Cannot read, unknown typeId: 13. Did you forget to register an adapter?";
     writeBox(broken);
     faults.gate.hold("damaged.box");
     auto fresh = std::async(std::launch::async, store.freshOpen<QVariant>("damaged"));
@@ -1049,19 +1007,6 @@ TEST_F(BoxStoreTest, AFailedFreshOpenLeavesNothingBehindAndTheNextOpenTriesAgain
     const auto retried = std::async(std::launch::async, store.freshOpen<QVariant>("damaged")).get();
     ASSERT_TRUE(retried);
     EXPECT_EQ(retried->values, QList<QVariant>{QStringLiteral("1")});
-    store.closeAll();
-
-    // A value that does not decode fails the fresh open's read, not the open: the box stays
-    // open, as values() leaves it, and its other keys read.
-    const QByteArray unreadable = sound + frame(textKey("b") + QByteArray(1, '\x0d'));
-    writeBox(unreadable);
-    EXPECT_EQ(errorOf([&] {
-                  (void)std::async(std::launch::async, store.freshOpen<QVariant>("damaged")).get();
-              }),
-              "Cannot read, unknown typeId: 13. Did you forget to register an adapter?");
-    EXPECT_TRUE(store.isBoxOpen("damaged"));
-    EXPECT_EQ(store.openUntypedBox("damaged").get("a"), QVariant(QStringLiteral("1")));
-    EXPECT_EQ(readFile(path("damaged.box")), unreadable);
 }
 
 // A store going away waits for the opens under way and closes their boxes; a fresh open's
