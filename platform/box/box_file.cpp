@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -50,15 +51,18 @@ QThreadPool& decodePool() {
 }
 
 // Runs `work(begin, end)` over the items 0 to count - 1. Items are independent of each other,
-// so many are cut into runs of a few thousand that this thread and helpers on the pool take
+// so many are cut into runs of `perRun` items that this thread and helpers on the pool take
 // one after another; a busy machine that keeps a helper waiting only leaves more runs to
 // the others, and this thread waits for no helper that has not begun. A run stops at its
 // first throw; what the first run that threw threw is rethrown, so the error is the one of
 // doing the items in order.
 constexpr size_t kItemsPerRun = 2048;
+// An open's runs are shorter, so that one piece of the file still gives every thread a few.
+constexpr size_t kFramesPerRun = 512;
+constexpr qint64 kReadPiece = 4 << 20;
 
-void inRuns(size_t count, const std::function<void(size_t, size_t)>& work) {
-    const size_t runs = (count + kItemsPerRun - 1) / kItemsPerRun;
+void inRuns(size_t count, size_t perRun, const std::function<void(size_t, size_t)>& work) {
+    const size_t runs = (count + perRun - 1) / perRun;
     const size_t helpers = std::min<size_t>(runs, size_t(decodePool().maxThreadCount()) + 1) -
                            std::min<size_t>(runs, 1);
     if (helpers == 0) {
@@ -75,10 +79,10 @@ void inRuns(size_t count, const std::function<void(size_t, size_t)>& work) {
     };
     const auto shared = std::make_shared<Shared>();
     std::vector<std::exception_ptr> errors(runs);
-    const auto take = [runs, &work, &errors, count](Shared& state) {
+    const auto take = [runs, perRun, &work, &errors, count](Shared& state) {
         for (size_t run; (run = state.next.fetch_add(1)) < runs;) {
             try {
-                work(run * kItemsPerRun, std::min(count, (run + 1) * kItemsPerRun));
+                work(run * perRun, std::min(count, (run + 1) * perRun));
             } catch (...) {
                 errors[run] = std::current_exception();
             }
@@ -189,26 +193,25 @@ void BoxFile::load() {
     }
     file_ = fs_->open(paths_.box, BoxFileSystem::OpenMode::ReadWrite);
 
-    QByteArray data(file_->size(), Qt::Uninitialized);
-    data.truncate(file_->readAt(0, data.data(), data.size()));
-
+    qint64 size = file_->size();
+    QByteArray data(size, Qt::Uninitialized);
     const auto adapters = registry_->snapshot();
     DamageReport damage;
     box::FrameReader frames(data, &damage);
     std::vector<LoadedFrame> loaded;
-    loaded.reserve(size_t(data.size() / 128) + 16);
-    for (box::RawFrame frame; frames.nextFramed(frame);)
-        loaded.push_back(LoadedFrame{frame, {}, false, false});
+    loaded.reserve(size_t(size / 128) + 16);
     // Frames are independent once their lengths are known, so checksums and values are
     // checked in runs on several threads. A run stops at its first unreadable frame or its
     // first value that does not decode; the first of those in the file decides, as when
     // the frames are read in order. Every value is read as a later read will decode it,
     // adapters included, so that a checksum-valid frame that does not decode fails the open
     // here (it is not repaired: the file stays as it is). Only the keys are kept.
-    std::atomic<size_t> firstBadChecksum{loaded.size()};
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    std::atomic<size_t> firstBadChecksum{kNone};
     QMutex failedMutex;
     std::map<size_t, std::exception_ptr> failed;
-    inRuns(loaded.size(), [&](size_t begin, size_t end) {
+    const auto check = [&](size_t begin, size_t end) {
+        box::KeyTexts texts;
         for (size_t i = begin; i < end; ++i) {
             LoadedFrame& frame = loaded[i];
             if (!box::FrameReader::checksumMatches(frame.raw)) {
@@ -219,7 +222,7 @@ void BoxFile::load() {
             }
             try {
                 BoxReader reader(frame.raw.body, *adapters, BoxReader::Mode::check);
-                frame.key = reader.readKey();
+                frame.key = reader.readKey(texts);
                 frame.deletion = reader.remaining() == 0;
                 if (!frame.deletion) reader.checkValue();
                 // The first frame of a run is compared with the one before it below.
@@ -230,13 +233,41 @@ void BoxFile::load() {
                 return;
             }
         }
-    });
-    const size_t sound = firstBadChecksum.load();
+    };
+    // The file is read a piece at a time and each piece's frames are checked while its
+    // bytes are still in the processor's caches: checking the whole file after reading it
+    // read every byte from memory a second time. A frame is checked with the piece that
+    // ends it.
+    std::vector<size_t> runStarts;
+    for (qint64 filled = 0;;) {
+        const qint64 want = std::min(kReadPiece, size - filled);
+        const qint64 got = want > 0 ? file_->readAt(filled, data.data() + filled, want) : 0;
+        filled += got;
+        if (got < want) {
+            // The file ended early; its data ends here.
+            size = filled;
+            data.truncate(size);
+            frames = box::FrameReader(data, &damage, frames.position());
+        }
+        const size_t from = loaded.size();
+        bool framing = true;
+        while (framing && frames.decidedWithin(filled)) {
+            box::RawFrame frame;
+            framing = frames.nextFramed(frame);
+            if (framing) loaded.push_back(LoadedFrame{frame, {}, false, false});
+        }
+        for (size_t at = from; at < loaded.size(); at += kFramesPerRun) runStarts.push_back(at);
+        inRuns(loaded.size() - from, kFramesPerRun,
+               [&](size_t begin, size_t end) { check(from + begin, from + end); });
+        if (!framing || firstBadChecksum.load() != kNone || !failed.empty()) break;
+    }
+    const size_t sound = std::min(firstBadChecksum.load(), loaded.size());
     if (!failed.empty() && failed.begin()->first < sound)
         std::rethrow_exception(failed.begin()->second);
     if (sound < loaded.size()) frames.stopAtChecksum(loaded[sound].raw);
     loaded.resize(sound);
-    for (size_t i = 0; i < loaded.size(); i += kItemsPerRun) {
+    for (const size_t i : runStarts) {
+        if (i >= loaded.size()) break;
         LoadedFrame& frame = loaded[i];
         frame.follows = !frame.deletion && (i == 0 || loaded[i - 1].key < frame.key);
     }
@@ -313,7 +344,7 @@ void BoxFile::decodeAll(const std::function<void(size_t, QByteArrayView)>& decod
     const qint64 end = placed_ ? placed_->at() : writer_.end();
     QByteArray data(end, Qt::Uninitialized);
     if (file_->readAt(0, data.data(), end) != end) throw shortFile(name_);
-    inRuns(index_.size(), [&](size_t begin, size_t stop) {
+    inRuns(index_.size(), kItemsPerRun, [&](size_t begin, size_t stop) {
         const box::SharedTexts shared;
         for (size_t i = begin; i < stop; ++i) {
             const Entry& entry = index_[i];

@@ -113,6 +113,37 @@ QString KnownTexts::find(const QString& text) const {
     return found == texts_.constEnd() ? QString() : *found;
 }
 
+KeyTexts::~KeyTexts() {
+    release();
+}
+
+void KeyTexts::release() {
+    if (block_ && !block_->deref()) QTypedArrayData<char16_t>::deallocate(block_);
+    block_ = nullptr;
+    left_ = 0;
+}
+
+QString KeyTexts::take(QByteArrayView ascii) {
+    const qsizetype size = ascii.size();
+    if (size == 0) return QString::fromLatin1(ascii);
+    if (size + 1 > left_) {  // each text keeps its terminating null
+        release();
+        const qsizetype units = std::max(kBlockUnits, size + 1);
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(units);
+        if (!header) throw std::bad_alloc();
+        block_ = header;
+        next_ = data;
+        left_ = units;
+    }
+    char16_t* at = next_;
+    for (qsizetype i = 0; i < size; ++i) at[i] = static_cast<unsigned char>(ascii[i]);
+    at[size] = u'\0';
+    next_ += size + 1;
+    left_ -= size + 1;
+    block_->ref();
+    return QString(QString::DataPointer(block_, at, size));
+}
+
 void packTexts(std::initializer_list<QString*> texts) {
     qsizetype units = 0;
     int packed = 0;
@@ -193,25 +224,8 @@ QByteArrayView BoxReader::readRaw(qsizetype size) {
 }
 
 QString BoxReader::readUtf8(qsizetype size) {
-    return readText(size, mode_);
-}
-
-QString BoxReader::readText(qsizetype size, Mode mode) {
     const QByteArrayView bytes = readRaw(size);
-    // Strict: malformed or truncated sequences fail, and a leading BOM is kept as text.
-    if (mode == Mode::decode || bytes.isEmpty()) {
-        if (isAscii(bytes)) {
-            if (!keyText_.isEmpty() && spells(bytes, keyText_)) return keyText_;
-            QString shared = box::SharedTexts::lookup(bytes);
-            if (!shared.isNull()) return shared;
-            if (known_ && bytes.size() > box::SharedTexts::kMaxShared) return knownOrNew(bytes);
-            return QString::fromLatin1(bytes);
-        }
-        QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
-        QString text = decoder.decode(bytes);
-        if (decoder.hasError()) throw BoxError(QStringLiteral("Invalid UTF-8 text in box data."));
-        return text;
-    }
+    if (mode_ == Mode::decode || bytes.isEmpty()) return textOf(bytes);
     // The same text, over borrowed memory; ASCII is widened as it is checked.
     TextScratch& texts = scratch;
     QChar* out = texts.take(bytes.size());
@@ -230,6 +244,21 @@ QString BoxReader::readText(qsizetype size, Mode mode) {
     return QString::fromRawData(out, end - out);
 }
 
+QString BoxReader::textOf(QByteArrayView bytes) const {
+    // Strict: malformed or truncated sequences fail, and a leading BOM is kept as text.
+    if (isAscii(bytes)) {
+        if (!keyText_.isEmpty() && spells(bytes, keyText_)) return keyText_;
+        QString shared = box::SharedTexts::lookup(bytes);
+        if (!shared.isNull()) return shared;
+        if (known_ && bytes.size() > box::SharedTexts::kMaxShared) return knownOrNew(bytes);
+        return QString::fromLatin1(bytes);
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) throw BoxError(QStringLiteral("Invalid UTF-8 text in box data."));
+    return text;
+}
+
 qsizetype BoxReader::readCount(qsizetype minElementSize) {
     const quint32 count = readUint32();
     // A count the remaining bytes cannot hold fails here, before any allocation.
@@ -240,14 +269,23 @@ qsizetype BoxReader::readCount(qsizetype minElementSize) {
     return static_cast<qsizetype>(count);
 }
 
-BoxKey BoxReader::readKey() {
+bool BoxReader::readKeyType() {
     const quint8 type = readByte();
-    if (type == box::kIntKey) return BoxKey(readUint32());
-    if (type == box::kTextKey) {
-        const quint8 size = readByte();
-        return BoxKey(readText(size, Mode::decode));
-    }
+    if (type == box::kIntKey) return false;
+    if (type == box::kTextKey) return true;
     throw BoxError(QStringLiteral("Unsupported key type. Frame might be corrupted."));
+}
+
+BoxKey BoxReader::readKey() {
+    if (!readKeyType()) return BoxKey(readUint32());
+    const quint8 size = readByte();
+    return BoxKey(textOf(readRaw(size)));
+}
+
+BoxKey BoxReader::readKey(box::KeyTexts& texts) {
+    if (!readKeyType()) return BoxKey(readUint32());
+    const QByteArrayView bytes = readRaw(readByte());
+    return BoxKey(isAscii(bytes) ? texts.take(bytes) : textOf(bytes));
 }
 
 void BoxReader::skipKey() {

@@ -13,8 +13,9 @@
 namespace kv {
 
 namespace box {
+class KeyTexts;
 class KnownTexts;
-}
+}  // namespace box
 class RecordFields;
 
 // Reads box encodings from a byte range. Every read past the end throws BoxError "Not
@@ -49,6 +50,8 @@ public:
 
     // The key always owns its text, in either mode.
     [[nodiscard]] BoxKey readKey();
+    // The same, with an ASCII text key's text taken from `texts`.
+    [[nodiscard]] BoxKey readKey(box::KeyTexts& texts);
     // Reads past a key, throwing what readKey would.
     void skipKey();
     // Reads past the key of a frame whose key is known to be `key`. A decoding reader then
@@ -96,7 +99,11 @@ private:
     void need(qsizetype size) const;
     [[nodiscard]] qsizetype readCount(qsizetype minElementSize);
     [[nodiscard]] QVariant readTypedValue();
-    [[nodiscard]] QString readText(qsizetype size, Mode mode);
+    // The strict UTF-8 `bytes` as text.
+    [[nodiscard]] QString textOf(QByteArrayView bytes) const;
+    // Reads a key's type byte: true for a text key, false for an integer key; throws for any
+    // other.
+    [[nodiscard]] bool readKeyType();
     [[nodiscard]] QString knownOrNew(QByteArrayView ascii) const;
 
     QByteArrayView data_;

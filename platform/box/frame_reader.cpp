@@ -30,6 +30,15 @@ bool FrameReader::nextFramed(RawFrame& frame) {
     return true;
 }
 
+bool FrameReader::decidedWithin(qint64 available) const {
+    if (available >= data_.size()) return true;
+    if (available - position_ < kLengthSize) return false;
+    const quint32 length = qFromLittleEndian<quint32>(data_.data() + position_);
+    // A length that cannot be right is judged at once; any other needs the whole frame.
+    return length < kMinFrameLength || length > data_.size() - position_ ||
+           position_ + length <= available;
+}
+
 bool FrameReader::checksumMatches(const RawFrame& frame) {
     const char* at = frame.body.data() - kLengthSize;
     const quint32 stored = qFromLittleEndian<quint32>(at + frame.length - kChecksumSize);

@@ -24,7 +24,9 @@ public:
         virtual void corruption(qint64 offset, qint64 bytes, const QString& reason) = 0;
     };
 
-    FrameReader(QByteArrayView data, Reporter* reporter) : data_(data), reporter_(reporter) {}
+    // Reads `data` from `position`, a frame's start.
+    FrameReader(QByteArrayView data, Reporter* reporter, qint64 position = 0)
+        : data_(data), reporter_(reporter), position_(position) {}
 
     // The next frame; false at the end of the data or at the first unreadable frame,
     // which is reported. position() then tells where the readable frames end.
@@ -34,6 +36,9 @@ public:
     // The next frame by its length alone, for a caller that checks many checksums at once:
     // like next() but without the checksum.
     [[nodiscard]] bool nextFramed(RawFrame& frame);
+    // Whether the first `available` bytes of the data decide what nextFramed() gives next,
+    // for a caller that reads the data in pieces.
+    [[nodiscard]] bool decidedWithin(qint64 available) const;
     // Whether a frame from nextFramed() has the checksum it should.
     [[nodiscard]] static bool checksumMatches(const RawFrame& frame);
     // Takes the frame at `frame` (from nextFramed) as the first unreadable one, for its

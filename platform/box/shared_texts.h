@@ -12,7 +12,7 @@
 
 namespace kv::box {
 
-// While one lives on a thread, the decoding readers of that thread hand out one shared
+// While one lives on a thread, the box readers of that thread hand out one shared
 // QString for equal short ASCII texts (genres, names, durations repeat across tens of
 // thousands of records): fewer allocations and far less heap for the records kept. The
 // bytes the texts were read from must outlive it.
@@ -64,6 +64,30 @@ private:
     mutable std::atomic<bool> collected_ = false;
     mutable Collect collect_;
     mutable QSet<QString> texts_;
+};
+
+// Hands out texts from blocks of memory that hundreds of them share, each still a QString of
+// its own: the keys of a box are read at its open with one allocation for a few hundred of
+// them, not one each. A block lives for as long as any text of it does, and the texts are
+// far smaller together than apart (an allocation of its own costs a text of a key's size
+// twice its bytes). One per thread at a time.
+class KeyTexts {
+public:
+    KeyTexts() = default;
+    ~KeyTexts();
+    KeyTexts(const KeyTexts&) = delete;
+    KeyTexts& operator=(const KeyTexts&) = delete;
+
+    // The text of `ascii`, which must be ASCII.
+    [[nodiscard]] QString take(QByteArrayView ascii);
+
+private:
+    static constexpr qsizetype kBlockUnits = 4096;
+    void release();
+
+    QTypedArrayData<char16_t>* block_ = nullptr;  // holds one reference of its own
+    char16_t* next_ = nullptr;
+    qsizetype left_ = 0;
 };
 
 // Moves the given texts into one block of memory, each still a QString of its own (a change

@@ -64,6 +64,18 @@ QByteArray hex(const char* text) {
 TEST(BoxCrc, IsTheZlibChecksum) {
     EXPECT_EQ(kv::box::crc32("123456789"), 0xCBF43926u);
     EXPECT_EQ(kv::box::crc32(""), 0u);
+    // Our own table code (short data) against zlib's: every length around the 16-byte
+    // steps, from every alignment, over bytes of every value, up to where zlib takes over.
+    QByteArray bytes(3000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131 + i / 7) & 0xff);
+    for (qsizetype start = 0; start < 16; ++start) {
+        for (qsizetype size = 0; start + size <= bytes.size(); size += size < 70 ? 1 : 97) {
+            const QByteArrayView piece = QByteArrayView(bytes).sliced(start, size);
+            const auto zlib = quint32(
+                ::crc32(0, reinterpret_cast<const Bytef*>(piece.data()), uInt(piece.size())));
+            ASSERT_EQ(kv::box::crc32(piece), zlib) << start << " " << size;
+        }
+    }
 }
 
 // Each value: its exact bytes, and what it reads back as (type kept apart: integer vs

@@ -158,6 +158,10 @@ TEST_F(BoxStoreTest, ADecodingErrorInASoundFrameFailsTheOpenAndTouchesNothing) {
          "Cannot read, unknown typeId: 13. Did you forget to register an adapter?"},
         {"unsupported key type", QByteArray("\x02\x00", 2),
          "Unsupported key type. Frame might be corrupted."},
+        {"text key longer than the frame", QByteArray::fromHex("01 09 6162"),
+         "Not enough bytes available."},
+        {"malformed UTF-8 in a key", QByteArray::fromHex("01 02 61ff"),
+         "Invalid UTF-8 text in box data."},
         {"payload longer than the frame", textKey("b") + QByteArray::fromHex("04 09000000 61"),
          "Not enough bytes available."},
         {"malformed UTF-8", textKey("b") + QByteArray::fromHex("04 01000000 ff"),
@@ -366,6 +370,88 @@ TEST_F(BoxStoreTest, ALargeBoxOpensAsItsFramesReadInOrder) {
               "Cannot read, unknown typeId: 13. Did you forget to register an adapter?");
     EXPECT_EQ(readFile(path("big.box")), broken);
     EXPECT_FALSE(store.isBoxOpen("big"));
+}
+
+// The open reads a file in pieces of 4 MiB and checks each piece's frames as it goes. A
+// file of several pieces opens as its frames read in order, the frames that span the end
+// of a piece included (here one whose length field does), and damage in a later piece is
+// judged as in the first: a bad checksum ends the box there, a key or a value that does
+// not decode fails the open.
+TEST_F(BoxStoreTest, AFileOfSeveralReadPiecesOpensAsItsFramesReadInOrder) {
+    constexpr qsizetype kPiece = 4 << 20;
+    constexpr qsizetype kFrameBytes = 21;  // a frame's bytes beside its value's text
+    QList<QByteArray> frames;
+    QList<QByteArray> texts;
+    QList<qsizetype> starts;
+    qsizetype size = 0;
+    const auto add = [&](qsizetype textBytes) {
+        const qsizetype i = frames.size();
+        texts.append(QByteArray(textBytes, char('a' + i % 26)));
+        starts.append(size);
+        frames.append(textFrame("k" + QByteArray::number(i).rightJustified(5, '0'), texts[i]));
+        size += frames.back().size();
+    };
+    const auto varied = [&] { return 379 + (frames.size() * 7919) % 1000; };
+    while (size < kPiece - 3000) add(varied());
+    add(kPiece - 2 - size - kFrameBytes);
+    const qsizetype straddling = frames.size();
+    while (size < 2 * kPiece + 100000) add(varied());
+    ASSERT_EQ(starts[straddling], kPiece - 2);
+    const QByteArray file = frames.join();
+    writeBox(file, "pieces.box");
+    {
+        auto box = store.openUntypedBox("pieces");
+        const QList<QVariant> values = box.values();
+        ASSERT_EQ(values.size(), frames.size());
+        for (qsizetype i = 0; i < values.size(); ++i)
+            ASSERT_EQ(values[i], QVariant(QString::fromLatin1(texts[i]))) << i;
+        box.close();
+    }
+
+    const qsizetype third =
+        std::upper_bound(starts.begin(), starts.end(), 2 * kPiece + 10) - starts.begin();
+    for (const qsizetype damaged : {straddling, third}) {
+        SCOPED_TRACE(damaged);
+        QByteArray bytes = file;
+        bytes[starts[damaged] + 30] = char(bytes[starts[damaged] + 30] ^ 1);
+        writeBox(bytes, "pieces.box");
+        LogCapture logs;
+        auto box = store.openUntypedBox("pieces");
+        EXPECT_EQ(box.size(), damaged);
+        EXPECT_EQ(box.values().size(), damaged);
+        EXPECT_EQ(readFile(path("pieces.box")), file.first(starts[damaged]));
+        EXPECT_EQ(logs.count("Recovering corrupted box."), 1);
+        store.closeAll();
+    }
+
+    // A key or a value that does not decode in a later piece fails the open, the file
+    // staying whole; so does one in the frame that spans two pieces.
+    const struct {
+        qsizetype at;
+        QByteArray body;
+        QString message;
+    } refusals[] = {
+        {straddling + 100, QByteArray("\x02\x00", 2),
+         "Unsupported key type. Frame might be corrupted."},
+        {third, textKey("k") + QByteArray::fromHex("04 01000000 ff"),
+         "Invalid UTF-8 text in box data."},
+        {straddling, textKey("k") + QByteArray(1, '\x0d'),
+         "Cannot read, unknown typeId: 13. Did you forget to register an adapter?"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.at);
+        QList<QByteArray> bad = frames;
+        // The same size, so that the frame keeps its place across the pieces.
+        QByteArray body = r.body;
+        body += QByteArray(frames[r.at].size() - frame(body).size(), '\0');
+        bad[r.at] = frame(body);
+        ASSERT_EQ(bad[r.at].size(), frames[r.at].size());
+        const QByteArray refused = bad.join();
+        writeBox(refused, "pieces.box");
+        EXPECT_EQ(errorOf([&] { (void)store.openUntypedBox("pieces"); }), r.message);
+        EXPECT_EQ(readFile(path("pieces.box")), refused);
+        EXPECT_FALSE(store.isBoxOpen("pieces"));
+    }
 }
 
 // One sound frame holding 50,000 nested lists used to exhaust the stack at every open. It
