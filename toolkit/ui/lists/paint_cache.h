@@ -76,9 +76,11 @@ public:
                                           QPainter::RenderHints hints) {
         const QSize size = part.rect.size().toSize();
         QImage image = blankPart(size, dpr);
-        QPainter into(&image);
-        into.setRenderHints(hints);
-        part.paint(into, QRectF(QPointF(0, 0), QSizeF(size)));
+        {
+            QPainter into(&image);
+            into.setRenderHints(hints);
+            part.paint(into, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
         return image;
     }
 
