@@ -15,6 +15,7 @@
 #include "app/widgets/catalogue/empty_state_widget.h"
 #include "app/widgets/catalogue/sort_bottom_sheet_widget.h"
 #include "app/widgets/catalogue/sort_button.h"
+#include "app/widgets/grid/catalogue_cards.h"
 #include "app/widgets/grid/poster_grid_delegate.h"
 #include "app/widgets/grid/poster_grid_model.h"
 #include "app/widgets/grid/poster_grid_view.h"
@@ -111,6 +112,7 @@ void CatalogueGridScreen::installGrid(PosterGridModelBase& model, PosterGridDele
     grid_->setModel(&model);
     // Cards load through the image cache's default store: only the cells painted ask.
     images_ = new DelegateImageSource(kv::ImageCache::instance().defaultStore(), grid_);
+    images_->setShape(CatalogueCards::posterShape());
     refresh_->setContent(grid_);
     connect(grid_, &PosterGridView::cardActivated, this, [this](const QModelIndex& index) {
         if (index.row() < model_->itemCount()) cardActivated(index.row());

@@ -41,36 +41,32 @@ struct TextLook {
     QColor onSurface;
     QColor muted;
     QColor primary;
+    // A two-line title and two small lines: the height of a grid card's texts but spacing.
+    qreal textLines = 0;
 };
 
-std::shared_ptr<const TextLook> textLook() {
+const std::shared_ptr<const TextLook>& textLook() {
     static std::shared_ptr<const TextLook> look;
     static const QMetaObject::Connection follow = QObject::connect(
         &kv::ThemeManager::instance(), &kv::ThemeManager::themeChanged, [] { look.reset(); });
     (void)follow;
     if (!look) {
         const kv::Theme& theme = kv::currentTheme();
+        const QFont title = fontOf(kv::TextRole::titleSmall, QFont::DemiBold);
+        const QFont small = fontOf(kv::TextRole::bodySmall);
         look = std::make_shared<const TextLook>(TextLook{
-            fontOf(kv::TextRole::titleSmall, QFont::DemiBold), fontOf(kv::TextRole::bodySmall),
-            fontOf(kv::TextRole::labelSmall, QFont::Bold), theme.color(kv::ColorRole::onSurface),
-            theme.color(kv::ColorRole::onSurfaceVariant), theme.color(kv::ColorRole::primary)});
+            title, small, fontOf(kv::TextRole::labelSmall, QFont::Bold),
+            theme.color(kv::ColorRole::onSurface), theme.color(kv::ColorRole::onSurfaceVariant),
+            theme.color(kv::ColorRole::primary),
+            PosterPainting::linesHeight(title, 2) + 2 * PosterPainting::linesHeight(small, 1)});
     }
     return look;
 }
 
-// The height of a grid card's texts: a two-line title and two small lines, and `spacing`.
-// Measured once per theme (every card of every repaint asks).
+// The height of a grid card's texts with `spacing`, measured once per theme (every card of
+// every repaint asks).
 qreal gridTextHeight(int spacing) {
-    return kv::PaintCache::shared()
-        .sizeOf(kv::PaintCache::keyOf({u"gridTextHeight", QString::number(spacing)}),
-                [&] {
-                    return QSizeF(
-                        0, PosterPainting::linesHeight(
-                               fontOf(kv::TextRole::titleSmall, QFont::DemiBold), 2) +
-                               2 * PosterPainting::linesHeight(fontOf(kv::TextRole::bodySmall), 1) +
-                               spacing);
-                })
-        .height();
+    return textLook()->textLines + spacing;
 }
 
 // One line of `text` after a small icon; returns the x where the line ends. `inPart` says
@@ -134,8 +130,8 @@ QRectF paintGridPoster(QPainter& painter, const QRectF& rect, qreal textHeight,
                        bool hovered, const std::optional<CardBadges::PriceBadge>& badge) {
     const QRectF poster(rect.topLeft(),
                         QSizeF(rect.width(), std::max<qreal>(40, rect.height() - textHeight)));
-    PosterPainting::paintImage(painter, poster, kRadius,
-                               images.image(source, poster.size().toSize(), index));
+    PosterPainting::paintImage(painter, poster, kRadius, images.image(source, poster.size(), index),
+                               posterShape().alignment);
     paintHover(painter, poster, hovered);
     paintPriceBadge(painter, poster.topRight() + QPointF(-kInset, kInset), Qt::TopRightCorner,
                     badge);
@@ -223,7 +219,8 @@ void paintInfoList(QPainter& painter, const QRectF& rect, const InfoCard& card,
     const QRectF poster(
         rect.topLeft() + QPointF(kInset, (rect.height() - kListPoster.height()) / 2), kListPoster);
     PosterPainting::paintImage(painter, poster, kRadius,
-                               images.image(card.poster, poster.size().toSize(), index));
+                               images.image(card.poster, poster.size(), index),
+                               posterShape().alignment);
     paintHover(painter, rect, hovered);
     paintRatingBadge(painter, poster, card.contentRating);
 
@@ -271,6 +268,10 @@ QString posterSource(const QString& storedPath) {
     if (storedPath.isEmpty()) return {};
     if (storedPath.startsWith(QLatin1String("assets/"))) return storedPath;
     return MediaUtils::fullImagePath(storedPath);
+}
+
+DelegateImageSource::Shape posterShape() {
+    return {kRadius, Qt::AlignTop | Qt::AlignHCenter};
 }
 
 QString collectionPoster(const Collection& collection) {

@@ -11,9 +11,9 @@
 #include "app/models/posters/collection.h"
 #include "app/models/posters/movie.h"
 #include "app/models/posters/series.h"
+#include "app/widgets/posters/delegate_image_source.h"
 #include "toolkit/ui/lists/paint_cache.h"
 
-class DelegateImageSource;
 class QModelIndex;
 
 namespace CatalogueCards {
@@ -28,6 +28,8 @@ struct Viewer {
 [[nodiscard]] QString posterSource(const QString& storedPath);
 // A collection's poster: its last poster path; none when it has no posters.
 [[nodiscard]] QString collectionPoster(const Collection& collection);
+// How every catalogue card rounds its poster, for the grid's image source to finish them in.
+[[nodiscard]] DelegateImageSource::Shape posterShape();
 // "<n> Seasons" and "<n> Movies", with no singular form.
 [[nodiscard]] QString seasonsText(qint64 count);
 [[nodiscard]] QString moviesText(qint64 count);

@@ -5,10 +5,12 @@
 #include <QEvent>
 #include <QScrollBar>
 #include <QUrl>
+#include <QtConcurrent>
 #include <algorithm>
 #include <vector>
 
 #include "app/widgets/image_type.h"
+#include "app/widgets/posters/poster_painting.h"
 #include "platform/async/async.h"
 #include "platform/images/image_decoder.h"
 #include "platform/images/image_store.h"
@@ -29,6 +31,18 @@ constexpr qint64 kLeastBudgetBytes = 4LL * 1024 * 1024;
 // The URL of an entry's key "<url>|<width>x<height>"; the size is the part after the last "|".
 QString urlOf(const QString& key) {
     return key.left(key.lastIndexOf(u'|'));
+}
+
+// The image decoded covering `box` and finished in `shape` when there is one, on the pool.
+QFuture<QImage> decodeShaped(const QString& path, const QSizeF& box, qreal dpr,
+                             const std::optional<DelegateImageSource::Shape>& shape) {
+    if (!shape) return kv::decodeImageAsync(path, box, kv::ImageFit::cover, dpr);
+    return QtConcurrent::run([path, box, dpr, shape = *shape] {
+        const QImage image = kv::decodeImageFile(path, box, kv::ImageFit::cover, dpr);
+        return image.isNull()
+                   ? image
+                   : PosterPainting::shapedImage(image, box, shape.radius, shape.alignment);
+    });
 }
 
 bool isWebUrl(const QString& url) {
@@ -71,10 +85,11 @@ DelegateImageSource::~DelegateImageSource() {
     if (pending_ > 0) kv::SkeletonPulse::shared().release();
 }
 
-DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize box,
+DelegateImageSource::Image DelegateImageSource::image(const QString& url, const QSizeF& box,
                                                       const QModelIndex& index) {
+    const QSize whole = box.toSize();
     const QString key =
-        url + u'|' + QString::number(box.width()) + u'x' + QString::number(box.height());
+        url + u'|' + QString::number(whole.width()) + u'x' + QString::number(whole.height());
     auto found = entries_.find(key);
     if (found != entries_.end()) {
         found->lastUse = ++clock_;
@@ -100,7 +115,9 @@ DelegateImageSource::Image DelegateImageSource::image(const QString& url, QSize 
     entries_.insert(key, entry);
     setPending(pending_ + 1);
     const qreal dpr = view_ ? view_->devicePixelRatioF() : 1.0;
-    kv::detach(QStringLiteral("DelegateImageSource"), load(key, ticket, url, box, dpr));
+    // Asked while a frame paints: the fetch and decode start once it is on screen.
+    if (queued_.isEmpty()) QTimer::singleShot(0, this, &DelegateImageSource::startQueued);
+    queued_.append({key, ticket, url, box, dpr});
     // New cells came into view: others may have left it.
     if (isWebUrl(url)) scheduleSweep();
     return entries_.value(key).image;
@@ -114,12 +131,22 @@ std::optional<DelegateImageSource::Status> DelegateImageSource::statusOf(const Q
     return std::nullopt;
 }
 
+void DelegateImageSource::startQueued() {
+    const QList<Queued> queued = std::exchange(queued_, {});
+    for (const Queued& load : queued) {
+        // Given up before it started (a new list, a size replaced).
+        if (!isCurrent(load.key, load.ticket)) continue;
+        kv::detach(QStringLiteral("DelegateImageSource"),
+                   this->load(load.key, load.ticket, load.url, load.box, load.dpr));
+    }
+}
+
 bool DelegateImageSource::isCurrent(const QString& key, quint64 ticket) const {
     const auto found = entries_.constFind(key);
     return found != entries_.cend() && found->ticket == ticket;
 }
 
-QCoro::Task<> DelegateImageSource::load(QString key, quint64 ticket, QString url, QSize box,
+QCoro::Task<> DelegateImageSource::load(QString key, quint64 ticket, QString url, QSizeF box,
                                         qreal dpr) {
     QPointer<DelegateImageSource> self(this);
     QString path;
@@ -138,24 +165,25 @@ QCoro::Task<> DelegateImageSource::load(QString key, quint64 ticket, QString url
         setFetching(key, ticket, false);
     }
     QImage decoded;
+    const std::optional<Shape> shape = shape_;
     if (!path.isEmpty()) {
-        decoded = co_await kv::decodeImageAsync(path, QSizeF(box), kv::ImageFit::cover, dpr);
+        decoded = co_await decodeShaped(path, box, dpr, shape);
         if (!self) co_return;
     }
     if (!decoded.isNull()) {
         QPixmap pixmap = QPixmap::fromImage(decoded);
         pixmap.setDevicePixelRatio(dpr);
-        finish(key, ticket, {Status::shown, pixmap});
+        finish(key, ticket, {Status::shown, pixmap, {}, shape});
         co_return;
     }
-    QImage error = co_await kv::decodeImageAsync(assetResourcePath(errorImage_), QSizeF(box),
+    QImage error = co_await kv::decodeImageAsync(assetResourcePath(errorImage_), box,
                                                  kv::ImageFit::contain, dpr);
     if (!self) co_return;
     QPixmap pixmap = QPixmap::fromImage(error);
     pixmap.setDevicePixelRatio(dpr);
     // The card around the error image takes its edge colour, so it reads as one picture.
     const QColor backdrop = error.isNull() ? QColor() : error.pixelColor(0, 0);
-    finish(key, ticket, {Status::failed, pixmap, backdrop});
+    finish(key, ticket, {Status::failed, pixmap, backdrop, std::nullopt});
 }
 
 void DelegateImageSource::setFetching(const QString& key, quint64 ticket, bool fetching) {

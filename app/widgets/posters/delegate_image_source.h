@@ -34,10 +34,19 @@ class DelegateImageSource : public QObject {
     Q_OBJECT
 public:
     enum class Status { loading, shown, failed };
+    // The rounded look a view's cells paint their posters in: the image covering the box,
+    // placed by `alignment`, under corners of `radius`.
+    struct Shape {
+        qreal radius = 0;
+        Qt::Alignment alignment = Qt::AlignCenter;
+        bool operator==(const Shape&) const = default;
+    };
     struct Image {
         Status status = Status::loading;
         QPixmap pixmap;     // the fitted image when shown, the error image when failed
         QColor backdrop{};  // around a failed card's error image: the colour of its edge
+        // Set when a shown pixmap is already the box in this shape (see setShape()).
+        std::optional<Shape> shape;
     };
 
     DelegateImageSource(kv::ImageStore& store, QAbstractItemView* view,
@@ -45,7 +54,11 @@ public:
     ~DelegateImageSource() override;
 
     // The image of `url` covering `box` (cropped by the painter), for the cell `index`.
-    [[nodiscard]] Image image(const QString& url, QSize box, const QModelIndex& index);
+    [[nodiscard]] Image image(const QString& url, const QSizeF& box, const QModelIndex& index);
+
+    // Shown images are finished in `shape` on the decoding thread, for a view whose cells all
+    // paint them so: painting one is then a copy, and no second, rounded copy is kept.
+    void setShape(std::optional<Shape> shape) { shape_ = shape; }
 
     // The status of `url`'s image at whatever size it was asked for; nullopt when never asked.
     [[nodiscard]] std::optional<Status> statusOf(const QString& url) const;
@@ -77,7 +90,9 @@ private:
     };
     using Entries = QHash<QString, Entry>;
 
-    QCoro::Task<> load(QString key, quint64 ticket, QString url, QSize box, qreal dpr);
+    QCoro::Task<> load(QString key, quint64 ticket, QString url, QSizeF box, qreal dpr);
+    // Starts the loads asked for while painting, once the frame is done.
+    void startQueued();
     [[nodiscard]] bool isCurrent(const QString& key, quint64 ticket) const;
     void setFetching(const QString& key, quint64 ticket, bool fetching);
     void finish(const QString& key, quint64 ticket, Image image);
@@ -106,4 +121,13 @@ private:
     quint64 nextTicket_ = 1;
     QTimer sweep_;
     QTimer hiddenTrim_;
+    std::optional<Shape> shape_;
+    struct Queued {
+        QString key;
+        quint64 ticket = 0;
+        QString url;
+        QSizeF box;
+        qreal dpr = 1;
+    };
+    QList<Queued> queued_;
 };

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 
 #include "platform/images/image_fit.h"
 #include "toolkit/ui/controls/skeleton.h"
@@ -16,6 +18,26 @@ namespace PosterPainting {
 
 namespace {
 
+// `picture` (a QImage or a QPixmap) covering `rect`, placed by `alignment`, through the rounded
+// clip the painter already has.
+template <typename Picture>
+void drawCover(QPainter& painter, const QRectF& rect, const Picture& picture,
+               Qt::Alignment alignment) {
+    const QSizeF size = picture.deviceIndependentSize();
+    const QRectF target = kv::placeImage(size, rect, kv::ImageFit::cover, alignment);
+    if constexpr (std::is_same_v<Picture, QImage>) {
+        painter.drawImage(target, picture, QRectF(picture.rect()));
+    } else {
+        painter.drawPixmap(target, picture, QRectF(picture.rect()));
+    }
+}
+
+void clipRounded(QPainter& painter, const QRectF& rect, qreal radius) {
+    QPainterPath clip;
+    clip.addRoundedRect(rect, radius, radius);
+    painter.setClipPath(clip, Qt::IntersectClip);
+}
+
 void paintRounded(QPainter& painter, const QRectF& rect, qreal radius,
                   const DelegateImageSource::Image& image, Qt::Alignment alignment) {
     using Status = DelegateImageSource::Status;
@@ -23,26 +45,27 @@ void paintRounded(QPainter& painter, const QRectF& rect, qreal radius,
     const QColor grey = theme.color(kv::ColorRole::divider);
     painter.save();
     if (image.status == Status::loading) {
-        // The same rounded block as a clip would cut, at a fraction of a clip's cost: every
-        // card of a jump through the list shows it for a frame or more.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kv::withOpacity(grey, kv::SkeletonPulse::shared().value()));
-        painter.drawRoundedRect(rect, radius, radius);
+        // The block in full colour, painted once per size and drawn at the pulse's opacity:
+        // every card of a jump through the list shows it for a frame or more.
+        painter.setOpacity(painter.opacity() * kv::SkeletonPulse::shared().value());
+        QString key = QStringLiteral("loading/");
+        key += QString::number(grey.rgba(), 16) + u'/' + kv::PaintCache::numberKey(radius);
+        kv::PaintCache::shared().drawInPlace(painter, rect, key,
+                                             [&](QPainter& into, const QRectF& area) {
+                                                 into.setPen(Qt::NoPen);
+                                                 into.setBrush(grey);
+                                                 into.drawRoundedRect(area, radius, radius);
+                                             });
         painter.restore();
         return;
     }
-    QPainterPath clip;
-    clip.addRoundedRect(rect, radius, radius);
-    painter.setClipPath(clip, Qt::IntersectClip);
+    clipRounded(painter, rect, radius);
     switch (image.status) {
         case Status::loading:
             break;
-        case Status::shown: {
-            const QSizeF size = image.pixmap.deviceIndependentSize();
-            painter.drawPixmap(kv::placeImage(size, rect, kv::ImageFit::cover, alignment),
-                               image.pixmap, QRectF(image.pixmap.rect()));
+        case Status::shown:
+            drawCover(painter, rect, image.pixmap, alignment);
             break;
-        }
         case Status::failed: {
             painter.fillRect(
                 rect, image.backdrop.isValid() ? image.backdrop : kv::withOpacity(grey, 0.5));
@@ -57,7 +80,31 @@ void paintRounded(QPainter& painter, const QRectF& rect, qreal radius,
     painter.restore();
 }
 
+// Whether `image` is already what paintRounded() would paint into `rect`.
+bool isShapedFor(const DelegateImageSource::Image& image, const QRectF& rect, qreal radius,
+                 Qt::Alignment alignment) {
+    if (image.status != DelegateImageSource::Status::shown || !image.shape) return false;
+    if (image.shape->radius != radius || image.shape->alignment != alignment) return false;
+    const QSize covered(int(std::ceil(rect.width())), int(std::ceil(rect.height())));
+    return rect.left() == std::floor(rect.left()) && rect.top() == std::floor(rect.top()) &&
+           image.pixmap.deviceIndependentSize().toSize() == covered;
+}
+
 }  // namespace
+
+QImage shapedImage(const QImage& image, const QSizeF& box, qreal radius, Qt::Alignment alignment) {
+    const qreal dpr = image.devicePixelRatio();
+    const QSize size(int(std::ceil(box.width())), int(std::ceil(box.height())));
+    QImage shaped(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    shaped.setDevicePixelRatio(dpr);
+    shaped.fill(Qt::transparent);
+    QPainter into(&shaped);
+    into.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF rect(QPointF(0, 0), box);
+    clipRounded(into, rect, radius);
+    drawCover(into, rect, image, alignment);
+    return shaped;
+}
 
 void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
                 const DelegateImageSource::Image& image, Qt::Alignment alignment) {
@@ -66,6 +113,11 @@ void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
     // costs far more than copying the rounded result (grids repaint every card on a new list).
     if (image.status == DelegateImageSource::Status::loading) {
         paintRounded(painter, rect, radius, image, alignment);
+        return;
+    }
+    // Finished in this shape on the decoding thread: a copy, with nothing more kept.
+    if (isShapedFor(image, rect, radius, alignment)) {
+        kv::PaintCache::blit(painter, rect.topLeft().toPoint(), image.pixmap);
         return;
     }
     QString key = QStringLiteral("poster/");

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -17,6 +18,11 @@ namespace PosterPainting {
 void paintImage(QPainter& painter, const QRectF& rect, qreal radius,
                 const DelegateImageSource::Image& image,
                 Qt::Alignment alignment = Qt::AlignTop | Qt::AlignHCenter);
+
+// `image` (of its own pixel ratio) as paintImage() shows it in a rect of `box` at a whole
+// pixel: covering the box, placed by `alignment`, under corners of `radius`. Any thread.
+[[nodiscard]] QImage shapedImage(const QImage& image, const QSizeF& box, qreal radius,
+                                 Qt::Alignment alignment);
 
 // A small rounded label whose `corner` sits at `anchor`; returns its rect.
 QRectF paintBadge(QPainter& painter, const QPointF& anchor, Qt::Corner corner, const QString& text,

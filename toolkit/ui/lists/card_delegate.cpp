@@ -37,9 +37,11 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     state.hovered = option.state.testFlag(QStyle::State_MouseOver);
     // A view may say that its focus came from the pointer (kvFocusRing false): then the
     // current card shows no ring, as off a TV only keyboard focus is marked.
-    const QVariant ring = option.widget ? option.widget->property("kvFocusRing") : QVariant();
-    state.focused =
-        option.state.testFlag(QStyle::State_HasFocus) && (!ring.isValid() || ring.toBool());
+    // (Asked only of the focused cell: a property lookup for every cell of a frame costs.)
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        const QVariant ring = option.widget ? option.widget->property("kvFocusRing") : QVariant();
+        state.focused = !ring.isValid() || ring.toBool();
+    }
     state.selected = option.state.testFlag(QStyle::State_Selected);
     const QRectF rect = cardRect(option.rect);
     painter->save();

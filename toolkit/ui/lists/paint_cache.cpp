@@ -70,7 +70,7 @@ void PaintCache::prepare(QList<Part> parts, qreal dpr, QPainter::RenderHints hin
     for (Part& part : parts) {
         const QSize size = part.rect.size().toSize();
         if (size.isEmpty()) continue;
-        QString full = withRatio(sizedKey(part.key, size), dpr);
+        QString full = fullKey(part.key, size, dpr);
         if (images_.contains(full) || preparing_.contains(full) || batch->keys.contains(full)) {
             continue;
         }

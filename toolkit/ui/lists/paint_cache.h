@@ -8,14 +8,17 @@
 #include <QObject>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPixmap>
 #include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QTransform>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <type_traits>
 
 namespace kv {
 
@@ -39,7 +42,11 @@ public:
 
     // A key of the texts a part shows, kept apart by a character no text holds.
     [[nodiscard]] static QString keyOf(std::initializer_list<QStringView> parts) {
+        qsizetype length = 0;
+        for (const QStringView part : parts) length += part.size() + 1;
         QString key;
+        // Room for the size and pixel ratio that draw() adds: one allocation per key.
+        key.reserve(length + kSizeRoom);
         for (const QStringView part : parts) {
             key += part;
             key += kSeparator;
@@ -49,22 +56,24 @@ public:
 
     // A number as a key part: its exact bits, which cost less to print than its digits.
     [[nodiscard]] static QString numberKey(qreal value) {
-        return QString::number(std::bit_cast<quint64>(value), 36);
+        QString key;
+        appendNumber(key, std::bit_cast<quint64>(value), 36);
+        return key;
     }
 
     // Draws at `rect` (its top-left rounded to a whole pixel) what `paint(painter, area)`
     // draws into `area`, a rect of rect's size at the origin: from the cache when `key` (with
     // the size and pixel ratio) was painted before, else painting it now and keeping it.
     template <typename Paint>
-    void draw(QPainter& painter, const QRectF& rect, const QString& key, Paint&& paint) {
+    void draw(QPainter& painter, const QRectF& rect, QString key, Paint&& paint) {
         const QSize size = rect.size().toSize();
         if (size.isEmpty()) return;
         drawImageOf(painter, rect.topLeft().toPoint(), size, QRectF(QPointF(0, 0), QSizeF(size)),
-                    sizedKey(key, size), paint);
+                    fullKey(std::move(key), size, ratioOf(painter)), paint);
     }
     // Whether draw() of `key` at `rect` in a painter of `dpr` draws from the cache.
-    [[nodiscard]] bool holds(const QRectF& rect, const QString& key, qreal dpr) const {
-        return images_.contains(withRatio(sizedKey(key, rect.size().toSize()), dpr));
+    [[nodiscard]] bool holds(const QRectF& rect, QString key, qreal dpr) const {
+        return images_.contains(fullKey(std::move(key), rect.size().toSize(), dpr));
     }
 
     // Paints the parts not held yet on worker threads, for painters of `dpr` and `hints`.
@@ -94,12 +103,15 @@ public:
         const QPointF origin(std::floor(rect.left()), std::floor(rect.top()));
         const QRectF area(rect.topLeft() - origin, rect.size());
         const QSize size(int(std::ceil(area.right())), int(std::ceil(area.bottom())));
-        QString full = key;
+        QString full;
+        full.reserve(key.size() + 4 * 14 + kSizeRoom);
+        full += key;
         full += kSeparator;
         for (const qreal value : {area.left(), area.top(), area.width(), area.height()}) {
-            full += numberKey(value);
+            appendNumber(full, std::bit_cast<quint64>(value), 36);
             full += u',';
         }
+        appendRatio(full, ratioOf(painter));
         drawImageOf(painter, origin.toPoint(), size, area, full, paint);
     }
 
@@ -142,6 +154,26 @@ public:
         return size;
     }
 
+    // Copies `picture` (a QImage or a QPixmap) to `at`, pixel for pixel when the painter is
+    // moved by whole pixels. Smoothing has nothing to smooth then, yet it keeps the raster
+    // engine off its direct image blend (on a path that hands long runs of pixels to a thread
+    // pool).
+    template <typename Picture>
+    static void blit(QPainter& painter, QPoint at, const Picture& picture) {
+        const QTransform& world = painter.worldTransform();
+        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform) &&
+                            world.type() <= QTransform::TxTranslate &&
+                            world.dx() == std::floor(world.dx()) &&
+                            world.dy() == std::floor(world.dy());
+        if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if constexpr (std::is_same_v<Picture, QImage>) {
+            painter.drawImage(at, picture);
+        } else {
+            painter.drawPixmap(at, picture);
+        }
+        if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    }
+
     void clear() {
         images_.clear();
         sizes_.clear();
@@ -155,11 +187,31 @@ public:
 private:
     PaintCache();
 
-    static QString sizedKey(const QString& key, QSize size) {
-        return key + kSeparator + QString::number(size.width()) + u'x' +
-               QString::number(size.height());
+    // Every cell of every frame builds its parts' keys: digits go in without a string each.
+    static void appendNumber(QString& into, quint64 value, int base) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), value, base).ptr;
+        into.append(QLatin1StringView(digits, end - digits));
     }
-    static QString withRatio(const QString& key, qreal dpr) { return key + u'@' + numberKey(dpr); }
+    static void appendRatio(QString& into, qreal dpr) {
+        into += u'@';
+        appendNumber(into, std::bit_cast<quint64>(dpr), 36);
+    }
+    // `key` with the size and pixel ratio of the image kept for it; appended in place when the
+    // key was made with room for them (keyOf()).
+    static QString fullKey(QString key, QSize size, qreal dpr) {
+        QString full = std::move(key);
+        full.reserve(full.size() + kSizeRoom);
+        full += kSeparator;
+        appendNumber(full, quint64(std::max(0, size.width())), 10);
+        full += u'x';
+        appendNumber(full, quint64(std::max(0, size.height())), 10);
+        appendRatio(full, dpr);
+        return full;
+    }
+    static qreal ratioOf(const QPainter& painter) {
+        return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    }
     static QImage blankPart(QSize size, qreal dpr) {
         // Images, not pixmaps: they need no window system, so the process-wide cache may
         // outlive the application object (and workers may paint them).
@@ -173,13 +225,12 @@ private:
         images_.insert(full, new QImage(std::move(image)), bytes);
     }
 
-    // Draws the image kept under `key` (and the pixel ratio) at `at`, painting it first into
-    // an image of `size` when there is none.
+    // Draws the image kept under `full` at `at`, painting it first into an image of `size`
+    // when there is none.
     template <typename Paint>
     void drawImageOf(QPainter& painter, QPoint at, QSize size, const QRectF& area,
-                     const QString& key, Paint& paint) {
-        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QString full = withRatio(key, dpr);
+                     const QString& full, Paint& paint) {
+        const qreal dpr = ratioOf(painter);
         if (const QImage* hit = images_.object(full)) {
             blit(painter, at, *hit);
             return;
@@ -194,21 +245,9 @@ private:
         keep(full, std::move(image));
     }
 
-    // Copies `image` to `at`, pixel for pixel when the painter is moved by whole pixels.
-    // Smoothing has nothing to smooth then, yet it keeps the raster engine off its direct
-    // image blend (on a path that hands long runs of pixels to a thread pool).
-    static void blit(QPainter& painter, QPoint at, const QImage& image) {
-        const QTransform& world = painter.worldTransform();
-        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform) &&
-                            world.type() <= QTransform::TxTranslate &&
-                            world.dx() == std::floor(world.dx()) &&
-                            world.dy() == std::floor(world.dy());
-        if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(at, image);
-        if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    }
-
     static constexpr QChar kSeparator{0x1F};
+    // What fullKey() adds at most: a separator, "WxH" and "@" with a ratio's 13 digits.
+    static constexpr qsizetype kSizeRoom = 40;
 
     static constexpr qsizetype kMaxSizes = 4096;
 
