@@ -137,6 +137,9 @@ public:
     // The same measured now, on any thread (inside a part's painting).
     [[nodiscard]] static Elided elide(const QFont& font, const QString& text, qreal width) {
         const QFontMetricsF metrics(font);
+        // Most texts fit: measured once, not elided and measured again.
+        const qreal whole = metrics.horizontalAdvance(text);
+        if (whole <= width) return {text, whole};
         Elided shown;
         shown.text = metrics.elidedText(text, Qt::ElideRight, width);
         shown.advance = metrics.horizontalAdvance(shown.text);
