@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -16,10 +17,17 @@ namespace kv {
 namespace {
 
 bool isAscii(QByteArrayView bytes) {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    // Eight bytes at a time: the texts of a record are checked on every open.
+    const char* at = bytes.data();
+    qsizetype left = bytes.size();
+    quint64 high = 0;
+    for (; left >= 8; at += 8, left -= 8) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
+        high |= word;
     }
-    return true;
+    for (; left > 0; ++at, --left) high |= static_cast<unsigned char>(*at);
+    return (high & 0x8080808080808080ull) == 0;
 }
 
 // Whether ASCII `bytes` spell `text`.
@@ -320,17 +328,86 @@ QVariant BoxReader::readValue() {
 
 void BoxReader::checkValue() {
     if (mode_ == Mode::check) scratch.reset();
-    if (remaining() >= 1) {
-        // A record is checked by its adapter without a QVariant around it.
-        const AdapterEntry* entry = adapters_.forTypeByte(static_cast<quint8>(data_[position_]));
-        if (entry) {
-            const Depth depth(*this);
-            ++position_;
-            entry->adapter->check(*this);
+    const Depth depth(*this);
+    checkTypedValue();
+}
+
+void BoxReader::checkUtf8(QByteArrayView bytes) {
+    if (isAscii(bytes)) return;
+    QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
+    QVarLengthArray<QChar, 256> out(decoder.requiredSpace(bytes.size()));
+    (void)decoder.appendToBuffer(out.data(), bytes);
+    if (decoder.hasError()) throw BoxError(QStringLiteral("Invalid UTF-8 text in box data."));
+}
+
+void BoxReader::checkTypedValue() {
+    // Each case reads what readTypedValue reads, in the same order, so that it fails where
+    // that fails and with the same error.
+    using box::ValueType;
+    const quint8 typeByte = readByte();
+    switch (static_cast<ValueType>(typeByte)) {
+        case ValueType::Null:
+            return;
+        case ValueType::Int:
+        case ValueType::Double:
+            skip(8);
+            return;
+        case ValueType::Bool:
+            skip(1);
+            return;
+        case ValueType::Text:
+            checkUtf8(readRaw(readUint32()));
+            return;
+        case ValueType::Bytes:
+            skip(readUint32());
+            return;
+        case ValueType::IntList:
+        case ValueType::DoubleList:
+            skip(readCount(8) * 8);
+            return;
+        case ValueType::BoolList:
+            skip(readCount(1));
+            return;
+        case ValueType::TextList:
+            for (qsizetype i = 0, count = readCount(4); i < count; ++i)
+                checkUtf8(readRaw(readUint32()));
+            return;
+        case ValueType::List:
+            for (qsizetype i = 0, count = readCount(1); i < count; ++i) {
+                const Depth depth(*this);
+                checkTypedValue();
+            }
+            return;
+        case ValueType::Map:
+            for (qsizetype i = 0, count = readCount(2); i < count; ++i) {
+                for (int part = 0; part < 2; ++part) {  // key, then value
+                    const Depth depth(*this);
+                    checkTypedValue();
+                }
+            }
+            return;
+        case ValueType::References: {
+            const qsizetype count = readUint32();
+            checkUtf8(readRaw(readByte()));
+            for (qsizetype i = 0; i < count; ++i) {
+                if (readKeyType()) {
+                    checkUtf8(readRaw(readByte()));
+                } else {
+                    skip(4);
+                }
+            }
             return;
         }
+        default:
+            break;
     }
-    (void)readValue();
+    if (const AdapterEntry* entry = adapters_.forTypeByte(typeByte)) {
+        entry->adapter->check(*this);
+        return;
+    }
+    throw BoxError(
+        QStringLiteral("Cannot read, unknown typeId: %1. Did you forget to register an adapter?")
+            .arg(typeByte));
 }
 
 QVariant BoxReader::readTypedValue() {
@@ -422,11 +499,18 @@ QVariant BoxReader::readTypedValue() {
 }
 
 RecordFields BoxReader::readRecord() {
-    RecordFields fields;
+    // One object built in place either way: the fields are too large to copy per record.
+    RecordFields fields = mode_ == Mode::check ? RecordFields(data_, adapters_) : RecordFields();
     const quint8 count = readByte();
     for (int i = 0; i < count; ++i) {
         const quint8 number = readByte();
-        fields.set(number, readValue());
+        if (mode_ == Mode::decode) {
+            fields.set(number, readValue());
+            continue;
+        }
+        fields.place(number, position_);
+        const Depth depth(*this);
+        checkTypedValue();
     }
     return fields;
 }
@@ -434,16 +518,80 @@ RecordFields BoxReader::readRecord() {
 const QVariant& RecordFields::value(int number) const {
     static const QVariant kNull;
     const int at = slot(number);
-    return at < 0 ? kNull : values_[at];
+    if (at < 0) return kNull;
+    if (adapters_) {
+        if (values_.isEmpty()) {
+            values_.resize(positions_.size());
+            decoded_.resize(positions_.size());
+            std::fill(decoded_.begin(), decoded_.end(), false);
+        }
+        if (!decoded_[at]) {
+            // Decoded, not checked: a checking reader would check the nested records again
+            // for each level that asks for a value.
+            BoxReader reader(data_.sliced(positions_[at]), *adapters_);
+            values_[at] = reader.readValue();
+            decoded_[at] = true;
+        }
+    }
+    return values_[at];
+}
+
+QMetaType RecordFields::storedType(quint8 typeByte) const {
+    using box::ValueType;
+    switch (static_cast<ValueType>(typeByte)) {
+        case ValueType::Int:
+            return QMetaType::fromType<qint64>();
+        case ValueType::Double:
+            return QMetaType::fromType<double>();
+        case ValueType::Bool:
+            return QMetaType::fromType<bool>();
+        case ValueType::Text:
+            return QMetaType::fromType<QString>();
+        case ValueType::Bytes:
+            return QMetaType::fromType<QByteArray>();
+        case ValueType::IntList:
+            return QMetaType::fromType<QList<qint64>>();
+        case ValueType::DoubleList:
+            return QMetaType::fromType<QList<double>>();
+        case ValueType::BoolList:
+            return QMetaType::fromType<QList<bool>>();
+        case ValueType::TextList:
+            return QMetaType::fromType<QStringList>();
+        case ValueType::References:
+            return QMetaType::fromType<BoxReferenceList>();
+        case ValueType::Null:
+        case ValueType::List:
+        case ValueType::Map:
+            return {};
+        default:
+            break;
+    }
+    const AdapterEntry* entry = adapters_->forTypeByte(typeByte);
+    return entry ? entry->adapter->valueType() : QMetaType();
+}
+
+qint64 RecordFields::storedInteger(int at) const {
+    BoxReader reader(data_.sliced(positions_[at] + 1), *adapters_);
+    return reader.readIntegerDouble();
+}
+
+double RecordFields::storedDouble(int at) const {
+    BoxReader reader(data_.sliced(positions_[at] + 1), *adapters_);
+    return reader.readDouble();
+}
+
+bool RecordFields::storedBool(int at) const {
+    return data_[positions_[at] + 1] != 0;
 }
 
 void RecordFields::set(int number, QVariant value) {
     if (number < 0 || number > 255) return;
-    if (slots_[number] >= 0) {
+    if (has(number)) {
         values_[slots_[number]] = std::move(value);
         return;
     }
-    slots_[number] = static_cast<qint16>(values_.size());
+    present_[number >> 6] |= quint64(1) << (number & 63);
+    slots_[number] = static_cast<quint8>(values_.size());
     values_.append(std::move(value));
 }
 
