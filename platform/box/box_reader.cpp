@@ -180,38 +180,13 @@ void packTexts(std::initializer_list<QString*> texts) {
 
 }  // namespace box
 
-BoxReader::Depth::Depth(BoxReader& reader) : reader_(reader) {
-    // Lists, maps and adapters read their elements through here, so this bounds the
-    // recursion whatever the data says.
-    if (reader_.depth_ >= box::kMaxValueDepth) {
-        throw BoxError(QStringLiteral("Cannot read a value nested more than %1 levels deep.")
-                           .arg(box::kMaxValueDepth));
-    }
-    ++reader_.depth_;
+void BoxReader::tooDeep() {
+    throw BoxError(QStringLiteral("Cannot read a value nested more than %1 levels deep.")
+                       .arg(box::kMaxValueDepth));
 }
 
-void BoxReader::need(qsizetype size) const {
-    if (size < 0 || remaining() < size)
-        throw BoxError(QStringLiteral("Not enough bytes available."));
-}
-
-quint8 BoxReader::readByte() {
-    need(1);
-    return static_cast<quint8>(data_[position_++]);
-}
-
-quint32 BoxReader::readUint32() {
-    need(4);
-    const quint32 value = qFromLittleEndian<quint32>(data_.data() + position_);
-    position_ += 4;
-    return value;
-}
-
-double BoxReader::readDouble() {
-    need(8);
-    const quint64 bits = qFromLittleEndian<quint64>(data_.data() + position_);
-    position_ += 8;
-    return std::bit_cast<double>(bits);
+void BoxReader::notEnoughBytes() {
+    throw BoxError(QStringLiteral("Not enough bytes available."));
 }
 
 qint64 BoxReader::readIntegerDouble() {
@@ -222,13 +197,6 @@ qint64 BoxReader::readIntegerDouble() {
     if (value >= kBound) return std::numeric_limits<qint64>::max();
     if (value < -kBound) return std::numeric_limits<qint64>::min();
     return static_cast<qint64>(value);
-}
-
-QByteArrayView BoxReader::readRaw(qsizetype size) {
-    need(size);
-    const QByteArrayView bytes = data_.sliced(position_, size);
-    position_ += size;
-    return bytes;
 }
 
 QString BoxReader::readUtf8(qsizetype size) {
@@ -272,7 +240,7 @@ qsizetype BoxReader::readCount(qsizetype minElementSize) {
     // A count the remaining bytes cannot hold fails here, before any allocation.
     if (static_cast<quint64>(count) * static_cast<quint64>(minElementSize) >
         static_cast<quint64>(remaining())) {
-        throw BoxError(QStringLiteral("Not enough bytes available."));
+        notEnoughBytes();
     }
     return static_cast<qsizetype>(count);
 }
@@ -502,15 +470,18 @@ RecordFields BoxReader::readRecord() {
     // One object built in place either way: the fields are too large to copy per record.
     RecordFields fields = mode_ == Mode::check ? RecordFields(data_, adapters_) : RecordFields();
     const quint8 count = readByte();
-    for (int i = 0; i < count; ++i) {
-        const quint8 number = readByte();
-        if (mode_ == Mode::decode) {
-            fields.set(number, readValue());
-            continue;
+    if (mode_ == Mode::check) {
+        for (int i = 0; i < count; ++i) {
+            const quint8 number = readByte();
+            fields.place(number, position_);
+            const Depth depth(*this);
+            checkTypedValue();
         }
-        fields.place(number, position_);
-        const Depth depth(*this);
-        checkTypedValue();
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const quint8 number = readByte();
+            fields.set(number, readValue());
+        }
     }
     return fields;
 }

@@ -2,7 +2,9 @@
 
 #include <QByteArrayView>
 #include <QVarLengthArray>
+#include <QtEndian>
 #include <array>
+#include <bit>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -42,12 +44,30 @@ public:
     [[nodiscard]] qsizetype remaining() const { return data_.size() - position_; }
 
     // Payload parts, for adapters.
-    [[nodiscard]] quint8 readByte();
-    [[nodiscard]] quint32 readUint32();
-    [[nodiscard]] double readDouble();
+    [[nodiscard]] quint8 readByte() {
+        need(1);
+        return static_cast<quint8>(data_[position_++]);
+    }
+    [[nodiscard]] quint32 readUint32() {
+        need(4);
+        const quint32 value = qFromLittleEndian<quint32>(data_.data() + position_);
+        position_ += 4;
+        return value;
+    }
+    [[nodiscard]] double readDouble() {
+        need(8);
+        const quint64 bits = qFromLittleEndian<quint64>(data_.data() + position_);
+        position_ += 8;
+        return std::bit_cast<double>(bits);
+    }
     // A binary64 truncated toward zero (type 1); NaN reads as 0, out-of-range values clamp.
     [[nodiscard]] qint64 readIntegerDouble();
-    [[nodiscard]] QByteArrayView readRaw(qsizetype size);
+    [[nodiscard]] QByteArrayView readRaw(qsizetype size) {
+        need(size);
+        const QByteArrayView bytes = data_.sliced(position_, size);
+        position_ += size;
+        return bytes;
+    }
     // `size` bytes of strict UTF-8.
     [[nodiscard]] QString readUtf8(qsizetype size);
     void skip(qsizetype size) { (void)readRaw(size); }
@@ -92,7 +112,12 @@ private:
     // One level of value nesting for as long as it lives; throws beyond box::kMaxValueDepth.
     class Depth {
     public:
-        explicit Depth(BoxReader& reader);
+        // Lists, maps and adapters read their elements through here, so this bounds the
+        // recursion whatever the data says.
+        explicit Depth(BoxReader& reader) : reader_(reader) {
+            if (reader_.depth_ >= box::kMaxValueDepth) tooDeep();
+            ++reader_.depth_;
+        }
         ~Depth() { --reader_.depth_; }
         Depth(const Depth&) = delete;
         Depth& operator=(const Depth&) = delete;
@@ -101,7 +126,12 @@ private:
         BoxReader& reader_;
     };
 
-    void need(qsizetype size) const;
+    void need(qsizetype size) const {
+        if (size < 0 || remaining() < size) [[unlikely]]
+            notEnoughBytes();
+    }
+    [[noreturn]] static void notEnoughBytes();
+    [[noreturn]] static void tooDeep();
     [[nodiscard]] qsizetype readCount(qsizetype minElementSize);
     [[nodiscard]] QVariant readTypedValue();
     // Reads past one typed value, throwing what readTypedValue throws; only adapters build
@@ -154,7 +184,7 @@ constexpr std::optional<ValueType> typeByteOf() {
 // these accessors, which is all a record adapter needs.
 class RecordFields {
 public:
-    RecordFields() = default;
+    RecordFields() {}  // not = default: value-initialising would clear every slot
 
     [[nodiscard]] bool has(int number) const { return slot(number) >= 0; }
     // The stored value; null when the field is missing. In a check, decoded on demand.
