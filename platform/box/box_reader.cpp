@@ -189,8 +189,7 @@ void BoxReader::notEnoughBytes() {
     throw BoxError(QStringLiteral("Not enough bytes available."));
 }
 
-qint64 BoxReader::readIntegerDouble() {
-    const double value = readDouble();
+qint64 BoxReader::integerOf(double value) {
     if (std::isnan(value)) return 0;
     // 2^63 is the first double beyond qint64; clamp before the cast, which would overflow.
     constexpr double kBound = 9223372036854775808.0;
@@ -473,10 +472,12 @@ RecordFields BoxReader::readRecord() {
     if (mode_ == Mode::check) {
         for (int i = 0; i < count; ++i) {
             const quint8 number = readByte();
-            fields.place(number, position_);
+            fields.positions_.append(position_);
+            fields.numbers_.append(number);
             const Depth depth(*this);
             checkTypedValue();
         }
+        fields.placeAll();
     } else {
         for (int i = 0; i < count; ++i) {
             const quint8 number = readByte();
@@ -505,6 +506,36 @@ const QVariant& RecordFields::value(int number) const {
         }
     }
     return values_[at];
+}
+
+void RecordFields::placeAll() {
+    // Slots are set once all fields are walked, the last duplicate of a number winning;
+    // positions_ keeps the duplicates it replaced, which no slot names. The bits gather in
+    // registers: or-ing them into memory one field after another stalled on each store.
+    quint64 present[4] = {0, 0, 0, 0};
+    quint64 low = 0, second = 0, third = 0, high = 0;
+    for (qsizetype i = 0; i < numbers_.size(); ++i) {
+        const quint8 number = numbers_[i];
+        const quint64 bit = quint64(1) << (number & 63);
+        const int word = number >> 6;
+        low |= word == 0 ? bit : 0;
+        second |= word == 1 ? bit : 0;
+        third |= word == 2 ? bit : 0;
+        high |= word == 3 ? bit : 0;
+        slots_[number] = static_cast<quint8>(i);
+    }
+    present[0] = low;
+    present[1] = second;
+    present[2] = third;
+    present[3] = high;
+    std::copy_n(present, 4, present_.begin());
+}
+
+int RecordFields::count() const {
+    if (!adapters_) return static_cast<int>(values_.size());
+    int distinct = 0;
+    for (const quint64 word : present_) distinct += std::popcount(word);
+    return distinct;
 }
 
 QMetaType RecordFields::storedType(quint8 typeByte) const {
@@ -539,20 +570,6 @@ QMetaType RecordFields::storedType(quint8 typeByte) const {
     }
     const AdapterEntry* entry = adapters_->forTypeByte(typeByte);
     return entry ? entry->adapter->valueType() : QMetaType();
-}
-
-qint64 RecordFields::storedInteger(int at) const {
-    BoxReader reader(data_.sliced(positions_[at] + 1), *adapters_);
-    return reader.readIntegerDouble();
-}
-
-double RecordFields::storedDouble(int at) const {
-    BoxReader reader(data_.sliced(positions_[at] + 1), *adapters_);
-    return reader.readDouble();
-}
-
-bool RecordFields::storedBool(int at) const {
-    return data_[positions_[at] + 1] != 0;
 }
 
 void RecordFields::set(int number, QVariant value) {

@@ -61,7 +61,9 @@ public:
         return std::bit_cast<double>(bits);
     }
     // A binary64 truncated toward zero (type 1); NaN reads as 0, out-of-range values clamp.
-    [[nodiscard]] qint64 readIntegerDouble();
+    [[nodiscard]] qint64 readIntegerDouble() { return integerOf(readDouble()); }
+    // The integer a stored binary64 reads as.
+    [[nodiscard]] static qint64 integerOf(double value);
     [[nodiscard]] QByteArrayView readRaw(qsizetype size) {
         need(size);
         const QByteArrayView bytes = data_.sliced(position_, size);
@@ -190,9 +192,7 @@ public:
     // The stored value; null when the field is missing. In a check, decoded on demand.
     [[nodiscard]] const QVariant& value(int number) const;
     // How many distinct fields were read.
-    [[nodiscard]] int count() const {
-        return static_cast<int>(adapters_ ? positions_.size() : values_.size());
-    }
+    [[nodiscard]] int count() const;
 
     // A required field: throws when it is missing, null or of another type.
     template <typename T>
@@ -232,16 +232,8 @@ private:
     // A checking reader's record over `data`, its fields placed by place().
     RecordFields(QByteArrayView data, const AdapterTable& adapters)
         : data_(data), adapters_(&adapters) {}
-    // In a check: field `number` (0 to 255)'s typed value starts at `position` of the data.
-    void place(int number, qsizetype position) {
-        if (has(number)) {
-            positions_[slots_[number]] = position;
-            return;
-        }
-        present_[number >> 6] |= quint64(1) << (number & 63);
-        slots_[number] = static_cast<quint8>(positions_.size());
-        positions_.append(position);
-    }
+    // In a check: sets the slots of the fields walked into positions_ and numbers_.
+    void placeAll();
 
     [[nodiscard]] int slot(int number) const {
         if (number < 0 || number > 255) return -1;
@@ -258,6 +250,12 @@ private:
         if (type == box::ValueType::Null) return Checked::absent;
         if constexpr (!std::same_as<T, QVariant> && std::is_default_constructible_v<T>) {
             if (box::typeByteOf<T>() && type == *box::typeByteOf<T>()) return Checked::fits;
+            if constexpr (!box::typeByteOf<T>()) {
+                // A type of an adapter (enumerations, records, date-times): its own byte.
+                const AdapterEntry* entry = adapters_->forTypeByte(static_cast<quint8>(type));
+                if (entry && entry->adapter->valueType() == QMetaType::fromType<T>())
+                    return Checked::fits;
+            }
             const QMetaType stored = storedType(static_cast<quint8>(type));
             if (stored == QMetaType::fromType<T>()) return Checked::fits;
             if constexpr (std::integral<T> && !std::same_as<T, bool>) {
@@ -286,9 +284,14 @@ private:
     // The type of the value `typeByte` decodes to; invalid for null, a list of any values
     // and a map, whose conversions depend on what they hold.
     [[nodiscard]] QMetaType storedType(quint8 typeByte) const;
-    [[nodiscard]] qint64 storedInteger(int at) const;
-    [[nodiscard]] double storedDouble(int at) const;
-    [[nodiscard]] bool storedBool(int at) const;
+    // The payload of slot `at`, whose walk found it whole.
+    [[nodiscard]] double storedDouble(int at) const {
+        return std::bit_cast<double>(qFromLittleEndian<quint64>(data_.data() + positions_[at] + 1));
+    }
+    [[nodiscard]] qint64 storedInteger(int at) const {
+        return BoxReader::integerOf(storedDouble(at));
+    }
+    [[nodiscard]] bool storedBool(int at) const { return data_[positions_[at] + 1] != 0; }
 
     static BoxError missing(int number, QMetaType expected);
     static BoxError wrongType(int number, const QVariant& found, QMetaType expected);
@@ -302,6 +305,7 @@ private:
     // In a check: where each slot's typed value starts in data_, and whether value() has
     // decoded it.
     QVarLengthArray<qsizetype, 24> positions_;
+    QVarLengthArray<quint8, 24> numbers_;  // each position's field number
     mutable QVarLengthArray<bool, 24> decoded_;
     QByteArrayView data_;
     const AdapterTable* adapters_ = nullptr;  // set in a check only
