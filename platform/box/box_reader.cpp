@@ -16,20 +16,6 @@
 namespace kv {
 namespace {
 
-bool isAscii(QByteArrayView bytes) {
-    // Eight bytes at a time: the texts of a record are checked on every open.
-    const char* at = bytes.data();
-    qsizetype left = bytes.size();
-    quint64 high = 0;
-    for (; left >= 8; at += 8, left -= 8) {
-        quint64 word;
-        std::memcpy(&word, at, 8);
-        high |= word;
-    }
-    for (; left > 0; ++at, --left) high |= static_cast<unsigned char>(*at);
-    return (high & 0x8080808080808080ull) == 0;
-}
-
 // Whether ASCII `bytes` spell `text`.
 bool spells(QByteArrayView bytes, const QString& text) {
     if (bytes.size() != text.size()) return false;
@@ -221,7 +207,7 @@ QString BoxReader::readUtf8(qsizetype size) {
 
 QString BoxReader::textOf(QByteArrayView bytes) const {
     // Strict: malformed or truncated sequences fail, and a leading BOM is kept as text.
-    if (isAscii(bytes)) {
+    if (box::isAscii(bytes)) {
         if (!keyText_.isEmpty() && spells(bytes, keyText_)) return keyText_;
         QString shared = box::SharedTexts::lookup(bytes);
         if (!shared.isNull()) return shared;
@@ -260,7 +246,7 @@ BoxKey BoxReader::readKey() {
 BoxKey BoxReader::readKey(box::KeyTexts& texts) {
     if (!readKeyType()) return BoxKey(readUint32());
     const QByteArrayView bytes = readRaw(readByte());
-    return BoxKey(isAscii(bytes) ? texts.take(bytes) : textOf(bytes));
+    return BoxKey(box::isAscii(bytes) ? texts.take(bytes) : textOf(bytes));
 }
 
 void BoxReader::skipKey() {
@@ -299,8 +285,7 @@ void BoxReader::checkValue() {
     checkTypedValue();
 }
 
-void BoxReader::checkUtf8(QByteArrayView bytes) {
-    if (isAscii(bytes)) return;
+void BoxReader::checkNonAsciiUtf8(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
     QVarLengthArray<QChar, 256> out(decoder.requiredSpace(bytes.size()));
     (void)decoder.appendToBuffer(out.data(), bytes);
@@ -311,20 +296,9 @@ void BoxReader::checkTypedValue() {
     // Each case reads what readTypedValue reads, in the same order, so that it fails where
     // that fails and with the same error.
     using box::ValueType;
+    if (checkPlainValue()) return;
     const quint8 typeByte = readByte();
     switch (static_cast<ValueType>(typeByte)) {
-        case ValueType::Null:
-            return;
-        case ValueType::Int:
-        case ValueType::Double:
-            skip(8);
-            return;
-        case ValueType::Bool:
-            skip(1);
-            return;
-        case ValueType::Text:
-            checkUtf8(readRaw(readUint32()));
-            return;
         case ValueType::Bytes:
             skip(readUint32());
             return;
@@ -470,12 +444,14 @@ RecordFields BoxReader::readRecord() {
     RecordFields fields = mode_ == Mode::check ? RecordFields(data_, adapters_) : RecordFields();
     const quint8 count = readByte();
     if (mode_ == Mode::check) {
+        fields.positions_.resize(count);
+        fields.numbers_.resize(count);
         for (int i = 0; i < count; ++i) {
             const quint8 number = readByte();
-            fields.positions_.append(position_);
-            fields.numbers_.append(number);
+            fields.positions_[i] = position_;
+            fields.numbers_[i] = number;
             const Depth depth(*this);
-            checkTypedValue();
+            if (!checkPlainValue()) checkTypedValue();
         }
         fields.placeAll();
     } else {

@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -20,6 +21,20 @@ namespace kv {
 namespace box {
 class KeyTexts;
 class KnownTexts;
+
+// Whether `bytes` are all ASCII; eight at a time, as every text is checked on every open.
+inline bool isAscii(QByteArrayView bytes) {
+    const char* at = bytes.data();
+    qsizetype left = bytes.size();
+    quint64 high = 0;
+    for (; left >= 8; at += 8, left -= 8) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
+        high |= word;
+    }
+    for (; left > 0; ++at, --left) high |= static_cast<unsigned char>(*at);
+    return (high & 0x8080808080808080ull) == 0;
+}
 }  // namespace box
 class RecordFields;
 
@@ -139,8 +154,36 @@ private:
     // Reads past one typed value, throwing what readTypedValue throws; only adapters build
     // anything (through their check).
     void checkTypedValue();
+    // The same for a value of the types records hold most; false, having read nothing, for
+    // a value of any other type.
+    bool checkPlainValue() {
+        if (remaining() < 1) return false;
+        switch (static_cast<box::ValueType>(data_[position_])) {
+            case box::ValueType::Null:
+                ++position_;
+                return true;
+            case box::ValueType::Int:
+            case box::ValueType::Double:
+                ++position_;
+                skip(8);
+                return true;
+            case box::ValueType::Bool:
+                ++position_;
+                skip(1);
+                return true;
+            case box::ValueType::Text:
+                ++position_;
+                checkUtf8(readRaw(readUint32()));
+                return true;
+            default:
+                return false;
+        }
+    }
     // Throws as textOf does for `bytes` that are not strict UTF-8.
-    static void checkUtf8(QByteArrayView bytes);
+    static void checkUtf8(QByteArrayView bytes) {
+        if (!box::isAscii(bytes)) checkNonAsciiUtf8(bytes);
+    }
+    static void checkNonAsciiUtf8(QByteArrayView bytes);
     // The strict UTF-8 `bytes` as text.
     [[nodiscard]] QString textOf(QByteArrayView bytes) const;
     // Reads a key's type byte: true for a text key, false for an integer key; throws for any
