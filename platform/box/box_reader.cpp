@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -14,13 +15,6 @@
 
 namespace kv {
 namespace {
-
-bool isAscii(QByteArrayView bytes) {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
 
 // Whether ASCII `bytes` spell `text`.
 bool spells(QByteArrayView bytes, const QString& text) {
@@ -172,55 +166,22 @@ void packTexts(std::initializer_list<QString*> texts) {
 
 }  // namespace box
 
-BoxReader::Depth::Depth(BoxReader& reader) : reader_(reader) {
-    // Lists, maps and adapters read their elements through here, so this bounds the
-    // recursion whatever the data says.
-    if (reader_.depth_ >= box::kMaxValueDepth) {
-        throw BoxError(QStringLiteral("Cannot read a value nested more than %1 levels deep.")
-                           .arg(box::kMaxValueDepth));
-    }
-    ++reader_.depth_;
+void BoxReader::tooDeep() {
+    throw BoxError(QStringLiteral("Cannot read a value nested more than %1 levels deep.")
+                       .arg(box::kMaxValueDepth));
 }
 
-void BoxReader::need(qsizetype size) const {
-    if (size < 0 || remaining() < size)
-        throw BoxError(QStringLiteral("Not enough bytes available."));
+void BoxReader::notEnoughBytes() {
+    throw BoxError(QStringLiteral("Not enough bytes available."));
 }
 
-quint8 BoxReader::readByte() {
-    need(1);
-    return static_cast<quint8>(data_[position_++]);
-}
-
-quint32 BoxReader::readUint32() {
-    need(4);
-    const quint32 value = qFromLittleEndian<quint32>(data_.data() + position_);
-    position_ += 4;
-    return value;
-}
-
-double BoxReader::readDouble() {
-    need(8);
-    const quint64 bits = qFromLittleEndian<quint64>(data_.data() + position_);
-    position_ += 8;
-    return std::bit_cast<double>(bits);
-}
-
-qint64 BoxReader::readIntegerDouble() {
-    const double value = readDouble();
+qint64 BoxReader::integerOf(double value) {
     if (std::isnan(value)) return 0;
     // 2^63 is the first double beyond qint64; clamp before the cast, which would overflow.
     constexpr double kBound = 9223372036854775808.0;
     if (value >= kBound) return std::numeric_limits<qint64>::max();
     if (value < -kBound) return std::numeric_limits<qint64>::min();
     return static_cast<qint64>(value);
-}
-
-QByteArrayView BoxReader::readRaw(qsizetype size) {
-    need(size);
-    const QByteArrayView bytes = data_.sliced(position_, size);
-    position_ += size;
-    return bytes;
 }
 
 QString BoxReader::readUtf8(qsizetype size) {
@@ -246,7 +207,7 @@ QString BoxReader::readUtf8(qsizetype size) {
 
 QString BoxReader::textOf(QByteArrayView bytes) const {
     // Strict: malformed or truncated sequences fail, and a leading BOM is kept as text.
-    if (isAscii(bytes)) {
+    if (box::isAscii(bytes)) {
         if (!keyText_.isEmpty() && spells(bytes, keyText_)) return keyText_;
         QString shared = box::SharedTexts::lookup(bytes);
         if (!shared.isNull()) return shared;
@@ -264,7 +225,7 @@ qsizetype BoxReader::readCount(qsizetype minElementSize) {
     // A count the remaining bytes cannot hold fails here, before any allocation.
     if (static_cast<quint64>(count) * static_cast<quint64>(minElementSize) >
         static_cast<quint64>(remaining())) {
-        throw BoxError(QStringLiteral("Not enough bytes available."));
+        notEnoughBytes();
     }
     return static_cast<qsizetype>(count);
 }
@@ -285,7 +246,7 @@ BoxKey BoxReader::readKey() {
 BoxKey BoxReader::readKey(box::KeyTexts& texts) {
     if (!readKeyType()) return BoxKey(readUint32());
     const QByteArrayView bytes = readRaw(readByte());
-    return BoxKey(isAscii(bytes) ? texts.take(bytes) : textOf(bytes));
+    return BoxKey(box::isAscii(bytes) ? texts.take(bytes) : textOf(bytes));
 }
 
 void BoxReader::skipKey() {
@@ -320,17 +281,74 @@ QVariant BoxReader::readValue() {
 
 void BoxReader::checkValue() {
     if (mode_ == Mode::check) scratch.reset();
-    if (remaining() >= 1) {
-        // A record is checked by its adapter without a QVariant around it.
-        const AdapterEntry* entry = adapters_.forTypeByte(static_cast<quint8>(data_[position_]));
-        if (entry) {
-            const Depth depth(*this);
-            ++position_;
-            entry->adapter->check(*this);
+    const Depth depth(*this);
+    checkTypedValue();
+}
+
+void BoxReader::checkNonAsciiUtf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, kDecoderFlags);
+    QVarLengthArray<QChar, 256> out(decoder.requiredSpace(bytes.size()));
+    (void)decoder.appendToBuffer(out.data(), bytes);
+    if (decoder.hasError()) throw BoxError(QStringLiteral("Invalid UTF-8 text in box data."));
+}
+
+void BoxReader::checkTypedValue() {
+    // Each case reads what readTypedValue reads, in the same order, so that it fails where
+    // that fails and with the same error.
+    using box::ValueType;
+    if (checkPlainValue()) return;
+    const quint8 typeByte = readByte();
+    switch (static_cast<ValueType>(typeByte)) {
+        case ValueType::Bytes:
+            skip(readUint32());
+            return;
+        case ValueType::IntList:
+        case ValueType::DoubleList:
+            skip(readCount(8) * 8);
+            return;
+        case ValueType::BoolList:
+            skip(readCount(1));
+            return;
+        case ValueType::TextList:
+            for (qsizetype i = 0, count = readCount(4); i < count; ++i)
+                checkUtf8(readRaw(readUint32()));
+            return;
+        case ValueType::List:
+            for (qsizetype i = 0, count = readCount(1); i < count; ++i) {
+                const Depth depth(*this);
+                checkTypedValue();
+            }
+            return;
+        case ValueType::Map:
+            for (qsizetype i = 0, count = readCount(2); i < count; ++i) {
+                for (int part = 0; part < 2; ++part) {  // key, then value
+                    const Depth depth(*this);
+                    checkTypedValue();
+                }
+            }
+            return;
+        case ValueType::References: {
+            const qsizetype count = readUint32();
+            checkUtf8(readRaw(readByte()));
+            for (qsizetype i = 0; i < count; ++i) {
+                if (readKeyType()) {
+                    checkUtf8(readRaw(readByte()));
+                } else {
+                    skip(4);
+                }
+            }
             return;
         }
+        default:
+            break;
     }
-    (void)readValue();
+    if (const AdapterEntry* entry = adapters_.forTypeByte(typeByte)) {
+        entry->adapter->check(*this);
+        return;
+    }
+    throw BoxError(
+        QStringLiteral("Cannot read, unknown typeId: %1. Did you forget to register an adapter?")
+            .arg(typeByte));
 }
 
 QVariant BoxReader::readTypedValue() {
@@ -422,11 +440,25 @@ QVariant BoxReader::readTypedValue() {
 }
 
 RecordFields BoxReader::readRecord() {
-    RecordFields fields;
+    // One object built in place either way: the fields are too large to copy per record.
+    RecordFields fields = mode_ == Mode::check ? RecordFields(data_, adapters_) : RecordFields();
     const quint8 count = readByte();
-    for (int i = 0; i < count; ++i) {
-        const quint8 number = readByte();
-        fields.set(number, readValue());
+    if (mode_ == Mode::check) {
+        fields.positions_.resize(count);
+        fields.numbers_.resize(count);
+        for (int i = 0; i < count; ++i) {
+            const quint8 number = readByte();
+            fields.positions_[i] = position_;
+            fields.numbers_[i] = number;
+            const Depth depth(*this);
+            if (!checkPlainValue()) checkTypedValue();
+        }
+        fields.placeAll();
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const quint8 number = readByte();
+            fields.set(number, readValue());
+        }
     }
     return fields;
 }
@@ -434,16 +466,96 @@ RecordFields BoxReader::readRecord() {
 const QVariant& RecordFields::value(int number) const {
     static const QVariant kNull;
     const int at = slot(number);
-    return at < 0 ? kNull : values_[at];
+    if (at < 0) return kNull;
+    if (adapters_) {
+        if (values_.isEmpty()) {
+            values_.resize(positions_.size());
+            decoded_.resize(positions_.size());
+            std::fill(decoded_.begin(), decoded_.end(), false);
+        }
+        if (!decoded_[at]) {
+            // Decoded, not checked: a checking reader would check the nested records again
+            // for each level that asks for a value.
+            BoxReader reader(data_.sliced(positions_[at]), *adapters_);
+            values_[at] = reader.readValue();
+            decoded_[at] = true;
+        }
+    }
+    return values_[at];
+}
+
+void RecordFields::placeAll() {
+    // Slots are set once all fields are walked, the last duplicate of a number winning;
+    // positions_ keeps the duplicates it replaced, which no slot names. The bits gather in
+    // registers: or-ing them into memory one field after another stalled on each store.
+    quint64 present[4] = {0, 0, 0, 0};
+    quint64 low = 0, second = 0, third = 0, high = 0;
+    for (qsizetype i = 0; i < numbers_.size(); ++i) {
+        const quint8 number = numbers_[i];
+        const quint64 bit = quint64(1) << (number & 63);
+        const int word = number >> 6;
+        low |= word == 0 ? bit : 0;
+        second |= word == 1 ? bit : 0;
+        third |= word == 2 ? bit : 0;
+        high |= word == 3 ? bit : 0;
+        slots_[number] = static_cast<quint8>(i);
+    }
+    present[0] = low;
+    present[1] = second;
+    present[2] = third;
+    present[3] = high;
+    std::copy_n(present, 4, present_.begin());
+}
+
+int RecordFields::count() const {
+    if (!adapters_) return static_cast<int>(values_.size());
+    int distinct = 0;
+    for (const quint64 word : present_) distinct += std::popcount(word);
+    return distinct;
+}
+
+QMetaType RecordFields::storedType(quint8 typeByte) const {
+    using box::ValueType;
+    switch (static_cast<ValueType>(typeByte)) {
+        case ValueType::Int:
+            return QMetaType::fromType<qint64>();
+        case ValueType::Double:
+            return QMetaType::fromType<double>();
+        case ValueType::Bool:
+            return QMetaType::fromType<bool>();
+        case ValueType::Text:
+            return QMetaType::fromType<QString>();
+        case ValueType::Bytes:
+            return QMetaType::fromType<QByteArray>();
+        case ValueType::IntList:
+            return QMetaType::fromType<QList<qint64>>();
+        case ValueType::DoubleList:
+            return QMetaType::fromType<QList<double>>();
+        case ValueType::BoolList:
+            return QMetaType::fromType<QList<bool>>();
+        case ValueType::TextList:
+            return QMetaType::fromType<QStringList>();
+        case ValueType::References:
+            return QMetaType::fromType<BoxReferenceList>();
+        case ValueType::Null:
+        case ValueType::List:
+        case ValueType::Map:
+            return {};
+        default:
+            break;
+    }
+    const AdapterEntry* entry = adapters_->forTypeByte(typeByte);
+    return entry ? entry->adapter->valueType() : QMetaType();
 }
 
 void RecordFields::set(int number, QVariant value) {
     if (number < 0 || number > 255) return;
-    if (slots_[number] >= 0) {
+    if (has(number)) {
         values_[slots_[number]] = std::move(value);
         return;
     }
-    slots_[number] = static_cast<qint16>(values_.size());
+    present_[number >> 6] |= quint64(1) << (number & 63);
+    slots_[number] = static_cast<quint8>(values_.size());
     values_.append(std::move(value));
 }
 

@@ -24,6 +24,13 @@ QDateTime DateTimeAdapter::read(BoxReader& reader) const {
     return QDateTime::fromMSecsSinceEpoch(ms, utc ? Qt::UTC : Qt::LocalTime);
 }
 
+// Any bytes make a date-time (toMillis bounds them), so a check only needs them present;
+// building one in local time costs a time zone lookup.
+void DateTimeAdapter::check(BoxReader& reader) const {
+    reader.skip(8);
+    reader.skip(1);
+}
+
 void DateTimeAdapter::write(BoxWriter& writer, const QDateTime& value) const {
     if (!value.isValid()) throw BoxError(QStringLiteral("Cannot write an invalid date-time."));
     writer.writeDouble(static_cast<double>(value.toMSecsSinceEpoch()));
@@ -34,6 +41,10 @@ QDateTime LocalDateTimeAdapter::read(BoxReader& reader) const {
     return QDateTime::fromMSecsSinceEpoch(toMillis(reader.readDouble()), Qt::LocalTime);
 }
 
+void LocalDateTimeAdapter::check(BoxReader& reader) const {
+    reader.skip(8);
+}
+
 void LocalDateTimeAdapter::write(BoxWriter& writer, const QDateTime& value) const {
     if (!value.isValid()) throw BoxError(QStringLiteral("Cannot write an invalid date-time."));
     writer.writeDouble(static_cast<double>(value.toMSecsSinceEpoch()));
@@ -42,6 +53,10 @@ void LocalDateTimeAdapter::write(BoxWriter& writer, const QDateTime& value) cons
 BoxBigInteger BigIntegerAdapter::read(BoxReader& reader) const {
     const quint8 size = reader.readByte();
     return BoxBigInteger{reader.readRaw(size).toByteArray()};
+}
+
+void BigIntegerAdapter::check(BoxReader& reader) const {
+    reader.skip(reader.readByte());
 }
 
 void BigIntegerAdapter::write(BoxWriter& writer, const BoxBigInteger& value) const {

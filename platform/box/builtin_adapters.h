@@ -13,6 +13,7 @@ class DateTimeAdapter : public TypeAdapter<QDateTime> {
 public:
     int typeId() const override { return static_cast<int>(ValueType::DateTime); }
     QDateTime read(BoxReader& reader) const override;
+    void check(BoxReader& reader) const override;
     void write(BoxWriter& writer, const QDateTime& value) const override;
 };
 
@@ -21,6 +22,7 @@ class LocalDateTimeAdapter : public TypeAdapter<QDateTime> {
 public:
     int typeId() const override { return static_cast<int>(ValueType::LocalDateTime); }
     QDateTime read(BoxReader& reader) const override;
+    void check(BoxReader& reader) const override;
     void write(BoxWriter& writer, const QDateTime& value) const override;
 };
 
@@ -29,6 +31,7 @@ class BigIntegerAdapter : public TypeAdapter<BoxBigInteger> {
 public:
     int typeId() const override { return static_cast<int>(ValueType::BigInteger); }
     BoxBigInteger read(BoxReader& reader) const override;
+    void check(BoxReader& reader) const override;
     void write(BoxWriter& writer, const BoxBigInteger& value) const override;
 };
 

@@ -15,28 +15,11 @@ bool FrameReader::next(RawFrame& frame) {
     return stop(QStringLiteral("a checksum mismatch"));
 }
 
-bool FrameReader::nextFramed(RawFrame& frame) {
-    const qint64 left = data_.size() - position_;
+bool FrameReader::unframed(qint64 left, quint32 length) {
     if (left == 0) return false;
     if (left < kLengthSize) return stop(QStringLiteral("a partial length field"));
-    const char* at = data_.data() + position_;
-    const quint32 length = qFromLittleEndian<quint32>(at);
     if (length < kMinFrameLength) return stop(QStringLiteral("a frame length below 8"));
-    if (length > left) return stop(QStringLiteral("a frame longer than the rest of the file"));
-    frame.offset = position_;
-    frame.length = length;
-    frame.body = QByteArrayView(at + kLengthSize, length - kMinFrameLength);
-    position_ += length;
-    return true;
-}
-
-bool FrameReader::decidedWithin(qint64 available) const {
-    if (available >= data_.size()) return true;
-    if (available - position_ < kLengthSize) return false;
-    const quint32 length = qFromLittleEndian<quint32>(data_.data() + position_);
-    // A length that cannot be right is judged at once; any other needs the whole frame.
-    return length < kMinFrameLength || length > data_.size() - position_ ||
-           position_ + length <= available;
+    return stop(QStringLiteral("a frame longer than the rest of the file"));
 }
 
 bool FrameReader::checksumMatches(const RawFrame& frame) {

@@ -2,6 +2,9 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QtEndian>
+
+#include "platform/box/box_format.h"
 
 namespace kv::box {
 
@@ -35,10 +38,28 @@ public:
 
     // The next frame by its length alone, for a caller that checks many checksums at once:
     // like next() but without the checksum.
-    [[nodiscard]] bool nextFramed(RawFrame& frame);
+    [[nodiscard]] bool nextFramed(RawFrame& frame) {
+        // Inline, as an open frames every frame of the file through here.
+        const qint64 left = data_.size() - position_;
+        const char* at = data_.data() + position_;
+        const quint32 length = left >= kLengthSize ? qFromLittleEndian<quint32>(at) : 0;
+        if (length < kMinFrameLength || length > left) return unframed(left, length);
+        frame.offset = position_;
+        frame.length = length;
+        frame.body = QByteArrayView(at + kLengthSize, length - kMinFrameLength);
+        position_ += length;
+        return true;
+    }
     // Whether the first `available` bytes of the data decide what nextFramed() gives next,
     // for a caller that reads the data in pieces.
-    [[nodiscard]] bool decidedWithin(qint64 available) const;
+    [[nodiscard]] bool decidedWithin(qint64 available) const {
+        if (available >= data_.size()) return true;
+        if (available - position_ < kLengthSize) return false;
+        const quint32 length = qFromLittleEndian<quint32>(data_.data() + position_);
+        // A length that cannot be right is judged at once; any other needs the whole frame.
+        return length < kMinFrameLength || length > data_.size() - position_ ||
+               position_ + length <= available;
+    }
     // Whether a frame from nextFramed() has the checksum it should.
     [[nodiscard]] static bool checksumMatches(const RawFrame& frame);
     // Takes the frame at `frame` (from nextFramed) as the first unreadable one, for its
@@ -47,6 +68,9 @@ public:
 
 private:
     bool stop(const QString& reason);
+    // Where nextFramed finds no frame: `left` bytes remain, the first four of them
+    // `length` when there are four.
+    bool unframed(qint64 left, quint32 length);
 
     QByteArrayView data_;
     Reporter* reporter_;

@@ -55,6 +55,9 @@ public:
 
     [[nodiscard]] virtual QVariant readVariant(BoxReader& reader) const = 0;
     // Reads one payload as readVariant does, throwing what it throws, and drops the value.
+    // Opening a box checks every value through a checking reader, whose records hand out
+    // empty values (see RecordFields): a record adapter's read serves as its check. An
+    // adapter that can tell faster overrides it.
     virtual void check(BoxReader& reader) const { (void)readVariant(reader); }
     virtual void writeVariant(BoxWriter& writer, const QVariant& value) const = 0;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QtEndian>
+#include <algorithm>
 
 #include "app/models/identity/identity_adapters.h"
 #include "app/models/posters/poster_adapters.h"
@@ -368,6 +370,136 @@ TEST_F(StoredFieldsTest, UnknownEnumerationBytesAndOlderUserRecords) {
     EXPECT_FALSE(user->isDirty);
     EXPECT_EQ(user->role, UserRole::admin);
     EXPECT_THROW((void)store().openBox<Users>("noCreatedAt"), kv::BoxError);
+}
+
+// The open checks every stored value through a checking reader, whose records are walked
+// rather than decoded. Over each record adapter's payload and every change of one field
+// (dropped, or replaced by a value of another type, a damaged value or a nested record),
+// and every cut of it, the check accepts what a decode accepts and fails with its error.
+class CheckAgreesTest : public BoxFixture {
+protected:
+    // "ok", or the error of reading `value` in `mode` as a read and as the open do.
+    QString outcome(const QByteArray& value, kv::BoxReader::Mode mode) {
+        try {
+            kv::BoxReader reader(value, *table_, mode);
+            if (mode == kv::BoxReader::Mode::decode) {
+                (void)reader.readValue();
+            } else {
+                reader.checkValue();
+            }
+            return QStringLiteral("ok");
+        } catch (const kv::BoxError& e) {
+            return e.message();
+        }
+    }
+    template <typename T>
+    QByteArray encode(const T& value) {
+        QByteArray out;
+        kv::BoxWriter writer(out, *table_);
+        writer.write(value);
+        return out;
+    }
+    // Each field of a record value as its bytes (number, then typed value).
+    QList<QByteArray> fieldsOf(const QByteArray& value) {
+        kv::BoxReader reader(value, *table_);
+        (void)reader.readByte();
+        QList<QByteArray> fields;
+        for (int i = 0, count = reader.readByte(); i < count; ++i) {
+            const qsizetype start = reader.position();
+            (void)reader.readByte();
+            (void)reader.readValue();
+            fields.append(value.mid(start, reader.position() - start));
+        }
+        return fields;
+    }
+    static QByteArray recordOf(char typeByte, const QList<QByteArray>& fields) {
+        QByteArray out(1, typeByte);
+        out.append(char(fields.size()));
+        for (const QByteArray& field : fields) out.append(field);
+        return out;
+    }
+    // Every variant of `value` the test reads; each one's check must agree with its decode.
+    QList<QByteArray> variantsOf(const QByteArray& value) {
+        const QByteArray movie = encode(sampleCollection().movies[0]);
+        const QByteArray standIns[] = {
+            QByteArray::fromHex("00"),                         // null
+            QByteArray::fromHex("0401000000 78"),              // text
+            QByteArray::fromHex("01 000000000000f03f"),        // integer
+            QByteArray::fromHex("01 000000000000f041"),        // integer beyond 32 bits
+            QByteArray::fromHex("02 000000000000f83f"),        // double
+            QByteArray::fromHex("03 01"),                      // bool
+            QByteArray::fromHex("09 01000000 01000000 78"),    // list of texts
+            QByteArray::fromHex("0a 01000000 0401000000 78"),  // list of any: a text
+            QByteArray::fromHex("0a 02000000 04 01000000 78 01 000000000000f03f"),  // mixed
+            QByteArray::fromHex("0a 00000000"),                   // empty list of any
+            QByteArray::fromHex("0a 01000000") + movie,           // list of a nested record
+            movie,                                                // a nested record
+            QByteArray::fromHex("12 0000000000000000 01"),        // date-time
+            QByteArray::fromHex("10 0000000000000000"),           // date-time without zone
+            QByteArray::fromHex("40 01"),                         // an enumeration byte
+            QByteArray::fromHex("0b 01000000 0401000000 6b 00"),  // map
+            QByteArray::fromHex("0401000000 ff"),                 // invalid UTF-8
+            QByteArray::fromHex("0d"),                            // unknown type
+            QByteArray::fromHex("12 00000000"),                   // cut date-time
+        };
+        QList<QByteArray> variants{value};
+        const QList<QByteArray> fields = fieldsOf(value);
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            QList<QByteArray> dropped = fields;
+            dropped.removeAt(i);
+            variants.append(recordOf(value[0], dropped));
+            for (const QByteArray& standIn : standIns) {
+                QList<QByteArray> replaced = fields;
+                replaced[i] = fields[i].left(1) + standIn;
+                variants.append(recordOf(value[0], replaced));
+            }
+            QList<QByteArray> doubled = fields;  // the last duplicate wins
+            doubled.append(fields[i].left(1) + standIns[1]);
+            variants.append(recordOf(value[0], doubled));
+        }
+        for (qsizetype size = 0; size < value.size(); ++size) variants.append(value.left(size));
+        return variants;
+    }
+
+    std::shared_ptr<const kv::AdapterTable> table_ = store().adapters()->snapshot();
+};
+
+TEST_F(CheckAgreesTest, OnEveryRecordAdapterAndDamagedVariantsOfIt) {
+    Collection withMovies = sampleCollection();
+    const struct {
+        const char* name;
+        QByteArray value;
+    } records[] = {
+        {"base", encode<BasePosterModel>(sampleMovie())},
+        {"movie", encode(sampleMovie())},
+        {"series", encode(sampleSeries())},
+        {"collection", encode(withMovies)},
+        {"season", encode(sampleSeason("sea1", "s1", 2))},
+        {"episode", encode(sampleEpisode("e1", "s1", "sea1", 3))},
+        {"collection movie", encode(withMovies.movies[0])},
+        {"user", encode(sampleUser())},
+        {"metadata", encode(sampleMetadata())},
+        {"purchase", encode(samplePurchase())},
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.name);
+        EXPECT_EQ(outcome(record.value, kv::BoxReader::Mode::check), "ok");
+        QSet<QString> errors;
+        for (const QByteArray& variant : variantsOf(record.value)) {
+            const QString decoded = outcome(variant, kv::BoxReader::Mode::decode);
+            ASSERT_EQ(outcome(variant, kv::BoxReader::Mode::check).toStdString(),
+                      decoded.toStdString())
+                << variant.toHex(' ').toStdString();
+            errors.insert(decoded);
+        }
+        // The variants reach the field rules as well as the byte rules.
+        EXPECT_TRUE(errors.contains("ok"));
+        EXPECT_TRUE(errors.contains("Not enough bytes available."));
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                [](const QString& e) { return e.contains("is missing or null"); }));
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                [](const QString& e) { return e.contains("; expected a"); }));
+    }
 }
 
 }  // namespace

@@ -412,3 +412,81 @@ TEST_F(Codec, ValuesNestAtMost64DeepOnBothSides) {
     // An empty list at depth 64 holds nothing deeper.
     EXPECT_NO_THROW((void)decode(hex("0a 01000000").repeated(63) + hex("0a 00000000")));
 }
+
+// The open checks each value through a checking reader, which walks records instead of
+// decoding them: it must accept exactly what a decode accepts, and fail with its error.
+TEST_F(Codec, CheckingAgreesWithDecoding) {
+    registry.registerAdapter(std::make_shared<BoxedAdapter>());
+    const auto outcome = [&](const QByteArray& bytes, BoxReader::Mode mode) {
+        auto table = registry.snapshot();
+        try {
+            BoxReader reader(bytes, *table, mode);
+            if (mode == BoxReader::Mode::decode) {
+                (void)reader.readValue();
+            } else {
+                reader.checkValue();
+            }
+            return QStringLiteral("ok");
+        } catch (const BoxError& e) {
+            return e.message();
+        }
+    };
+    const QByteArray sample =
+        encode(Sample{"s", 2, 1.5, {"a"}, QDateTime::fromMSecsSinceEpoch(5, Qt::UTC), Shade::dim});
+    const QByteArray id = hex("00") + kv::test::textValue("a");
+    const QByteArray rating = hex("02 02 000000000000f83f");
+    const auto record = [](int fields, const QByteArray& body) {
+        return hex("27") + QByteArray(1, char(fields)) + body;
+    };
+    const auto boxed = [](const QByteArray& inner) { return hex("28 01 00") + inner; };
+    const QString deep = QStringLiteral("Cannot read a value nested more than 64 levels deep.");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString expected;  // a part of the outcome
+    };
+    const Case cases[] = {
+        {"a record", sample, "ok"},
+        {"only its required fields", record(2, id + rating), "ok"},
+        {"a required field missing", record(1, id), "field 2 is missing"},
+        {"a required field null", record(2, id + hex("02 00")), "field 2 is missing"},
+        {"an integer for a double", record(2, id + hex("02 01 000000000000f83f")),
+         "field 2 is a qlonglong"},
+        {"a double for an integer", record(3, id + rating + hex("01 02 000000000000f83f")),
+         "field 1 is a double"},
+        {"texts as a list of any values",
+         record(3, id + rating + hex("03 0a 01000000 0401000000 62")), "ok"},
+        {"a list of any values holding an integer",
+         record(3, id + rating + hex("03 0a 01000000 01 000000000000f03f")),
+         "field 3 is a QVariantList"},
+        {"an empty list of any values", record(3, id + rating + hex("03 0a 00000000")), "ok"},
+        {"a record for an enumeration", record(3, id + rating + hex("05 ") + sample),
+         "field 5 is a kv::test::Sample"},
+        {"an enumeration byte out of range", record(3, id + rating + hex("05 29 09")), "ok"},
+        {"a bad duplicate replaced", record(3, hex("02 04 01000000 ff") + id + rating),
+         "Invalid UTF-8"},
+        {"a wrong type replaced", record(3, hex("00 02 000000000000f83f") + id + rating), "ok"},
+        {"a date-time cut", record(3, id + rating + hex("04 12 0000000000000000")), "Not enough"},
+        {"a date-time without zone", record(3, id + rating + hex("04 10 0000000000000000")), "ok"},
+        {"a big integer", hex("11 02 3132"), "ok"},
+        {"a big integer cut", hex("11 03 3132"), "Not enough"},
+        {"an unknown type in a field", record(3, id + rating + hex("09 0d")), "unknown typeId: 13"},
+        {"a count beyond the record", record(3, id + rating), "Not enough"},
+        {"references with a bad key", hex("0c 01000000 01 62 02"), "Unsupported key type"},
+        {"references with a text key", hex("0c 01000000 01 62 01 01 63"), "ok"},
+        {"a map of records", hex("0b 01000000 0401000000 6b") + sample, "ok"},
+        {"a map with a bad record", hex("0b 01000000 0401000000 6b") + record(1, id),
+         "field 2 is missing"},
+        {"a value read through value()", boxed(sample), "ok"},
+        {"a bad record under value()", boxed(boxed(record(1, id))), "field 2 is missing"},
+        {"records 64 deep", QByteArray(hex("28 01 00").repeated(63) + hex("00")), "ok"},
+        {"records 65 deep", QByteArray(hex("28 01 00").repeated(64) + hex("00")), deep},
+        {"a record's text 65 deep", hex("28 01 00").repeated(63) + sample, deep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString decoded = outcome(c.bytes, BoxReader::Mode::decode);
+        EXPECT_TRUE(decoded.contains(c.expected)) << decoded.toStdString();
+        EXPECT_EQ(outcome(c.bytes, BoxReader::Mode::check), decoded);
+    }
+}
