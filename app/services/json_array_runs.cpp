@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool isSpace(char c) {
@@ -36,16 +40,85 @@ constexpr std::array<bool, 256> kNesting = [] {
     return table;
 }();
 
+#if defined(__SSE2__)
+constexpr qsizetype kBlock = 64;
+
+// One bit per byte of a 64-byte block: whether it is `c`.
+struct Block {
+    explicit Block(const char* at) {
+        for (int i = 0; i < 4; ++i)
+            parts[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+    }
+    [[nodiscard]] quint64 bitsOf(char c) const {
+        const __m128i wanted = _mm_set1_epi8(c);
+        quint64 bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(parts[i], wanted))))
+                    << (16 * i);
+        return bits;
+    }
+    __m128i parts[4];
+};
+
+// Bit i set when an odd number of the bits 0 to i are.
+quint64 prefixXor(quint64 bits) {
+    for (int shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
+    return bits;
+}
+#endif
+
 }  // namespace
+
+// Inside an element, 64 bytes at a time: which bytes are in strings follows from the quotes
+// alone while a block holds no backslash, and only the brackets outside strings change the
+// depth. Gives where the byte-wise scan goes on: where the element ends, at a block with a
+// backslash (scanned byte-wise to its end), or short of the end of the text.
+qsizetype JsonArrayRuns::skipInElement(const char* text, qsizetype at, qsizetype size) {
+#if defined(__SSE2__)
+    // A text fed up to a backslash goes on with the byte it escapes.
+    if (at < bytewiseUntil_ || (inString_ && at > 0 && text[at - 1] == '\\')) return at;
+    for (; size - at >= kBlock; at += kBlock) {
+        const Block block(text + at);
+        if (block.bitsOf('\\') != 0) {
+            bytewiseUntil_ = at + kBlock;
+            return at;
+        }
+        const quint64 quotes = block.bitsOf('"');
+        // Set from an opening quote up to its closing one.
+        const quint64 inString = prefixXor(quotes) ^ (inString_ ? ~quint64(0) : 0);
+        const quint64 opens = (block.bitsOf('{') | block.bitsOf('[')) & ~inString;
+        const quint64 closes = (block.bitsOf('}') | block.bitsOf(']')) & ~inString;
+        for (quint64 brackets = opens | closes; brackets != 0; brackets &= brackets - 1) {
+            const quint64 bit = brackets & (~brackets + 1);
+            if ((opens & bit) != 0) {
+                ++depth_;
+            } else if (--depth_ == 0) {
+                inString_ = false;
+                return at + std::countr_zero(bit) + 1;
+            }
+        }
+        inString_ = (inString >> 63) != 0;
+    }
+#else
+    Q_UNUSED(text);
+    Q_UNUSED(size);
+#endif
+    return at;
+}
 
 JsonArrayRuns::JsonArrayRuns(qsizetype runBytes) : runBytes_(runBytes) {}
 
 char* JsonArrayRuns::room(qsizetype size) {
     // The bytes before the current run are no longer needed; drop them once they are the
     // larger part, so the text held stays about a run and a piece long.
+    // Moved down within the buffer, not removed: QByteArray::remove(0, n) leaves the bytes
+    // before the text unused, and the next resize then takes a fresh block of pages.
     if (runStart_ > 0 && runStart_ >= text_.size() - runStart_) {
-        text_.remove(0, runStart_);
+        const qsizetype kept = text_.size() - runStart_;
+        std::memmove(text_.data(), text_.constData() + runStart_, size_t(kept));
+        text_.truncate(kept);
         scanned_ -= runStart_;
+        bytewiseUntil_ = std::max<qsizetype>(0, bytewiseUntil_ - runStart_);
         runStart_ = 0;
     }
     held_ = text_.size();
@@ -77,6 +150,10 @@ void JsonArrayRuns::scan(std::vector<QByteArrayView>& runs) {
         if (stage_ == Stage::AfterArray) {
             if (!isSpace(text[at++])) stage_ = Stage::Failed;
             continue;
+        }
+        if (depth_ > 0) {
+            at = skipInElement(text, at, size);
+            if (depth_ == 0) continue;
         }
         if (inString_) {
             const qsizetype q = nextQuote(text, at, size);

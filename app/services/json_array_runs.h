@@ -30,6 +30,7 @@ private:
     enum class Stage { BeforeArray, InArray, AfterArray, Failed };
 
     void scan(std::vector<QByteArrayView>& runs);
+    qsizetype skipInElement(const char* text, qsizetype at, qsizetype size);
     void cut(qsizetype end, std::vector<QByteArrayView>& runs);
 
     qsizetype runBytes_;
@@ -40,6 +41,7 @@ private:
     Stage stage_ = Stage::BeforeArray;
     int depth_ = 0;  // inside the outer array
     bool inString_ = false;
-    bool elementSeen_ = false;  // a byte of the current element, not whitespace
-    bool commaSeen_ = false;    // so the array is not empty
+    bool elementSeen_ = false;     // a byte of the current element, not whitespace
+    bool commaSeen_ = false;       // so the array is not empty
+    qsizetype bytewiseUntil_ = 0;  // in text_: a backslash lies before it, see skipInElement
 };

@@ -86,8 +86,9 @@ QStringList idsOf(const QList<Record>& records) {
 
 template <typename Record>
 kv::box::FrameBatch encode(const QList<Record>& records,
-                           const std::shared_ptr<const kv::AdapterTable>& adapters) {
-    kv::box::FrameBatch batch(adapters);
+                           const std::shared_ptr<const kv::AdapterTable>& adapters,
+                           const std::shared_ptr<kv::box::FramePieces>& pieces = nullptr) {
+    kv::box::FrameBatch batch(adapters, pieces);
     batch.reserve(records.size());
     for (const Record& record : records) batch.addPut(kv::BoxKey(record.id), record);
     return batch;
@@ -253,6 +254,21 @@ struct RunFrames {
     QStringList ids;
 };
 
+}  // namespace
+
+class SectionReadBuffers {
+public:
+    ParserPool parsers;
+    RunTexts texts;
+    const std::shared_ptr<kv::box::FramePieces> pieces = std::make_shared<kv::box::FramePieces>();
+};
+
+std::shared_ptr<SectionReadBuffers> makeSectionReadBuffers() {
+    return std::make_shared<SectionReadBuffers>();
+}
+
+namespace {
+
 // QThread's priorities do not reach Linux's normal scheduling class (its one static priority
 // is 0), so a pool thread lowers its own nice value the first time it reads a run: the UI
 // thread, the download and the inflating go first when the cores are all taken.
@@ -270,12 +286,13 @@ void yieldToForegroundThreads() {
 template <typename Record>
 RunFrames framesOf(const simdjson::dom::array& items, qsizetype textBytes,
                    const std::shared_ptr<const kv::AdapterTable>& adapters,
-                   const std::shared_ptr<const kv::AdapterTable>& direct) {
+                   const std::shared_ptr<const kv::AdapterTable>& direct,
+                   const std::shared_ptr<kv::box::FramePieces>& pieces) {
     if (!direct) {
         const QList<Record> records = readRecords<Record>(items);
-        return RunFrames{records.size(), encode(records, adapters), idsOf(records)};
+        return RunFrames{records.size(), encode(records, adapters, pieces), idsOf(records)};
     }
-    RunFrames out{0, kv::box::FrameBatch(direct), {}};
+    RunFrames out{0, kv::box::FrameBatch(direct, pieces), {}};
     out.batch.reserve(qsizetype(items.size()));
     out.ids.reserve(qsizetype(items.size()));
     // The frames take about as many bytes as the text: room for them is made at once.
@@ -289,19 +306,19 @@ RunFrames framesOf(const simdjson::dom::array& items, qsizetype textBytes,
 }
 
 template <typename Record>
-std::optional<RunFrames> readRun(QByteArray run, RunTexts& texts, ParserPool& parsers,
+std::optional<RunFrames> readRun(QByteArray run, SectionReadBuffers& buffers,
                                  const std::shared_ptr<const kv::AdapterTable>& adapters,
                                  const std::shared_ptr<const kv::AdapterTable>& direct) {
     yieldToForegroundThreads();
     // Whatever comes of it, the text goes back for another run.
-    const auto giveBack = qScopeGuard([&] { texts.give(std::move(run)); });
+    const auto giveBack = qScopeGuard([&] { buffers.texts.give(std::move(run)); });
     try {
-        ParserPool::Lease parser = parsers.take();
+        ParserPool::Lease parser = buffers.parsers.take();
         simdjson::dom::array items;
         // The run was cut with the parser's padding to spare, so it is parsed in place.
         if ((*parser).parse(run.constData(), size_t(run.size()), false).get(items))
             return std::nullopt;
-        return framesOf<Record>(items, run.size(), adapters, direct);
+        return framesOf<Record>(items, run.size(), adapters, direct, buffers.pieces);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -330,11 +347,15 @@ SectionFrames readWhole(const QString& section, const QByteArray& compressed, qs
 
 template <typename Record>
 SectionFrames readFrames(const QString& section, const std::shared_ptr<ByteFeed>& compressed,
-                         qsizetype maxInflated, std::shared_ptr<const kv::AdapterTable> adapters) {
-    ParserPool parsers;
-    RunTexts texts;
+                         qsizetype maxInflated, std::shared_ptr<const kv::AdapterTable> adapters,
+                         const std::shared_ptr<SectionReadBuffers>& given) {
+    const std::shared_ptr<SectionReadBuffers> buffers = given ? given : makeSectionReadBuffers();
     const std::shared_ptr<const kv::AdapterTable> direct = libraryFrameAdapters(adapters);
+    // Runs queued beyond this wait for the oldest to end, so their texts come back for the
+    // next ones instead of the whole file being copied into fresh texts ahead of the parsers.
+    const size_t inFlight = 2 * size_t(std::max(1, sectionReadPool().maxThreadCount()));
     std::vector<QFuture<std::optional<RunFrames>>> jobs;
+    size_t waited = 0;
     bool readable = true;
     std::exception_ptr gzipError;
     try {
@@ -348,13 +369,18 @@ SectionFrames readFrames(const QString& section, const std::shared_ptr<ByteFeed>
             splitter.commit(piece.size(), runs);
             text.giveBack(std::move(piece));
             readable = !splitter.failed();
-            for (const QByteArrayView run : runs)
+            for (const QByteArrayView run : runs) {
+                // A run not started yet is run here.
+                if (jobs.size() - waited >= inFlight) jobs[waited++].waitForFinished();
+                // The text is moved into the run, not passed as an argument: the pool's task
+                // keeps its arguments, and a text still shared when it comes back would be
+                // copied, not reused.
                 jobs.push_back(QtConcurrent::run(
                     &sectionReadPool(),
-                    [&texts, &parsers, &adapters, &direct](QByteArray text) {
-                        return readRun<Record>(std::move(text), texts, parsers, adapters, direct);
-                    },
-                    texts.take(run)));
+                    [&buffers, &adapters, &direct, text = buffers->texts.take(run)]() mutable {
+                        return readRun<Record>(std::move(text), *buffers, adapters, direct);
+                    }));
+            }
             runs.clear();
         }
         readable = readable && splitter.finish();
@@ -366,7 +392,7 @@ SectionFrames readFrames(const QString& section, const std::shared_ptr<ByteFeed>
     SectionFrames out;
     out.batches.reserve(jobs.size());
     for (QFuture<std::optional<RunFrames>>& job : jobs) {
-        std::optional<RunFrames> frames = job.result();
+        std::optional<RunFrames> frames = job.takeResult();
         if (!frames) readable = false;
         if (!readable) continue;
         out.count += frames->count;
@@ -427,16 +453,21 @@ SectionRecords readSectionRecords(const QString& section, const QByteArray& comp
 
 SectionFrames readSectionFrames(const QString& section, const QByteArray& compressed,
                                 qsizetype maxInflated,
-                                std::shared_ptr<const kv::AdapterTable> adapters) {
-    return readSectionFrames(section, ByteFeed::of(compressed), maxInflated, std::move(adapters));
+                                std::shared_ptr<const kv::AdapterTable> adapters,
+                                const std::shared_ptr<SectionReadBuffers>& buffers) {
+    return readSectionFrames(section, ByteFeed::of(compressed), maxInflated, std::move(adapters),
+                             buffers);
 }
 
 SectionFrames readSectionFrames(const QString& section, const std::shared_ptr<ByteFeed>& compressed,
                                 qsizetype maxInflated,
-                                std::shared_ptr<const kv::AdapterTable> adapters) {
-    if (section == u"movies") return readFrames<Movie>(section, compressed, maxInflated, adapters);
-    if (section == u"series") return readFrames<Series>(section, compressed, maxInflated, adapters);
+                                std::shared_ptr<const kv::AdapterTable> adapters,
+                                const std::shared_ptr<SectionReadBuffers>& buffers) {
+    if (section == u"movies")
+        return readFrames<Movie>(section, compressed, maxInflated, adapters, buffers);
+    if (section == u"series")
+        return readFrames<Series>(section, compressed, maxInflated, adapters, buffers);
     if (section == u"collections")
-        return readFrames<Collection>(section, compressed, maxInflated, adapters);
+        return readFrames<Collection>(section, compressed, maxInflated, adapters, buffers);
     throw std::runtime_error("no such library section: " + section.toStdString());
 }

@@ -39,6 +39,12 @@ struct SectionFrames {
     QStringList ids;  // of the records, in file order
 };
 
+// What the section reads of one sync share, one section after another: their parsers, the
+// texts of their runs and the pieces of their frames, grown by the first section, serve the
+// next ones without fresh pages. Freed with its last holder (a batch holds the pieces).
+class SectionReadBuffers;
+[[nodiscard]] std::shared_ptr<SectionReadBuffers> makeSectionReadBuffers();
+
 // Gunzips `compressed` (at most `maxInflated` bytes), parses the whole JSON array and maps
 // it to the records of `section` ("movies", "series" or "collections"). Throws
 // std::runtime_error naming what is wrong: the gzip, the JSON, a root that is no array, the
@@ -50,16 +56,18 @@ struct SectionFrames {
 // The same read, done in runs of whole elements side by side on the global thread pool
 // while the file inflates, each run's records encoded with `adapters`. A file the runs
 // cannot read is read again whole, so a broken file fails with readSectionRecords' error.
-// Blocks the calling thread until every run is done; run it on sectionReadPool().
-[[nodiscard]] SectionFrames readSectionFrames(const QString& section, const QByteArray& compressed,
-                                              qsizetype maxInflated,
-                                              std::shared_ptr<const kv::AdapterTable> adapters);
+// Blocks the calling thread until every run is done; run it on sectionReadPool(). Without
+// `buffers` the read has buffers of its own.
+[[nodiscard]] SectionFrames readSectionFrames(
+    const QString& section, const QByteArray& compressed, qsizetype maxInflated,
+    std::shared_ptr<const kv::AdapterTable> adapters,
+    const std::shared_ptr<SectionReadBuffers>& buffers = nullptr);
 // The same read of a file still arriving: it inflates each piece as it comes. Throws as
 // ByteFeed::next() does once the feed fails.
-[[nodiscard]] SectionFrames readSectionFrames(const QString& section,
-                                              const std::shared_ptr<ByteFeed>& compressed,
-                                              qsizetype maxInflated,
-                                              std::shared_ptr<const kv::AdapterTable> adapters);
+[[nodiscard]] SectionFrames readSectionFrames(
+    const QString& section, const std::shared_ptr<ByteFeed>& compressed, qsizetype maxInflated,
+    std::shared_ptr<const kv::AdapterTable> adapters,
+    const std::shared_ptr<SectionReadBuffers>& buffers = nullptr);
 
 // The pool the section reads and their runs use. Not Qt's global pool: the raster paint
 // engine hands large fills to that one and the UI thread waits for them, so a sync's runs

@@ -158,10 +158,12 @@ struct SectionRead {
 };
 
 SectionRead readSection(const QString& section, const std::shared_ptr<ByteFeed>& compressed,
-                        qsizetype maxInflated, std::shared_ptr<const kv::AdapterTable> adapters) {
+                        qsizetype maxInflated, std::shared_ptr<const kv::AdapterTable> adapters,
+                        const std::shared_ptr<SectionReadBuffers>& buffers) {
     SectionRead out;
     try {
-        out.frames = readSectionFrames(section, compressed, maxInflated, std::move(adapters));
+        out.frames =
+            readSectionFrames(section, compressed, maxInflated, std::move(adapters), buffers);
     } catch (const std::exception& e) {
         out.error = QString::fromUtf8(e.what());
     }
@@ -247,6 +249,7 @@ QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataRecei
     // Each section's read starts once the one before it has read well, while the sections
     // before it are still being written.
     const auto reads = std::make_shared<SectionReads>();
+    const std::shared_ptr<SectionReadBuffers> buffers = makeSectionReadBuffers();
     try {
         kv::log(QStringLiteral("🔄 SyncManager: Checking for library updates..."));
         const QString manifestUrl = libraryUrl_.toString() + QStringLiteral("/version.json");
@@ -297,7 +300,7 @@ QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataRecei
                                 .arg(local));
             }
             if (const size_t first = nextToFetch(plan, 0); first < kSections.size())
-                (*reads)[first].emplace(fetchSection(first, plan, reads));
+                (*reads)[first].emplace(fetchSection(first, plan, reads, buffers));
         }
         co_await lists;
         if (!self) co_return true;
@@ -374,7 +377,8 @@ QCoro::Task<bool> SyncManager::performSyncInternal(QPointer<LibraryMetadataRecei
 }
 
 QCoro::Task<SectionFrames> SyncManager::fetchSection(size_t index, SectionsToFetch plan,
-                                                     std::weak_ptr<SectionReads> reads) {
+                                                     std::weak_ptr<SectionReads> reads,
+                                                     std::shared_ptr<SectionReadBuffers> buffers) {
     const SectionSpec& sectionInfo = kSections[index];
     const QString section = QString::fromLatin1(sectionInfo.section);
     const QString fileName = QString::fromLatin1(sectionInfo.file);
@@ -398,7 +402,7 @@ QCoro::Task<SectionFrames> SyncManager::fetchSection(size_t index, SectionsToFet
         const auto unfinished = qScopeGuard([compressed] { compressed->fail(); });
         QFuture<SectionRead> work =
             QtConcurrent::run(&sectionReadPool(), &readSection, section, compressed,
-                              maxInflatedSize_, std::move(adapters));
+                              maxInflatedSize_, std::move(adapters), buffers);
         // Started in a statement of its own: GCC 12 mishandles temporaries in a co_await.
         QCoro::Task<QByteArray> fetching = fetch(fileName, compressed);
         co_await fetching;
@@ -420,7 +424,7 @@ QCoro::Task<SectionFrames> SyncManager::fetchSection(size_t index, SectionsToFet
             // still being kept. A pass that has ended takes no more.
             if (const auto chain = reads.lock()) {
                 if (const size_t next = nextToFetch(plan, index + 1); next < kSections.size())
-                    (*chain)[next].emplace(fetchSection(next, plan, reads));
+                    (*chain)[next].emplace(fetchSection(next, plan, reads, buffers));
             }
         }
         const QString written = co_await writing;

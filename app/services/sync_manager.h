@@ -135,7 +135,8 @@ private:
     // having logged it, when the file cannot be had or read. Once it has read well, it
     // starts the read of the next section to fetch in `reads`, while the pass lasts.
     QCoro::Task<SectionFrames> fetchSection(size_t index, SectionsToFetch plan,
-                                            std::weak_ptr<SectionReads> reads);
+                                            std::weak_ptr<SectionReads> reads,
+                                            std::shared_ptr<SectionReadBuffers> buffers);
     // Writes a read section into its box and stores its version.
     QCoro::Task<> writeSection(size_t index, SectionFrames frames, qint64 remote);
     // GETs `path` below the library folder and returns the bytes, or hands them to `into` as

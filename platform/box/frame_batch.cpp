@@ -6,15 +6,53 @@
 
 namespace kv::box {
 
-FrameBatch::FrameBatch(std::shared_ptr<const AdapterTable> adapters)
-    : adapters_(std::move(adapters)) {
-    pieces_.emplace_back().reserve(kInitialWriteBuffer);
+QByteArray FramePieces::take() {
+    QMutexLocker lock(&mutex_);
+    if (free_.empty()) return QByteArray();
+    QByteArray piece = std::move(free_.back());
+    free_.pop_back();
+    return piece;
+}
+
+void FramePieces::give(QByteArray piece) {
+    piece.resize(0);  // keeps the capacity
+    QMutexLocker lock(&mutex_);
+    if (free_.size() < kKept) free_.push_back(std::move(piece));
+}
+
+FrameBatch::FrameBatch(std::shared_ptr<const AdapterTable> adapters,
+                       std::shared_ptr<FramePieces> pieces)
+    : adapters_(std::move(adapters)), pool_(std::move(pieces)) {
+    pieces_.push_back(pool_ ? pool_->take() : QByteArray());
+    pieces_.back().reserve(kInitialWriteBuffer);
+}
+
+FrameBatch::~FrameBatch() {
+    giveBack();
+}
+
+FrameBatch& FrameBatch::operator=(FrameBatch&& other) noexcept {
+    if (this == &other) return *this;
+    giveBack();
+    adapters_ = std::move(other.adapters_);
+    pool_ = std::move(other.pool_);
+    pieces_ = std::move(other.pieces_);
+    before_ = other.before_;
+    items_ = std::move(other.items_);
+    return *this;
+}
+
+void FrameBatch::giveBack() {
+    if (!pool_) return;
+    for (QByteArray& piece : pieces_) pool_->give(std::move(piece));
+    pieces_.clear();
 }
 
 QByteArray& FrameBatch::currentPiece() {
     if (pieces_.back().size() >= kWritePieceSize) {
         before_ += pieces_.back().size();
-        pieces_.emplace_back().reserve(kWritePieceSize + kInitialWriteBuffer);
+        pieces_.push_back(pool_ ? pool_->take() : QByteArray());
+        pieces_.back().reserve(kWritePieceSize + kInitialWriteBuffer);
     }
     return pieces_.back();
 }

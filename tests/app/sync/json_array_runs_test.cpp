@@ -92,6 +92,43 @@ TEST(JsonArrayRuns, RunsReadAsTheWholeTextDoesAtEveryRunSizeAndPiece) {
     }
 }
 
+// Elements long enough to be skipped 64 bytes at a time, with the bytes that matter there
+// (quotes, escapes, brackets inside and outside texts) moved across every place in a block
+// and across the ends of the pieces fed.
+TEST(JsonArrayRuns, LongElementsReadAsTheWholeTextDoesWhereverTheirBytesFall) {
+    const std::vector<std::pair<const char*, QByteArray>> fillers{
+        {"plain", "abc"},
+        {"brackets in a text", "x]}{["},
+        {"an escaped quote", R"(a\"]},b)"},
+        {"an escaped backslash", R"(c\\)"},
+        {"an escaped backslash and quote", R"(\\\"}\\)"},
+        {"a backslash at a text's end", R"(\\)"},
+    };
+    for (const auto& [name, filler] : fillers) {
+        QByteArray text = "[";
+        for (int shift = 0; shift < 70; ++shift) {
+            if (shift > 0) text += ',';
+            text += R"({"k":")" + QByteArray(shift, ' ') + filler + R"(","n":[[1,{"t":")" + filler +
+                    QByteArray(shift % 7, 'y') + R"("}],[]],"e":{}})";
+        }
+        text += ']';
+        // A broken one: a closing bracket too many inside the last element.
+        QByteArray broken = text;
+        broken.insert(broken.size() - 2, ']');
+        for (const QByteArray& whole : {text, broken}) {
+            const auto expected = wholeElements(whole);
+            for (const qsizetype runBytes : {qsizetype(1), qsizetype(1000)}) {
+                for (const qsizetype piece : {qsizetype(37), qsizetype(64), qsizetype(4096)}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << name << (whole == text ? "" : ", broken") << ", runs of "
+                                 << runBytes << ", pieces of " << piece);
+                    EXPECT_EQ(runElements(whole, runBytes, piece), expected);
+                }
+            }
+        }
+    }
+}
+
 TEST(JsonArrayRuns, ALargeArrayIsCutIntoRunsOfAboutTheSizeAsked) {
     QByteArray text = "[";
     for (int i = 0; i < 5000; ++i) {

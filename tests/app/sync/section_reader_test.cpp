@@ -102,6 +102,15 @@ TEST_F(SectionReader, RunsGiveTheFramesOfTheWholeRead) {
                                                            : encoded(records.collections, table);
         EXPECT_EQ(bytesOf(frames.batches), expected);
 
+        // Twice more with buffers shared, as the sections of a sync share them: the second
+        // read fills the pieces and texts the first gave back.
+        const std::shared_ptr<SectionReadBuffers> shared = makeSectionReadBuffers();
+        for (int pass = 0; pass < 2; ++pass) {
+            const SectionFrames again = readSectionFrames(section, file, kLimit, table, shared);
+            EXPECT_EQ(again.ids, records.ids);
+            EXPECT_EQ(bytesOf(again.batches), expected) << pass;
+        }
+
         // The same file as it arrives, in pieces smaller and larger than a run.
         for (const qsizetype piece : {qsizetype(1000), qsizetype(300'000)}) {
             Arriving arriving(file, piece);

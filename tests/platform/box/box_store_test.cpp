@@ -801,6 +801,42 @@ TEST_F(BoxStoreTest, APlacedWriteOfManyBatchesEndsAsTheSameWritesOneByOne) {
     EXPECT_EQ(store.openUntypedBox("placed_many").values(), plainBox.values());
 }
 
+// Batches filled from pieces that earlier batches gave back write what fresh batches do,
+// none of the old bytes showing, and the pieces are the same memory again.
+TEST_F(BoxStoreTest, BatchesReusePiecesGivenBackWithoutTheirOldBytes) {
+    auto pooledBox = store.openUntypedBox("pooled");
+    auto plainBox = store.openUntypedBox("plain");
+    const auto pieces = std::make_shared<kv::box::FramePieces>();
+    const QString large(300'000, u'x');  // a second piece in the first batch
+    const char* reused = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        kv::box::FrameBatch pooled(pooledBox.adapters(), pieces);
+        kv::box::FrameBatch plain(plainBox.adapters());
+        for (auto* batch : {&pooled, &plain}) {
+            batch->addPut(QStringLiteral("r%1").arg(round), QVariant(round));
+            if (round == 0) batch->addPut("big", QVariant(large));
+            batch->addDeletion("gone");
+        }
+        if (round > 0) {
+            EXPECT_EQ(pooled.pieces().front().data(), reused);
+        }
+        ASSERT_EQ(pooled.pieces().size(), plain.pieces().size());
+        for (size_t i = 0; i < pooled.pieces().size(); ++i) {
+            EXPECT_EQ(pooled.pieces()[i], plain.pieces()[i]);
+        }
+        // Moved, as a sync moves its batches about: given back once, by the last holder.
+        std::vector<kv::box::FrameBatch> moved;
+        moved.push_back(std::move(pooled));
+        reused = moved.front().pieces().back().data();
+        pooledBox.write(moved.front());
+        plainBox.write(plain);
+    }
+    EXPECT_EQ(pooledBox.values(), plainBox.values());
+    pooledBox.close();
+    EXPECT_EQ(readFile(path("pooled.box")), readFile(path("plain.box")));
+}
+
 TEST_F(BoxStoreTest, AFailedCompactionLeavesTheOldFileValid) {
     auto box = store.openUntypedBox("fragile");
     for (int i = 0; i < 10; ++i) box.put("k", i);
