@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace kv::box {
 namespace {
 
@@ -62,14 +66,85 @@ quint32 zlibCrc32(QByteArrayView data) {
     return static_cast<quint32>(crc);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KV_CRC_FOLDS 1
+
+// Carry-less multiplication folds 16 bytes at a time into a 128-bit remainder, four lanes
+// side by side, then reduces it to the 32-bit CRC (Barrett). The constants are powers of x
+// modulo the (bit-reflected) polynomial: x^(4*128+32) and x^(4*128-32) to fold across four
+// lanes, x^(128+32) and x^(128-32) across one, x^64 for the last 64 bits, and the
+// polynomial with its Barrett quotient floor(x^64 / P). Several times zlib's speed on a
+// processor that has the instruction; checked against zlib byte for byte by the tests.
+#define KV_FOLD_TARGET __attribute__((target("pclmul,sse4.1")))
+
+KV_FOLD_TARGET inline __m128i loadBlock(const unsigned char* from) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
+
+// `x` carried across 128 bits (by the constants `k`) onto `next`.
+KV_FOLD_TARGET inline __m128i foldBlock(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(
+        _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+KV_FOLD_TARGET quint32 foldedState(quint32 state, const unsigned char* at, qsizetype blocks) {
+    const __m128i acrossFour = _mm_set_epi64x(0x1c6e41596LL, 0x154442bd4LL);
+    const __m128i acrossOne = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
+    __m128i x = _mm_xor_si128(loadBlock(at), _mm_cvtsi32_si128(int(state)));
+    at += 16;
+    --blocks;
+    if (blocks >= 3) {
+        __m128i lanes[4] = {x, loadBlock(at), loadBlock(at + 16), loadBlock(at + 32)};
+        at += 48;
+        blocks -= 3;
+        for (; blocks >= 4; blocks -= 4, at += 64) {
+            for (int lane = 0; lane < 4; ++lane) {
+                lanes[lane] = foldBlock(lanes[lane], acrossFour, loadBlock(at + 16 * lane));
+            }
+        }
+        x = foldBlock(lanes[0], acrossOne, lanes[1]);
+        x = foldBlock(x, acrossOne, lanes[2]);
+        x = foldBlock(x, acrossOne, lanes[3]);
+    }
+    for (; blocks > 0; --blocks, at += 16) x = foldBlock(x, acrossOne, loadBlock(at));
+    // 128 bits to 64, then to 32.
+    const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+    x = _mm_xor_si128(_mm_clmulepi64_si128(x, acrossOne, 0x10), _mm_srli_si128(x, 8));
+    const __m128i x64 = _mm_cvtsi64_si128(0x163cd6124LL);
+    x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), x64, 0x00),
+                      _mm_srli_si128(x, 4));
+    // Barrett reduction.
+    const __m128i barrett = _mm_set_epi64x(0x1f7011641LL, 0x1db710641LL);
+    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, low32), barrett, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), barrett, 0x00);
+    return quint32(_mm_extract_epi32(_mm_xor_si128(x, t), 1));
+}
+
+bool canFold() {
+    static const bool supported =
+        __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return supported;
+}
+#endif
+
 }  // namespace
 
 quint32 crc32(QByteArrayView data) {
-    if (data.size() >= kZlibFrom) return zlibCrc32(data);
     const auto* at = reinterpret_cast<const unsigned char*>(data.data());
     qsizetype left = data.size();
     quint32 crc = 0xFFFFFFFFu;
     const auto& t = kTables;
+#ifdef KV_CRC_FOLDS
+    if (left >= 16 && canFold()) {
+        const qsizetype blocks = left / 16;
+        crc = foldedState(crc, at, blocks);
+        at += blocks * 16;
+        left -= blocks * 16;
+        for (; left > 0; --left, ++at) crc = (crc >> 8) ^ t[0][(crc ^ *at) & 0xff];
+        return ~crc;
+    }
+#endif
+    if (data.size() >= kZlibFrom) return zlibCrc32(data);
     for (; left >= kSlices; left -= kSlices, at += kSlices) {
         const quint32 a = littleEndianWord(at) ^ crc;
         const quint32 b = littleEndianWord(at + 4);

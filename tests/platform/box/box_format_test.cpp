@@ -64,8 +64,8 @@ QByteArray hex(const char* text) {
 TEST(BoxCrc, IsTheZlibChecksum) {
     EXPECT_EQ(kv::box::crc32("123456789"), 0xCBF43926u);
     EXPECT_EQ(kv::box::crc32(""), 0u);
-    // Our own table code (short data) against zlib's: every length around the 16-byte
-    // steps, from every alignment, over bytes of every value, up to where zlib takes over.
+    // Our own folding and table code against zlib's: every length around the 16- and
+    // 64-byte steps, from every alignment, over bytes of every value; and one long buffer.
     QByteArray bytes(3000, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131 + i / 7) & 0xff);
     for (qsizetype start = 0; start < 16; ++start) {
@@ -76,6 +76,12 @@ TEST(BoxCrc, IsTheZlibChecksum) {
             ASSERT_EQ(kv::box::crc32(piece), zlib) << start << " " << size;
         }
     }
+    QByteArray longer(3 * 1024 * 1024 + 13, Qt::Uninitialized);
+    quint32 seed = 7;
+    for (char& byte : longer) byte = char((seed = seed * 1103515245u + 12345u) >> 24);
+    EXPECT_EQ(
+        kv::box::crc32(longer),
+        quint32(::crc32(0, reinterpret_cast<const Bytef*>(longer.data()), uInt(longer.size()))));
 }
 
 // Each value: its exact bytes, and what it reads back as (type kept apart: integer vs
