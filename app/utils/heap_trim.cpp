@@ -22,9 +22,9 @@ using namespace std::chrono_literals;
 // scroll have ended by the trim.
 constexpr std::chrono::milliseconds kIdleBeforeTrim = 15s;
 
-// Four arenas keep the paint pool's threads and the sync's workers from queueing on one
-// lock (each thread's cache of small blocks takes most allocations past the arena anyway).
-constexpr int kHeapArenas = 4;
+// Enough for the paint pool's helpers and the UI thread to find one free each while they
+// paint a frame's cards: with four, the grid's frames after a jump took a fifth longer or more.
+constexpr int kHeapArenas = 8;
 
 class InputQuietWatch : public QObject {
 public:

@@ -20,7 +20,8 @@ void returnLargeBlocksAtOnce();
 // Keeps the allocator to a few arenas. By default each thread that finds the arenas busy
 // gets one of its own, up to eight per core: the pools' threads (decodes, a sync's parsing,
 // the paint pool) made some fifty, each keeping pages that its frees left between live
-// blocks. Call once at start-up, before the pools' threads run.
+// blocks. Call once at start-up, before the pools' threads run (the cap is read when the
+// ninth arena would be made).
 void keepFewHeapArenas();
 
 // Trims on a worker once the user has left the app alone for a while: what the last
