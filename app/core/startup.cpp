@@ -110,7 +110,9 @@ QCoro::Task<> printMyToken() {
 
 QCoro::Task<> main(StartupOptions options) {
     // 1-2: the engine is running (it called us); libmpv needs the C numeric locale.
+    keepFewHeapArenas();
     returnLargeBlocksAtOnce();
+    trimFreedHeapWhenIdle();
     (void)initMediaBackend();
 
     co_await DeviceUtils::init();

@@ -124,6 +124,10 @@ struct FilterTextIndex {
             }
         }
         index->firstField.push_back(quint32(index->fields.size()));
+        // Grown by doubling, they could take up to twice what they hold for as long as the
+        // list is shown: megabytes at tens of thousands of titles.
+        index->text.shrink_to_fit();
+        index->fields.shrink_to_fit();
         index->rankTitles();
         return index;
     }

@@ -1,6 +1,8 @@
 #include "app/utils/heap_trim.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
@@ -11,6 +13,64 @@
 #define KV_TRIM_GLIBC_HEAP 1
 #include <malloc.h>
 #endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Longer than the paint pool keeps an idle thread, so that the threads of the last
+// scroll have ended by the trim.
+constexpr std::chrono::milliseconds kIdleBeforeTrim = 15s;
+
+// Enough for the paint pool's helpers and the UI thread to find one free each while they
+// paint a frame's cards: with four, the grid's frames after a jump took a fifth longer or more.
+constexpr int kHeapArenas = 8;
+
+class InputQuietWatch : public QObject {
+public:
+    InputQuietWatch(QObject* parent, std::chrono::milliseconds quiet, std::function<void()> work)
+        : QObject(parent), quiet_(quiet), work_(std::move(work)) {
+        timer_.setSingleShot(true);
+        timer_.callOnTimeout(this, &InputQuietWatch::check);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+                sinceInput_.start();
+                // Started once per spell, not per event: check() waits out the rest.
+                if (!timer_.isActive()) timer_.start(quiet_);
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void check() {
+        const auto left = quiet_ - std::chrono::milliseconds(sinceInput_.elapsed());
+        if (left > 0ms) {
+            timer_.start(left);
+            return;
+        }
+        work_();
+    }
+
+    std::chrono::milliseconds quiet_;
+    std::function<void()> work_;
+    QElapsedTimer sinceInput_;
+    QTimer timer_;
+};
+
+}  // namespace
 
 void trimFreedHeap() {
 #if defined(KV_TRIM_GLIBC_HEAP)
@@ -23,6 +83,22 @@ void returnLargeBlocksAtOnce() {
     // Setting the bar also turns off its rise.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+}
+
+void keepFewHeapArenas() {
+#if defined(KV_TRIM_GLIBC_HEAP)
+    mallopt(M_ARENA_MAX, kHeapArenas);
+#endif
+}
+
+void trimFreedHeapWhenIdle() {
+    (void)callWhenInputQuiet(QCoreApplication::instance(), kIdleBeforeTrim,
+                             [] { (void)QtConcurrent::run(&trimFreedHeap); });
+}
+
+QObject* callWhenInputQuiet(QObject* parent, std::chrono::milliseconds quiet,
+                            std::function<void()> work) {
+    return new InputQuietWatch(parent, quiet, std::move(work));
 }
 
 void trimFreedHeapWhenQuiet() {

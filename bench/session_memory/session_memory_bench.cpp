@@ -3,8 +3,9 @@
 // serving a generated catalogue with its posters (no videos). Each run, a process of its own,
 // signs a new viewer in on a fresh home (the library sync of every title included), shows
 // the home page and the four tabs, scrolls the movies grid through screens of posters,
-// searches it, then idles for 30 s. It prints the resident size after each step, the steady
-// figure (VmRSS after the idle) and the peak (VmHWM), each beside its goal.
+// searches it, then idles for 30 s. It prints the resident size after each step, where the
+// steady memory is, the steady figure (VmRSS after the idle) and the peak (VmHWM), each
+// beside its goal.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/session_memory_bench [--runs N]
 //       [--titles N]
@@ -20,6 +21,10 @@
 #include <QScrollBar>
 #include <cstdio>
 #include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "bench/support/bench_support.h"
 #include "platform/log/log.h"
@@ -55,6 +60,22 @@ protected:
                            {"media", true},
                            {"videos", false},
                            {"posterLimit", 400}};
+    }
+
+    // Where the resident memory is: the heap (what it holds live, and of that the blocks it
+    // mapped on their own, mostly images), the mapped files (code, fonts) and what is shared
+    // with the X server.
+    static void reportBreakdown() {
+        std::printf("  anonymous %.1f MB", residentMb("RssAnon:"));
+#if defined(__GLIBC__)
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf(" (heap in use %.1f MB, %.1f MB of it in blocks of their own)",
+                    double(heap.uordblks + heap.hblkhd) / 1048576.0,
+                    double(heap.hblkhd) / 1048576.0);
+#endif
+        std::printf(", files %.1f MB, shared %.1f MB\n", residentMb("RssFile:"),
+                    residentMb("RssShmem:"));
+        std::fflush(stdout);
     }
 
     void report(const char* step) {
@@ -134,6 +155,7 @@ TEST_F(SessionMemory, SignedInBrowsing) {
     settle(30s);
     const double steady = residentMb("VmRSS:");
     report("after 30 s idle");
+    reportBreakdown();
     std::printf("%s steady=%.1f peak=%.1f\n", kFiguresLine, steady, peak);
     std::fflush(stdout);
     closeWindow();

@@ -21,7 +21,7 @@ QThreadPool& paintPool() {
         made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
         // Each thread holds fonts and glyph caches of its own: kept warm while the user
         // scrolls (a thread's first icon costs it milliseconds of font loading).
-        made->setExpiryTimeout(30000);
+        made->setExpiryTimeout(10000);
         return made;
     }();
     return *pool;
