@@ -19,6 +19,7 @@
 #include "platform/log/log.h"
 #include "toolkit/engine/plugin_registry.h"
 #include "toolkit/engine/run_app.h"
+#include "toolkit/ui/lists/paint_cache.h"
 
 namespace korvane {
 
@@ -112,7 +113,8 @@ QCoro::Task<> main(StartupOptions options) {
     // 1-2: the engine is running (it called us); libmpv needs the C numeric locale.
     keepFewHeapArenas();
     returnLargeBlocksAtOnce();
-    trimFreedHeapWhenIdle();
+    // The painted card parts an idle window needs are its last frames': the rest can go.
+    trimFreedHeapWhenIdle([] { kv::PaintCache::shared().keepRecent(kv::PaintCache::kIdleBytes); });
     (void)initMediaBackend();
 
     co_await DeviceUtils::init();

@@ -91,9 +91,12 @@ void keepFewHeapArenas() {
 #endif
 }
 
-void trimFreedHeapWhenIdle() {
+void trimFreedHeapWhenIdle(std::function<void()> giveBack) {
     (void)callWhenInputQuiet(QCoreApplication::instance(), kIdleBeforeTrim,
-                             [] { (void)QtConcurrent::run(&trimFreedHeap); });
+                             [giveBack = std::move(giveBack)] {
+                                 if (giveBack) giveBack();
+                                 (void)QtConcurrent::run(&trimFreedHeap);
+                             });
 }
 
 QObject* callWhenInputQuiet(QObject* parent, std::chrono::milliseconds quiet,

@@ -26,9 +26,10 @@ void keepFewHeapArenas();
 
 // Trims on a worker once the user has left the app alone for a while: what the last
 // screens freed (posters and painted parts replaced, the paint pool's idle threads ended
-// with their font caches) goes back while the app waits. Call once on the UI thread, with
-// the application made.
-void trimFreedHeapWhenIdle();
+// with their font caches) goes back while the app waits. `giveBack` runs on the UI thread
+// just before, to free what caches can spare. Call once on the UI thread, with the
+// application made.
+void trimFreedHeapWhenIdle(std::function<void()> giveBack = {});
 
 // Calls `work` on the UI thread once the application has had no input (keys, pointer,
 // wheel, touch) for `quiet`, and again only after more input: once per spell of use, never

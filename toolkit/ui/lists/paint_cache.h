@@ -29,6 +29,8 @@ namespace kv {
 class PaintCache : public QObject {
 public:
     static constexpr qint64 kBudgetBytes = 8LL * 1024 * 1024;
+    // What an idle window keeps (keepRecent()): about the parts of the cards it shows.
+    static constexpr qint64 kIdleBytes = 2LL * 1024 * 1024;
 
     // A part drawn with draw() that can also be painted ahead: `paint` touches nothing but
     // what it owns (copies of its texts, fonts and colours), so it may run on any thread.
@@ -186,6 +188,12 @@ public:
         preparing_.clear();
     }
     [[nodiscard]] int count() const { return static_cast<int>(images_.count()); }
+    [[nodiscard]] qint64 bytes() const { return images_.totalCost(); }
+    // Drops the least recently drawn parts until those kept take at most `bytes`.
+    void keepRecent(qint64 bytes) {
+        images_.setMaxCost(bytes);
+        images_.setMaxCost(kBudgetBytes);
+    }
 
 private:
     PaintCache();

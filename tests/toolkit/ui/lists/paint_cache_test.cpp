@@ -160,4 +160,27 @@ TEST(PaintCache, PartsPaintedAheadAreDrawnFromTheCacheAsPaintingThemWouldDraw) {
     kv::test::useTheme(false);
 }
 
+TEST(PaintCache, KeepingTheRecentPartsDropsTheOldestFirst) {
+    kv::PaintCache& cache = kv::PaintCache::shared();
+    cache.clear();
+    QImage target(300, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    // Forty parts of 100 x 100 pixels (40 KB each): 1.6 MB, the first drawn again last.
+    const QRectF rect(0, 0, 100, 100);
+    const auto keyOf = [](int n) { return kv::PaintCache::keyOf({u"recent", QString::number(n)}); };
+    const auto fill = [](QPainter& into, const QRectF& area) { into.fillRect(area, Qt::blue); };
+    for (int n = 0; n < 40; ++n) cache.draw(painter, rect, keyOf(n), fill);
+    cache.draw(painter, rect, keyOf(0), fill);
+    cache.keepRecent(400 * 1000);
+    EXPECT_LE(cache.bytes(), 400 * 1000);
+    EXPECT_GT(cache.bytes(), 300 * 1000);
+    EXPECT_TRUE(cache.holds(rect, keyOf(0), 1.0));
+    EXPECT_TRUE(cache.holds(rect, keyOf(39), 1.0));
+    EXPECT_FALSE(cache.holds(rect, keyOf(1), 1.0));
+    // The budget is back afterwards: new parts are kept beside the recent ones.
+    for (int n = 40; n < 60; ++n) cache.draw(painter, rect, keyOf(n), fill);
+    EXPECT_TRUE(cache.holds(rect, keyOf(0), 1.0));
+    EXPECT_GT(cache.bytes(), 1000 * 1000);
+}
+
 }  // namespace
