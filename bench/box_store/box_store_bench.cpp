@@ -6,6 +6,7 @@
 // file the floor of its goal (printed at the end beside the same run's figures).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
@@ -192,8 +193,11 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// The open's reference: the file read whole and its CRC-32 taken once over all of it.
-void BM_PlainReadCrc(benchmark::State& state) {
+// The open's reference: the file read whole and its CRC-32 taken once over all of it, with
+// the box's own CRC (folded by carry-less multiplication where the processor can) and with
+// zlib's.
+template <bool kZlib>
+void plainReadCrc(benchmark::State& state, const char* figure) {
     auto& w = world();
     double totalMs = 0;
     for (auto _ : state) {
@@ -201,12 +205,25 @@ void BM_PlainReadCrc(benchmark::State& state) {
         QFile file(w.seed);
         file.open(QIODevice::ReadOnly);
         const QByteArray data = file.readAll();
-        benchmark::DoNotOptimize(kv::box::crc32(data));
+        if constexpr (kZlib) {
+            benchmark::DoNotOptimize(
+                ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+        } else {
+            benchmark::DoNotOptimize(kv::box::crc32(data));
+        }
         totalMs +=
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
     }
-    figures()["read+crc"].append(totalMs / double(state.iterations()));
+    figures()[figure].append(totalMs / double(state.iterations()));
+}
+
+void BM_PlainReadCrc(benchmark::State& state) {
+    plainReadCrc<false>(state, "read+crc");
+}
+
+void BM_PlainReadZlibCrc(benchmark::State& state) {
+    plainReadCrc<true>(state, "read+zlib crc");
 }
 
 void BM_BoxOpen(benchmark::State& state) {
@@ -237,17 +254,19 @@ void printGoals() {
     constexpr double kOpenGoal = 3.0;  // x (plain read + CRC-32)
     const QList<double> open =
         figures()["open"].last(std::min<qsizetype>(kRepetitions, figures()["open"].size()));
-    const QList<double> floor =
-        figures()["read+crc"].last(std::min<qsizetype>(kRepetitions, figures()["read+crc"].size()));
-    if (!open.isEmpty() && !floor.isEmpty()) {
+    for (const auto& [figure, label] : {std::pair{"read+crc", "CRC-32)          "},
+                                        std::pair{"read+zlib crc", "zlib's CRC-32)   "}}) {
+        const QList<double> floor =
+            figures()[figure].last(std::min<qsizetype>(kRepetitions, figures()[figure].size()));
+        if (open.isEmpty() || floor.isEmpty()) continue;
         QList<double> ratios;
         for (qsizetype i = 0; i < std::min(open.size(), floor.size()); ++i)
             ratios.append(open[i] / floor[i]);
         std::printf(
-            "  box open / (plain read + CRC-32)      %sx   goal <= %.1fx on one core   "
-            "[open %s ms, read+crc %s ms]\n",
-            qPrintable(kv::bench::describe(kv::bench::spreadOf(ratios), 2)), kOpenGoal,
-            qPrintable(kv::bench::describe(kv::bench::spreadOf(open), 1)),
+            "  box open / (plain read + %s %sx   goal <= %.1fx on one core   "
+            "[open %s ms, %s %s ms]\n",
+            label, qPrintable(kv::bench::describe(kv::bench::spreadOf(ratios), 2)), kOpenGoal,
+            qPrintable(kv::bench::describe(kv::bench::spreadOf(open), 1)), figure,
             qPrintable(kv::bench::describe(kv::bench::spreadOf(floor), 1)));
     }
     struct Pair {
@@ -478,6 +497,10 @@ void BM_SqliteVacuum(benchmark::State& state) {
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainReadCrc)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_PlainReadZlibCrc)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1)
+    ->Repetitions(kRepetitions);
 BENCHMARK(BM_BoxOpen)->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(kRepetitions);
 BENCHMARK(BM_SqliteOpen)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BoxSinglePuts)->Unit(benchmark::kMillisecond)->Iterations(8);

@@ -349,7 +349,8 @@ double median(const QList<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    returnLargeBlocksAtOnce();  // as the app's start-up sets its allocator
+    keepFewHeapArenas();  // as the app's start-up sets its allocator
+    returnLargeBlocksAtOnce();
     QCoreApplication app(argc, argv);
     QCommandLineParser options;
     kv::bench::addCatalogueOptions(options);
